@@ -1,0 +1,134 @@
+#include "startup.h"
+
+#include "application.h"
+#include "configuration.h"
+#include "diagnosticlog.h"
+
+#include <QCoreApplication>
+
+namespace CStartup {
+
+namespace {
+
+struct Option
+{
+    const char *text;
+    const char *property; // nullptr: the device filter
+};
+
+// An option matches every argument that starts with its text, whatever the case.
+constexpr Option options[] = {
+    {"-f:", nullptr},          {"-e", "expertMode"},    {"-u", "forceUpgrade"},
+    {"-nb", "noBackup"},       {"-log", "log2File"},    {"-guitest", "guiTest"},
+};
+
+struct ConfigurationFlag
+{
+    const char *key;
+    const char *property;
+};
+
+constexpr ConfigurationFlag configurationFlags[] = {
+    {"Expert", "expertMode"},
+    {"NoBackup", "noBackup"},
+    {"ForceUpgrade", "forceUpgrade"},
+    {"Log2File", "log2File"},
+};
+
+QString tr(const char *text)
+{
+    return QCoreApplication::translate("main", text);
+}
+
+} // namespace
+
+QString applyOptions(CApplication &app, const QStringList &arguments)
+{
+    QString filter;
+    for (const QString &argument : arguments) {
+        for (const Option &option : options) {
+            const QLatin1String text(option.text);
+            if (argument.left(text.size()).toLower() != text)
+                continue;
+            if (option.property)
+                app.setProperty(QLatin1String(option.property), QStringLiteral("1"));
+            else
+                filter = argument.mid(text.size());
+        }
+    }
+    return filter;
+}
+
+int autoRunTimeout(const QString &autoRun)
+{
+    const qsizetype at = autoRun.indexOf(QLatin1String("timeout"));
+    if (at < 0)
+        return 1000;
+    bool ok = false;
+    const int timeout = autoRun.mid(at + 8).toInt(&ok, 10);
+    return ok ? timeout : 0;
+}
+
+void applyConfiguration(CApplication &app)
+{
+    const CConfiguration &config = app.configuration();
+    for (const ConfigurationFlag &flag : configurationFlags) {
+        if (config.intValue(QLatin1String(flag.key), 0) != 0)
+            app.setProperty(QLatin1String(flag.property), QStringLiteral("1"));
+    }
+    const QString autoRun = config.stringValue(QStringLiteral("AutoRun"), QString());
+    if (!autoRun.isEmpty()) {
+        app.setProperty(QStringLiteral("AutoRun"), autoRun);
+        app.setProperty(QStringLiteral("AutoRunCnt"), 0);
+        app.setProperty(QStringLiteral("AutoRunTimeout"), autoRunTimeout(autoRun));
+    }
+    app.setProperty(QStringLiteral("AutoStartBOOTP"),
+                    config.intValue(QStringLiteral("AutoStartBOOTP"), 0));
+}
+
+QString configurationMessage(const QString &errorText, int errorLine)
+{
+    return tr("Failed to load/parse configuration: \r\nProblem: %1, line: %2\r\n\r\n"
+              "The configuration file is ignored!")
+        .arg(errorText)
+        .arg(errorLine);
+}
+
+Result run(CApplication &app, const QStringList &arguments)
+{
+    Result result;
+    app.setTitle(tr("Nerovia Upgrade Wizard"));
+    app.setSettingsPath(QStringLiteral("/Nerovia/UpgradeWizard/"));
+    app.setIconName(QStringLiteral("neroviaIcon16x16.png"));
+
+    app.setSingleInstance(true);
+    if (app.activateRunningInstance())
+        return result;
+
+    result.deviceFilter = applyOptions(app, arguments);
+
+    if (!app.loadConfiguration(QString())
+        && app.hasProperty(QStringLiteral("expertMode"))) {
+        const CConfiguration &config = app.configuration();
+        CApplication::messageBox(nullptr,
+                                 configurationMessage(config.errorText(), config.errorLine()),
+                                 CApplication::Information, CApplication::Ok);
+    }
+
+    if (!app.initialize(true))
+        return result;
+
+    applyConfiguration(app);
+
+    if (app.hasProperty(QStringLiteral("expertMode"))
+        || app.hasProperty(QStringLiteral("log2File"))) {
+        CDiagnosticLog::setFileName(QStringLiteral("upgradeNV.log"));
+        CDiagnosticLog::setLevel(3);
+    }
+
+    app.loadTranslators();
+    result.launch = true;
+    return result;
+}
+
+} // namespace CStartup

@@ -1,0 +1,79 @@
+#ifndef APPLICATION_H
+#define APPLICATION_H
+
+#include <QApplication>
+#include <QStringList>
+
+#include <memory>
+
+class CApplicationPrivate;
+class CConfiguration;
+
+/// The one application object: where the program and its resources are, its title, icon and
+/// language, the run-time properties through which start-up options reach the pages, the
+/// single-instance guard, the translators and the program's message boxes.
+class CApplication : public QApplication
+{
+    Q_OBJECT
+
+public:
+    CApplication(int &argc, char **argv);
+    ~CApplication() override;
+
+    static CApplication *instance();
+
+    QString title() const;
+    void setTitle(const QString &title);
+    QString iconName() const;
+    void setIconName(const QString &name);
+    QString appName() const;
+    QString language() const;
+    void setLanguage(const QString &code);
+    QString settingsPath() const;
+    void setSettingsPath(const QString &path);
+    QString resourceDir() const;
+    QString exeDir() const;
+
+    void setSingleInstance(bool on);
+    /// True when another instance of the program runs; that instance is asked to bring its
+    /// window to the front.
+    bool activateRunningInstance();
+
+    /// Keys compare case-insensitively; absent keys give a null text.
+    QString property(const QString &key) const;
+    void setProperty(const QString &key, const QString &value);
+    void setProperty(const QString &key, int value);
+    bool hasProperty(const QString &key) const;
+    QStringList propertyNames() const;
+
+    bool loadConfiguration(const QString &fileName);
+    bool initialize(bool ask);
+    bool isInitialized() const;
+    void loadTranslators();
+    /// The file names of the translators loadTranslators() installed.
+    QStringList translatorFiles() const;
+
+    void installMainWidget(QWidget *widget);
+
+    enum Icon { NoIcon = 0, Information = 1, Warning = 2, Critical = 3 };
+    enum Button { NoButton = 0, Ok = 1, Cancel = 2, Yes = 3, No = 4 };
+    static int messageBox(QWidget *parent, const QString &text, int icon, int button0,
+                          int button1 = NoButton, int button2 = NoButton);
+
+    QString version() const;
+    bool isPrerelease() const;
+
+    CConfiguration &configuration();
+    const CConfiguration &configuration() const;
+
+Q_SIGNALS:
+    /// Another start of the program asked this one to come to the front.
+    void instanceActivated();
+
+private:
+    friend class CApplicationPrivate;
+    Q_DISABLE_COPY(CApplication)
+    std::unique_ptr<CApplicationPrivate> const d;
+};
+
+#endif // APPLICATION_H
