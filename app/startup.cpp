@@ -18,8 +18,12 @@ struct Option
 
 // An option matches every argument that starts with its text, whatever the case.
 constexpr Option options[] = {
-    {"-f:", nullptr},          {"-e", "expertMode"},    {"-u", "forceUpgrade"},
-    {"-nb", "noBackup"},       {"-log", "log2File"},    {"-guitest", "guiTest"},
+    {"-f:", nullptr},
+    {"-e", "expertMode"},
+    {"-u", "forceUpgrade"},
+    {"-nb", "noBackup"},
+    {"-log", "log2File"},
+    {"-guitest", "guiTest"},
 };
 
 struct ConfigurationFlag
@@ -82,8 +86,8 @@ void applyConfiguration(CApplication &app)
         app.setProperty(QStringLiteral("AutoRunCnt"), 0);
         app.setProperty(QStringLiteral("AutoRunTimeout"), autoRunTimeout(autoRun));
     }
-    app.setProperty(QStringLiteral("AutoStartBOOTP"),
-                    config.intValue(QStringLiteral("AutoStartBOOTP"), 0));
+    app.setProperty(
+        QStringLiteral("AutoStartBOOTP"), config.intValue(QStringLiteral("AutoStartBOOTP"), 0));
 }
 
 QString configurationMessage(const QString &errorText, int errorLine)
@@ -107,12 +111,11 @@ Result run(CApplication &app, const QStringList &arguments)
 
     result.deviceFilter = applyOptions(app, arguments);
 
-    if (!app.loadConfiguration(QString())
-        && app.hasProperty(QStringLiteral("expertMode"))) {
+    if (!app.loadConfiguration(QString()) && app.hasProperty(QStringLiteral("expertMode"))) {
         const CConfiguration &config = app.configuration();
         CApplication::messageBox(nullptr,
-                                 configurationMessage(config.errorText(), config.errorLine()),
-                                 CApplication::Information, CApplication::Ok);
+            configurationMessage(config.errorText(), config.errorLine()), CApplication::Information,
+            CApplication::Ok);
     }
 
     if (!app.initialize(true))

@@ -15,8 +15,7 @@
 
 CApplicationPrivate::CApplicationPrivate(CApplication *q)
     : q(q)
-{
-}
+{ }
 
 CApplicationPrivate::~CApplicationPrivate()
 {
@@ -204,8 +203,8 @@ bool CApplication::loadConfiguration(const QString &fileName)
     d->configuration.setResourceDir(d->resourceDir);
     if (!fileName.isEmpty())
         return d->configuration.load(fileName, QString());
-    return d->configuration.loadDefault(exeDir() + QLatin1Char('/') + d->appName, d->resourceDir,
-                                        QString());
+    return d->configuration.loadDefault(
+        exeDir() + QLatin1Char('/') + d->appName, d->resourceDir, QString());
 }
 
 bool CApplication::initialize(bool ask)
@@ -219,8 +218,8 @@ bool CApplication::initialize(bool ask)
     }
 
     if (!hasProperty(QStringLiteral("commandLineForcedLanguage"))) {
-        const QString value = config.stringValue(QStringLiteral("language"),
-                                                 QStringLiteral("default"));
+        const QString value
+            = config.stringValue(QStringLiteral("language"), QStringLiteral("default"));
         if (value != QLatin1String("default")) {
             static const QRegularExpression separators(QStringLiteral("[,; ]"));
             const QStringList pieces = value.split(separators, Qt::SkipEmptyParts);
@@ -242,8 +241,8 @@ bool CApplication::initialize(bool ask)
                 CLanguageSelectionDlg dialog(nullptr, nullptr, false);
                 dialog.setLanguages(pieces);
                 d->setTarget(&dialog);
-                const QString appIcon = config.stringValue(QStringLiteral("appicon"),
-                                                           QStringLiteral("default"));
+                const QString appIcon
+                    = config.stringValue(QStringLiteral("appicon"), QStringLiteral("default"));
                 if (appIcon != QLatin1String("default")) {
                     const QString iconFile = exeDir() + QLatin1Char('/') + appIcon;
                     dialog.setIconFromFile(iconFile);
@@ -320,8 +319,8 @@ void CApplication::installMainWidget(QWidget *widget)
         widget->setWindowTitle(d->title + QStringLiteral(" - Prerelease: %1").arg(version()));
 }
 
-int CApplication::messageBox(QWidget *parent, const QString &text, int icon, int button0,
-                             int button1, int button2)
+int CApplication::messageBox(
+    QWidget *parent, const QString &text, int icon, int button0, int button1, int button2)
 {
     CApplication *app = instance();
     QMessageBox box(parent);
@@ -329,8 +328,8 @@ int CApplication::messageBox(QWidget *parent, const QString &text, int icon, int
     box.setModal(true);
     box.setWindowTitle(app ? app->title() : QString());
     box.setText(text);
-    box.setIcon(icon >= Information && icon <= Critical ? QMessageBox::Icon(icon)
-                                                        : QMessageBox::NoIcon);
+    box.setIcon(
+        icon >= Information && icon <= Critical ? QMessageBox::Icon(icon) : QMessageBox::NoIcon);
     QMessageBox::StandardButtons buttons;
     for (int code : {button0, button1, button2})
         buttons |= standardButton(code);

@@ -58,7 +58,7 @@ public:
     enum Icon { NoIcon = 0, Information = 1, Warning = 2, Critical = 3 };
     enum Button { NoButton = 0, Ok = 1, Cancel = 2, Yes = 3, No = 4 };
     static int messageBox(QWidget *parent, const QString &text, int icon, int button0,
-                          int button1 = NoButton, int button2 = NoButton);
+        int button1 = NoButton, int button2 = NoButton);
 
     QString version() const;
     bool isPrerelease() const;

@@ -5,7 +5,6 @@
 
 // Misuse of an interface is reported and the program carries on.
 #define CASSERT(condition)                                                                         \
-    ((condition) ? void(0)                                                                         \
-                 : qWarning("ASSERT: \"%s\" in %s (%d)", #condition, __FILE__, __LINE__))
+    ((condition) ? void(0) : qWarning("ASSERT: \"%s\" in %s (%d)", #condition, __FILE__, __LINE__))
 
 #endif // CASSERT_H

@@ -5,7 +5,6 @@
 #include <QFileInfo>
 #include <QTranslator>
 
-
 class CConfigurationPrivate
 {
 public:
@@ -95,8 +94,8 @@ QDomElement firstChildNamed(const QDomNode &node, const QString &name)
     return QDomElement();
 }
 
-void collect(const QDomNode &node, const Selector &selector, bool descendants,
-             QList<QDomElement> *found)
+void collect(
+    const QDomNode &node, const Selector &selector, bool descendants, QList<QDomElement> *found)
 {
     for (QDomElement child = node.firstChildElement(); !child.isNull();
          child = child.nextSiblingElement()) {
@@ -111,8 +110,7 @@ void collect(const QDomNode &node, const Selector &selector, bool descendants,
 
 CConfiguration::CConfiguration()
     : d(new CConfigurationPrivate)
-{
-}
+{ }
 
 CConfiguration::~CConfiguration() = default;
 
@@ -154,8 +152,8 @@ bool CConfiguration::load(const QString &fileName, const QString &language)
     return false;
 }
 
-bool CConfiguration::loadDefault(const QString &basePath, const QString &resourceDir,
-                                 const QString &language)
+bool CConfiguration::loadDefault(
+    const QString &basePath, const QString &resourceDir, const QString &language)
 {
     const QFileInfo info(basePath);
     const QString base = info.completeBaseName();
@@ -252,8 +250,8 @@ QList<QDomElement> CConfiguration::find(const QString &path, const QDomNode &sta
     return found;
 }
 
-QString CConfiguration::stringValue(const QString &path, const QString &defaultValue,
-                                    const QDomNode &start) const
+QString CConfiguration::stringValue(
+    const QString &path, const QString &defaultValue, const QDomNode &start) const
 {
     const QList<QDomElement> found = find(path, start);
     if (found.isEmpty())
@@ -293,7 +291,8 @@ QString CConfiguration::translate(const QString &text) const
         return inner;
     }
     if (d->translator) {
-        const QString translated = d->translator->translate("configuration", inner.toUtf8().constData());
+        const QString translated
+            = d->translator->translate("configuration", inner.toUtf8().constData());
         return translated.isEmpty() ? inner : translated;
     }
     return inner;

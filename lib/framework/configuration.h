@@ -32,8 +32,7 @@ public:
     ~CConfiguration();
 
     bool load(const QString &fileName, const QString &language);
-    bool loadDefault(const QString &basePath, const QString &resourceDir,
-                     const QString &language);
+    bool loadDefault(const QString &basePath, const QString &resourceDir, const QString &language);
 
     QString resourceDir() const;
     void setResourceDir(const QString &dir);
@@ -46,9 +45,9 @@ public:
     LocalizationState localizationState() const;
 
     QString stringValue(const QString &path, const QString &defaultValue = QString(),
-                        const QDomNode &start = QDomNode()) const;
-    int intValue(const QString &path, int defaultValue = 0,
-                 const QDomNode &start = QDomNode()) const;
+        const QDomNode &start = QDomNode()) const;
+    int intValue(
+        const QString &path, int defaultValue = 0, const QDomNode &start = QDomNode()) const;
     /// Every element the path selects, in document order.
     QList<QDomElement> find(const QString &path, const QDomNode &start = QDomNode()) const;
 

@@ -65,11 +65,11 @@ void handler(QtMsgType type, const QMessageLogContext &context, const QString &m
     {
         QMutexLocker locker(&s.mutex);
         if (s.file.isOpen() && severityOf(type) <= s.level) {
-            const QString line = QStringLiteral("%1 [%2] %3: %4\n")
-                                     .arg(QDateTime::currentDateTime().toString(Qt::ISODateWithMs),
-                                          QLatin1String(context.category ? context.category
-                                                                         : "default"),
-                                          QLatin1String(typeName(type)), redact(message));
+            const QString line
+                = QStringLiteral("%1 [%2] %3: %4\n")
+                      .arg(QDateTime::currentDateTime().toString(Qt::ISODateWithMs),
+                          QLatin1String(context.category ? context.category : "default"),
+                          QLatin1String(typeName(type)), redact(message));
             s.file.write(line.toUtf8());
             s.file.flush();
         }
@@ -141,8 +141,8 @@ void close()
 QString redact(const QString &text)
 {
     // A protocol header runs to the end of its line; a password in free text to the next blank.
-    static const QRegularExpression header(QStringLiteral("(USER-PWD\\s*:)[^\\r\\n]*"),
-                                           QRegularExpression::CaseInsensitiveOption);
+    static const QRegularExpression header(
+        QStringLiteral("(USER-PWD\\s*:)[^\\r\\n]*"), QRegularExpression::CaseInsensitiveOption);
     static const QRegularExpression assignment(
         QStringLiteral("\\b((?:password|passwd)\\s*[:=]\\s*)\\S*"),
         QRegularExpression::CaseInsensitiveOption);

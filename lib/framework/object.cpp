@@ -10,8 +10,7 @@ public:
 CObject::CObject(QObject *parent)
     : QObject(parent)
     , d(new CObjectPrivate)
-{
-}
+{ }
 
 CObject::~CObject() = default;
 

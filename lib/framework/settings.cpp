@@ -33,7 +33,7 @@ bool CSettings::writeEntry(const QString &key, const QString &text, bool machine
     if (location.key.isEmpty())
         return false;
     QSettings settings(machineWide ? QSettings::SystemScope : QSettings::UserScope,
-                       location.organisation, location.application);
+        location.organisation, location.application);
     if (!settings.isWritable())
         return false;
     settings.setValue(location.key, text);

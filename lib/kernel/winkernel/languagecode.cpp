@@ -14,8 +14,20 @@ struct LanguageId
 
 // Primary language identifiers and the codes the program knows.
 constexpr LanguageId languageIds[] = {
-    {4, "zh"},  {6, "da"},  {7, "de"},  {8, "el"},  {9, "en"},  {10, "es"}, {11, "fi"},
-    {12, "fr"}, {16, "it"}, {19, "nl"}, {20, "no"}, {21, "pl"}, {22, "pt"}, {29, "sv"},
+    {4, "zh"},
+    {6, "da"},
+    {7, "de"},
+    {8, "el"},
+    {9, "en"},
+    {10, "es"},
+    {11, "fi"},
+    {12, "fr"},
+    {16, "it"},
+    {19, "nl"},
+    {20, "no"},
+    {21, "pl"},
+    {22, "pt"},
+    {29, "sv"},
 };
 
 } // namespace

@@ -25,10 +25,11 @@ QString localeFromSystemFiles()
         QStringLiteral("^\\s*LANG\\s*=\\s*\"?([^\"\\s]+)\"?\\s*$"),
         QRegularExpression::MultilineOption);
     for (const char *path : {"/etc/locale.conf", "/etc/default/locale"}) {
-        QFile file{QString::fromLatin1(path)};
+        QFile file {QString::fromLatin1(path)};
         if (!file.open(QIODevice::ReadOnly))
             continue;
-        const QRegularExpressionMatch match = assignment.match(QString::fromLocal8Bit(file.readAll()));
+        const QRegularExpressionMatch match
+            = assignment.match(QString::fromLocal8Bit(file.readAll()));
         if (match.hasMatch())
             return match.captured(1);
     }

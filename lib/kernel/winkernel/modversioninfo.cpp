@@ -74,10 +74,10 @@ quint32 CModVersionInfo::field(int index) const
     return index >= 0 && index < 4 ? d->fields[index] : 0;
 }
 
-QByteArray CModVersionInfo::makeRecord(quint32 major, quint32 minor, quint32 build,
-                                       quint32 revision, bool prerelease)
+QByteArray CModVersionInfo::makeRecord(
+    quint32 major, quint32 minor, quint32 build, quint32 revision, bool prerelease)
 {
-    CModVersionRecord record{};
+    CModVersionRecord record {};
     std::memcpy(record.signature, CModVersionRecord::signatureText, 16);
     record.fields[0] = major;
     record.fields[1] = minor;

@@ -22,8 +22,8 @@ public:
     quint32 field(int index) const;
 
     /// The bytes of a version record, for tools and tests that write module files.
-    static QByteArray makeRecord(quint32 major, quint32 minor, quint32 build, quint32 revision,
-                                 bool prerelease);
+    static QByteArray makeRecord(
+        quint32 major, quint32 minor, quint32 build, quint32 revision, bool prerelease);
 
 private:
     Q_DISABLE_COPY(CModVersionInfo)

@@ -20,7 +20,7 @@ struct CModVersionRecord
     static constexpr std::uint32_t checkOf(const std::uint32_t (&f)[4], std::uint32_t flags)
     {
         return ~(f[0] * 0x01000193u ^ f[1] * 0x00010001u ^ f[2] * 0x00000101u ^ f[3] ^ flags
-                 ^ 0x5a5aa5a5u);
+            ^ 0x5a5aa5a5u);
     }
 };
 

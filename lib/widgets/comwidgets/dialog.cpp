@@ -13,8 +13,7 @@ public:
 CDialog::CDialog(QWidget *parent, Qt::WindowFlags flags)
     : QDialog(parent, flags)
     , d(new CDialogPrivate)
-{
-}
+{ }
 
 CDialog::~CDialog() = default;
 

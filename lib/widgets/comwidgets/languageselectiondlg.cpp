@@ -27,9 +27,15 @@ struct NativeName
 };
 
 constexpr NativeName nativeNames[] = {
-    {"de", "Deutsch"},   {"es", "Español"},    {"en", "English"},
-    {"fr", "Français"},  {"it", "Italiano"},   {"nl", "Nederlands"},
-    {"pt", "Português"}, {"sv", "Svenska"},    {"zh", "简体中文 ( Simplified Chinese )"},
+    {"de", "Deutsch"},
+    {"es", "Español"},
+    {"en", "English"},
+    {"fr", "Français"},
+    {"it", "Italiano"},
+    {"nl", "Nederlands"},
+    {"pt", "Português"},
+    {"sv", "Svenska"},
+    {"zh", "简体中文 ( Simplified Chinese )"},
 };
 
 struct LanguageId
@@ -40,17 +46,28 @@ struct LanguageId
 
 // Languages the system can name in English, with their language identifiers.
 constexpr LanguageId languageIds[] = {
-    {"da", 1030}, {"el", 1032}, {"fi", 1035}, {"no", 1044}, {"pl", 1045},
-    {"de", 7},    {"es", 10},   {"en", 9},    {"fr", 1036}, {"it", 16},
-    {"nl", 19},   {"pt", 1046}, {"sv", 29},   {"zh", 1028},
+    {"da", 1030},
+    {"el", 1032},
+    {"fi", 1035},
+    {"no", 1044},
+    {"pl", 1045},
+    {"de", 7},
+    {"es", 10},
+    {"en", 9},
+    {"fr", 1036},
+    {"it", 16},
+    {"nl", 19},
+    {"pt", 1046},
+    {"sv", 29},
+    {"zh", 1028},
 };
 
 } // namespace
 
 CLanguageSelectionDlg::CLanguageSelectionDlg(QWidget *parent, const char *name, bool modal)
     : CDialog(parent,
-              Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint
-                  | Qt::MSWindowsFixedSizeDialogHint)
+        Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint
+            | Qt::MSWindowsFixedSizeDialogHint)
     , d(new CLanguageSelectionDlgPrivate)
 {
     setObjectName(name ? QString::fromLatin1(name) : QStringLiteral("CLanguageSelectionDlg"));

@@ -15,8 +15,8 @@ class CLanguageSelectionDlg : public CDialog
     Q_OBJECT
 
 public:
-    explicit CLanguageSelectionDlg(QWidget *parent = nullptr, const char *name = nullptr,
-                                   bool modal = false);
+    explicit CLanguageSelectionDlg(
+        QWidget *parent = nullptr, const char *name = nullptr, bool modal = false);
     ~CLanguageSelectionDlg() override;
 
     void setLanguages(const QStringList &codes);

@@ -13,8 +13,8 @@ QIcon iconFromFile(const QString &name)
     QString base = name;
     if (base.endsWith(QLatin1String(".png")))
         base.chop(4);
-    for (const QString &candidate : {base + QLatin1String(".ico"),
-                                     QLatin1String(":/") + base + QLatin1String(".png")}) {
+    for (const QString &candidate :
+        {base + QLatin1String(".ico"), QLatin1String(":/") + base + QLatin1String(".png")}) {
         if (QFileInfo::exists(candidate)) {
             const QIcon icon(candidate);
             if (!icon.isNull())
@@ -33,8 +33,8 @@ bool keepsItsSize(const QWidget *window)
 {
     const Qt::WindowFlags flags = window->windowFlags();
     const bool maximizable = flags.testFlag(Qt::WindowMaximizeButtonHint);
-    const bool dialogBorder = window->windowType() == Qt::Dialog
-        || flags.testFlag(Qt::MSWindowsFixedSizeDialogHint);
+    const bool dialogBorder
+        = window->windowType() == Qt::Dialog || flags.testFlag(Qt::MSWindowsFixedSizeDialogHint);
     return !(maximizable && !dialogBorder);
 }
 
