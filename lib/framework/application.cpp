@@ -193,6 +193,11 @@ bool CApplication::hasProperty(const QString &key) const
     return d->properties.contains(key.toUpper());
 }
 
+void CApplication::removeProperty(const QString &key)
+{
+    d->properties.remove(key.toUpper());
+}
+
 QStringList CApplication::propertyNames() const
 {
     return d->properties.keys();

@@ -44,6 +44,7 @@ public:
     void setProperty(const QString &key, const QString &value);
     void setProperty(const QString &key, int value);
     bool hasProperty(const QString &key) const;
+    void removeProperty(const QString &key);
     QStringList propertyNames() const;
 
     bool loadConfiguration(const QString &fileName);

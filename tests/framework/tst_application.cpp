@@ -1,0 +1,305 @@
+#include "application.h"
+#include "configuration.h"
+#include "languagecode.h"
+#include "testsupport.h"
+
+#include <QComboBox>
+#include <QDir>
+#include <QMessageBox>
+#include <QProcess>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QTimer>
+
+class tst_Application : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void init();
+    void cleanup();
+    void identity();
+    void propertiesIgnoreCase();
+    void commandLineLanguage_data();
+    void commandLineLanguage();
+    void initializeWithoutAsking();
+    void languageFromConfiguration_data();
+    void languageFromConfiguration();
+    void cancelledLanguageDialogStopsStartUp();
+    void titleAndIconFromConfiguration();
+    void brokenConfigurationSkipsInitialize();
+    void translatorsFromTheResourceFolder();
+    void messageBoxButtons_data();
+    void messageBoxButtons();
+    void secondInstanceBringsTheFirstForward();
+
+private:
+    void loadConfig(const QByteArray &contents);
+    // Answers the next modal dialog: clicks the button of that object name or text.
+    void answerNextDialog(const QString &button, const QString &language = QString());
+
+    std::unique_ptr<QTemporaryDir> dir;
+    bool dialogSeen = false;
+};
+
+void tst_Application::init()
+{
+    dir = std::make_unique<QTemporaryDir>();
+    dialogSeen = false;
+    CApplication::instance()->setLanguage(QString());
+}
+
+void tst_Application::cleanup()
+{
+    QVERIFY(QApplication::topLevelWidgets().isEmpty());
+}
+
+void tst_Application::loadConfig(const QByteArray &contents)
+{
+    QFile file(dir->filePath(QStringLiteral("test.config")));
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write(contents);
+    file.close();
+    CApplication::instance()->loadConfiguration(file.fileName());
+}
+
+void tst_Application::answerNextDialog(const QString &button, const QString &language)
+{
+    QTimer::singleShot(50, this, [this, button, language] {
+        QWidget *modal = QApplication::activeModalWidget();
+        if (!modal) {
+            answerNextDialog(button, language);
+            return;
+        }
+        dialogSeen = true;
+        if (!language.isEmpty()) {
+            if (auto *list = modal->findChild<QComboBox *>(QStringLiteral("langList")))
+                list->setCurrentIndex(list->findText(language));
+        }
+        const QList<QAbstractButton *> buttons = modal->findChildren<QAbstractButton *>();
+        for (QAbstractButton *candidate : buttons) {
+            if (candidate->objectName() == button
+                || candidate->text().remove(QLatin1Char('&')) == button) {
+                candidate->click();
+                return;
+            }
+        }
+        modal->close();
+    });
+}
+
+void tst_Application::identity()
+{
+    CApplication *app = CApplication::instance();
+    QVERIFY(app);
+    QCOMPARE(app->appName(), QStringLiteral("tst_application"));
+    QCOMPARE(app->exeDir(), QCoreApplication::applicationDirPath());
+    // A "Resources" folder beside the program holds its resources.
+    QCOMPARE(app->resourceDir(), QDir(app->exeDir()).absoluteFilePath(QStringLiteral("Resources")));
+    QCOMPARE(app->version(), QStringLiteral("Unknown"));
+    QVERIFY(!app->isPrerelease());
+}
+
+void tst_Application::propertiesIgnoreCase()
+{
+    CApplication *app = CApplication::instance();
+    app->setProperty(QStringLiteral("guiTest"), QStringLiteral("1"));
+    QVERIFY(app->hasProperty(QStringLiteral("GUITEST")));
+    QCOMPARE(app->property(QStringLiteral("guitest")), QStringLiteral("1"));
+    app->setProperty(QStringLiteral("AutoRunCnt"), 0);
+    QVERIFY2(app->hasProperty(QStringLiteral("autoruncnt")), "a property set to 0 exists");
+    QCOMPARE(app->property(QStringLiteral("AUTORUNCNT")), QStringLiteral("0"));
+    QVERIFY(!app->hasProperty(QStringLiteral("noSuchKey")));
+    QVERIFY(app->property(QStringLiteral("noSuchKey")).isNull());
+    QVERIFY(app->propertyNames().contains(QStringLiteral("GUITEST")));
+}
+
+void tst_Application::commandLineLanguage_data()
+{
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<QString>("output");
+    QTest::newRow("-l:de") << QStringList {"-l:de"} << "de|true";
+    QTest::newRow("upper-case option, last wins") << QStringList {"-l:fr", "-L:sv"} << "sv|true";
+    QTest::newRow("no option: the system's language")
+        << QStringList {"-x"} << QStringLiteral("%1|").arg(CLanguageCode::systemLanguageCode());
+}
+
+void tst_Application::commandLineLanguage()
+{
+    QFETCH(QStringList, arguments);
+    QFETCH(QString, output);
+    QProcess peer;
+    peer.start(QStringLiteral(INSTANCE_PEER), QStringList {QStringLiteral("language")} + arguments);
+    QVERIFY(peer.waitForFinished(10000));
+    QCOMPARE(QString::fromLocal8Bit(peer.readAllStandardOutput()).trimmed(), output);
+}
+
+void tst_Application::initializeWithoutAsking()
+{
+    loadConfig("<configuration><language>fr,de</language><apptitle>X</apptitle></configuration>");
+    QVERIFY(CApplication::instance()->initialize(false));
+    QCOMPARE(CApplication::instance()->language(), QString());
+}
+
+void tst_Application::languageFromConfiguration_data()
+{
+    QTest::addColumn<QString>("value");
+    QTest::addColumn<bool>("asks");
+    QTest::addColumn<QString>("choice");
+    QTest::addColumn<QString>("language");
+    QTest::newRow("one code, no question") << "en" << false << ""
+                                           << "en";
+    QTest::newRow("comma asks") << "fr,de" << true << "Deutsch"
+                                << "de";
+    QTest::newRow("semicolon asks") << "fr;de" << true << QString::fromUtf8("Français") << "fr";
+    QTest::newRow("space asks") << "fr de" << true << "Deutsch"
+                                << "de";
+    QTest::newRow("locale is the user's language") << "locale" << false << ""
+                                                   << "it";
+    QTest::newRow("default leaves the language") << "default" << false << ""
+                                                 << "";
+}
+
+void tst_Application::languageFromConfiguration()
+{
+    QFETCH(QString, value);
+    QFETCH(bool, asks);
+    QFETCH(QString, choice);
+    QFETCH(QString, language);
+    qunsetenv("LC_ALL");
+    qunsetenv("LC_MESSAGES");
+    qputenv("LANG", "it_IT.UTF-8");
+    loadConfig("<configuration><language>" + value.toUtf8() + "</language></configuration>");
+    if (asks)
+        answerNextDialog(QStringLiteral("btnOK"), choice);
+    QVERIFY(CApplication::instance()->initialize(true));
+    QCOMPARE(dialogSeen, asks);
+    QCOMPARE(CApplication::instance()->language(), language);
+    QVERIFY(CApplication::instance()->isInitialized());
+}
+
+void tst_Application::cancelledLanguageDialogStopsStartUp()
+{
+    loadConfig("<configuration><language>fr,de</language></configuration>");
+    answerNextDialog(QStringLiteral("btnCancel"));
+    QVERIFY(!CApplication::instance()->initialize(true));
+    QVERIFY(dialogSeen);
+}
+
+void tst_Application::titleAndIconFromConfiguration()
+{
+    CApplication *app = CApplication::instance();
+    app->setTitle(QStringLiteral("Before"));
+    loadConfig("<configuration><apptitle>Lab Flasher</apptitle><appicon>lab.png</appicon>"
+               "</configuration>");
+    QVERIFY(app->initialize(true));
+    QCOMPARE(app->title(), QStringLiteral("Lab Flasher"));
+    QCOMPARE(app->iconName(), app->exeDir() + QStringLiteral("/lab.png"));
+}
+
+void tst_Application::brokenConfigurationSkipsInitialize()
+{
+    CApplication *app = CApplication::instance();
+    app->setTitle(QStringLiteral("Kept"));
+    loadConfig("<configuration><apptitle>Changed</apptitle>");
+    QCOMPARE(app->configuration().state(), CConfiguration::XmlError);
+    QVERIFY(app->initialize(true));
+    QCOMPARE(app->title(), QStringLiteral("Kept"));
+}
+
+void tst_Application::translatorsFromTheResourceFolder()
+{
+    CApplication *app = CApplication::instance();
+    app->setLanguage(QStringLiteral("de"));
+    app->loadTranslators();
+    const QStringList files = app->translatorFiles();
+    QCOMPARE(files.size(), 2);
+    QVERIFY(files.at(0).endsWith(QLatin1String("/Resources/tst_application_de.qm")));
+    QVERIFY(files.at(1).endsWith(QLatin1String("/Resources/comwidgets_de.qm")));
+    QCOMPARE(tr("Upgrade"), QStringLiteral("Aktualisieren"));
+    QCOMPARE(QCoreApplication::translate("CLanguageSelectionDlg", "Choose Language"),
+        QString::fromUtf8("Sprache wählen"));
+}
+
+void tst_Application::messageBoxButtons_data()
+{
+    QTest::addColumn<QString>("press");
+    QTest::addColumn<int>("code");
+    QTest::newRow("Yes") << "Yes" << 3;
+    QTest::newRow("No") << "No" << 4;
+    QTest::newRow("Cancel") << "Cancel" << 2;
+}
+
+void tst_Application::messageBoxButtons()
+{
+    QFETCH(QString, press);
+    QFETCH(int, code);
+    CApplication::instance()->setTitle(QStringLiteral("Box Title"));
+    QString caption;
+    QString name;
+    int icon = -1;
+    QTimer::singleShot(50, this, [&] {
+        auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
+        if (!box)
+            return;
+        caption = box->windowTitle();
+        name = box->objectName();
+        icon = box->icon();
+        for (QAbstractButton *button : box->buttons()) {
+            if (button->text().remove(QLatin1Char('&')) == press)
+                button->click();
+        }
+    });
+    const int result = CApplication::messageBox(nullptr, QStringLiteral("Continue?"),
+        CApplication::Warning, CApplication::Yes, CApplication::No, CApplication::Cancel);
+    QCOMPARE(result, code);
+    QCOMPARE(caption, QStringLiteral("Box Title"));
+    QCOMPARE(name, QStringLiteral("msgbox"));
+    QCOMPARE(icon, int(QMessageBox::Warning));
+}
+
+void tst_Application::secondInstanceBringsTheFirstForward()
+{
+    QTemporaryDir runtime;
+    QFile::setPermissions(
+        runtime.path(), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtime.path());
+    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    const QStringList args {QStringLiteral("instance"), QStringLiteral("Nerovia Upgrade Wizard")};
+
+    QProcess first;
+    first.setProcessEnvironment(env);
+    first.start(QStringLiteral(INSTANCE_PEER), args);
+    QVERIFY(first.waitForReadyRead(10000));
+    QCOMPARE(first.readLine().trimmed(), QByteArray("ready"));
+
+    QProcess second;
+    second.setProcessEnvironment(env);
+    second.start(QStringLiteral(INSTANCE_PEER), args);
+    QVERIFY(second.waitForFinished(10000));
+    QCOMPARE(second.exitCode(), 0);
+    QCOMPARE(second.readAllStandardOutput().trimmed(), QByteArray("forwarded"));
+
+    QVERIFY(first.waitForFinished(10000));
+    QCOMPARE(first.readAllStandardOutput().trimmed(), QByteArray("activated"));
+    QCOMPARE(first.exitCode(), 0);
+
+    // With the first one gone, a new start runs on its own.
+    QProcess third;
+    third.setProcessEnvironment(env);
+    third.start(QStringLiteral(INSTANCE_PEER), args);
+    QVERIFY(third.waitForReadyRead(10000));
+    QCOMPARE(third.readLine().trimmed(), QByteArray("ready"));
+    third.kill();
+    third.waitForFinished(5000);
+}
+
+int main(int argc, char **argv)
+{
+    CApplication app(argc, argv);
+    tst_Application test;
+    return QTest::qExec(&test, argc, argv);
+}
+
+#include "tst_application.moc"

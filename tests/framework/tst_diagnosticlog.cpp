@@ -1,0 +1,122 @@
+#include "diagnosticlog.h"
+
+#include <QFile>
+#include <QLoggingCategory>
+#include <QRegularExpression>
+#include <QStandardPaths>
+#include <QTest>
+
+Q_LOGGING_CATEGORY(lcTest, "nerovia.test")
+
+class tst_DiagnosticLog : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void initTestCase();
+    void cleanup();
+    void redact_data();
+    void redact();
+    void writesTimeStampedLinesWithCategory();
+    void levelFilters_data();
+    void levelFilters();
+
+private:
+    QString readLog() const;
+};
+
+void tst_DiagnosticLog::initTestCase()
+{
+    QStandardPaths::setTestModeEnabled(true);
+    QCoreApplication::setApplicationName(QStringLiteral("tst_diagnosticlog"));
+}
+
+void tst_DiagnosticLog::cleanup()
+{
+    const QString path = CDiagnosticLog::filePath();
+    CDiagnosticLog::close();
+    if (!path.isEmpty())
+        QFile::remove(path);
+}
+
+QString tst_DiagnosticLog::readLog() const
+{
+    QFile file(CDiagnosticLog::filePath());
+    if (!file.open(QIODevice::ReadOnly))
+        return QString();
+    return QString::fromUtf8(file.readAll());
+}
+
+void tst_DiagnosticLog::redact_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("redacted");
+    QTest::newRow("protocol header")
+        << "TO-ANT:CP1\r\nUSER-ID:admin\r\nUSER-PWD:s3cr et\r\nSEQ-NR:1"
+        << "TO-ANT:CP1\r\nUSER-ID:admin\r\nUSER-PWD:***\r\nSEQ-NR:1";
+    QTest::newRow("header in lower case") << "user-pwd: hunter2"
+                                          << "user-pwd:***";
+    QTest::newRow("assignment") << "login password=hunter2 ok"
+                                << "login password=*** ok";
+    QTest::newRow("nothing secret") << "INFO of CP0123 done"
+                                    << "INFO of CP0123 done";
+}
+
+void tst_DiagnosticLog::redact()
+{
+    QFETCH(QString, text);
+    QFETCH(QString, redacted);
+    QCOMPARE(CDiagnosticLog::redact(text), redacted);
+}
+
+void tst_DiagnosticLog::writesTimeStampedLinesWithCategory()
+{
+    CDiagnosticLog::setFileName(QStringLiteral("upgradeNV.log"));
+    CDiagnosticLog::setLevel(3);
+    QVERIFY2(!CDiagnosticLog::filePath().isEmpty(), "no log file was opened");
+    QVERIFY(CDiagnosticLog::filePath().endsWith(QLatin1String("/upgradeNV.log")));
+
+    qCInfo(lcTest) << "sending"
+                   << "USER-PWD:topsecret";
+    qCWarning(lcTest, "device %s did not answer", "CP0123");
+    const QString log = readLog();
+    QVERIFY2(!log.contains(QLatin1String("topsecret")), qPrintable(log));
+    const QRegularExpression line(
+        QStringLiteral(
+            "^\\d{4}-\\d\\d-\\d\\dT\\d\\d:\\d\\d:\\d\\d\\.\\d{3} \\[nerovia\\.test\\] warning: "
+            "device CP0123 did not answer$"),
+        QRegularExpression::MultilineOption);
+    QVERIFY2(line.match(log).hasMatch(), qPrintable(log));
+    QVERIFY(log.contains(QLatin1String("[nerovia.test] info:")));
+}
+
+void tst_DiagnosticLog::levelFilters_data()
+{
+    QTest::addColumn<int>("level");
+    QTest::addColumn<bool>("info");
+    QTest::addColumn<bool>("warning");
+    QTest::addColumn<bool>("critical");
+    QTest::newRow("1 critical only") << 1 << false << false << true;
+    QTest::newRow("2 warnings too") << 2 << false << true << true;
+    QTest::newRow("3 everything") << 3 << true << true << true;
+}
+
+void tst_DiagnosticLog::levelFilters()
+{
+    QFETCH(int, level);
+    QFETCH(bool, info);
+    QFETCH(bool, warning);
+    QFETCH(bool, critical);
+    CDiagnosticLog::setFileName(QStringLiteral("level.log"));
+    CDiagnosticLog::setLevel(level);
+    qCInfo(lcTest, "an-info-line");
+    qCWarning(lcTest, "a-warning-line");
+    qCCritical(lcTest, "a-critical-line");
+    const QString log = readLog();
+    QCOMPARE(log.contains(QLatin1String("an-info-line")), info);
+    QCOMPARE(log.contains(QLatin1String("a-warning-line")), warning);
+    QCOMPARE(log.contains(QLatin1String("a-critical-line")), critical);
+}
+
+QTEST_GUILESS_MAIN(tst_DiagnosticLog)
+#include "tst_diagnosticlog.moc"
