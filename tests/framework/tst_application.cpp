@@ -1,4 +1,5 @@
 #include "application.h"
+#include "application_p.h"
 #include "configuration.h"
 #include "languagecode.h"
 #include "testsupport.h"
@@ -19,6 +20,8 @@ private Q_SLOTS:
     void init();
     void cleanup();
     void identity();
+    void resourceFolder_data();
+    void resourceFolder();
     void propertiesIgnoreCase();
     void commandLineLanguage_data();
     void commandLineLanguage();
@@ -98,6 +101,36 @@ void tst_Application::identity()
     QCOMPARE(app->resourceDir(), QDir(app->exeDir()).absoluteFilePath(QStringLiteral("Resources")));
     QCOMPARE(app->version(), QStringLiteral("Unknown"));
     QVERIFY(!app->isPrerelease());
+}
+
+void tst_Application::resourceFolder_data()
+{
+    QTest::addColumn<QStringList>("folders");
+    QTest::addColumn<QString>("exeDir");
+    QTest::addColumn<QString>("resourceDir");
+    QTest::newRow("Resources beside the program")
+        << QStringList {"app/Resources", "share/wizard"} << "app"
+        << "app/Resources";
+    QTest::newRow("installed program")
+        << QStringList {"prefix/bin", "prefix/share/wizard"} << "prefix/bin"
+        << "prefix/share/wizard";
+    QTest::newRow("installed program without data") << QStringList {"prefix/bin"} << "prefix/bin"
+                                                    << "prefix/bin";
+    QTest::newRow("build tree") << QStringList {"build/bin2", "build/share/wizard"} << "build/bin2"
+                                << "build/bin2";
+}
+
+void tst_Application::resourceFolder()
+{
+    QFETCH(QStringList, folders);
+    QFETCH(QString, exeDir);
+    QFETCH(QString, resourceDir);
+    for (const QString &folder : folders)
+        QVERIFY(QDir().mkpath(dir->filePath(folder)));
+    const QString found
+        = CApplicationPrivate::findResourceDir(dir->filePath(exeDir), QStringLiteral("wizard"));
+    QCOMPARE(QDir(found).canonicalPath(), QDir(dir->filePath(resourceDir)).canonicalPath());
+    QVERIFY(QDir::isAbsolutePath(found));
 }
 
 void tst_Application::propertiesIgnoreCase()
