@@ -1,0 +1,7 @@
+#include "tftplink.h"
+
+CTftpLink::CTftpLink(QObject *parent)
+    : CObject(parent)
+{ }
+
+CTftpLink::~CTftpLink() = default;

@@ -1,0 +1,229 @@
+#include "tftptxn.h"
+
+#include "tftplink.h"
+#include "tftpudplink.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QLoggingCategory>
+#include <QTimer>
+
+Q_LOGGING_CATEGORY(lcTftpTxn, "nerovia.business.tftp.txn")
+
+class CTftpTxnPrivate
+{
+public:
+    int id = 0;
+    QHostAddress clientAddress;
+    quint16 clientPort = 0;
+    QHostAddress serverAddress;
+    QString filePath;
+    CTftpLink *link = nullptr; // child of the transaction
+    QFile file;
+    qint64 fileSize = 0;
+    uint blockSize = CTftpPacket::DefaultBlockSize;
+    bool optionAcknowledged = false;
+    QByteArray buffer;
+    // The packet a retransmission repeats: the OACK until DATA 1 is sent, then the last DATA.
+    QByteArray lastPacket;
+    int lastPacketLength = 0;
+    int blocksSent = 0;
+    bool lastBlockSent = false;
+    int retransmitCount = 0;
+    QTimer retransmitTimer;
+    bool finished = false;
+};
+
+CTftpTxn::CTftpTxn(int id, const CTftpPacket &request, const QHostAddress &clientAddress,
+    quint16 clientPort, const QHostAddress &serverAddress, const QString &filePath, CTftpLink *link,
+    QObject *parent)
+    : CObject(parent)
+    , d(std::make_unique<CTftpTxnPrivate>())
+{
+    setObjectName(QStringLiteral("txn"));
+    d->id = id;
+    d->clientAddress = clientAddress;
+    d->clientPort = clientPort;
+    d->serverAddress = serverAddress;
+    d->filePath = filePath;
+    d->blockSize = effectiveBlockSize(request);
+    d->link = link ? link : new CTftpUdpLink(serverAddress, QStringLiteral("txnsoc"));
+    d->link->setParent(this);
+    connect(d->link, &CTftpLink::datagramReceived, this, &CTftpTxn::handleDatagram);
+    d->retransmitTimer.setSingleShot(true);
+    d->retransmitTimer.setInterval(RetransmitIntervalMs);
+    connect(&d->retransmitTimer, &QTimer::timeout, this, &CTftpTxn::retransmitTo);
+}
+
+CTftpTxn::~CTftpTxn() = default;
+
+uint CTftpTxn::effectiveBlockSize(const CTftpPacket &request)
+{
+    // A block size below 8 is no sensible request; serving it as a plain request keeps the
+    // transfer going, as a server may ignore any option. Above 1024 the size is capped.
+    if (!request.hasBlockSizeOption() || request.blockSize() < MinBlockSize)
+        return CTftpPacket::DefaultBlockSize;
+    return qMin(request.blockSize(), MaxBlockSize);
+}
+
+void CTftpTxn::start()
+{
+    if (!d->link->bind(0)) {
+        qCWarning(lcTftpTxn) << "transfer" << d->id << "cannot bind a port on"
+                             << d->serverAddress.toString();
+        d->finished = true;
+        emitSignal(&CTftpTxn::error, d->id, SocketError);
+        return;
+    }
+    const QFileInfo info(d->filePath);
+    if (!info.exists()) {
+        fail(FileError, CTftpPacket::FileNotFound);
+        return;
+    }
+    // Only a regular file: reading a device or a pipe could block the event loop forever.
+    d->file.setFileName(d->filePath);
+    if (!info.isFile() || !d->file.open(QIODevice::ReadOnly)) {
+        fail(FileError, CTftpPacket::AccessViolation);
+        return;
+    }
+    d->fileSize = d->file.size();
+    if (d->fileSize / d->blockSize + 1 > MaxBlocks) {
+        qCWarning(lcTftpTxn) << "transfer" << d->id << "file too large for block size"
+                             << d->blockSize;
+        fail(FileError, CTftpPacket::Undefined);
+        return;
+    }
+    d->buffer.resize(int(d->blockSize));
+    emitSignal(&CTftpTxn::progress, d->id, 0, int(d->fileSize));
+    if (d->finished)
+        return;
+    if (d->blockSize == CTftpPacket::DefaultBlockSize) {
+        sendBlock(1);
+    } else {
+        d->optionAcknowledged = true;
+        send(CTftpPacket::optionAck(d->blockSize).bytes());
+        d->retransmitTimer.start();
+    }
+}
+
+void CTftpTxn::sendBlock(int block)
+{
+    d->retransmitTimer.stop();
+    const qint64 read = d->file.read(d->buffer.data(), d->blockSize);
+    if (read < 0) {
+        fail(FileError, CTftpPacket::AccessViolation);
+        return;
+    }
+    if (read < qint64(d->blockSize))
+        d->lastBlockSent = true;
+    send(CTftpPacket::data(quint16(block), d->buffer.constData(), int(read)).bytes());
+    const qint64 done = qint64(d->blockSize) * d->blocksSent + read;
+    d->blocksSent += 1;
+    d->retransmitTimer.start();
+    emitSignal(&CTftpTxn::progress, d->id, int(done), int(d->fileSize));
+}
+
+void CTftpTxn::send(const QByteArray &packet)
+{
+    d->lastPacket = packet;
+    d->lastPacketLength = int(packet.size());
+    d->link->send(packet, d->clientAddress, d->clientPort);
+}
+
+void CTftpTxn::fail(CTftpTxn::Error error, int tftpErrorCode)
+{
+    if (tftpErrorCode >= 0)
+        d->link->send(CTftpPacket::error(tftpErrorCode).bytes(), d->clientAddress, d->clientPort);
+    d->retransmitTimer.stop();
+    d->file.close();
+    d->finished = true;
+    qCInfo(lcTftpTxn) << "transfer" << d->id << "failed:" << errorText(error);
+    emitSignal(&CTftpTxn::txnFailed, d->id, error);
+}
+
+void CTftpTxn::handleDatagram(const QByteArray &packet, const QHostAddress &from, quint16 fromPort)
+{
+    if (d->finished)
+        return;
+    const CTftpPacket p(packet);
+    if (p.opcode() != CTftpPacket::Ack || p.blockNumber() != d->blocksSent)
+        return;
+    const bool fromClientHost = from.isEqual(d->clientAddress, QHostAddress::ConvertV4MappedToIPv4);
+    if (!fromClientHost || fromPort != d->clientPort) {
+        // A stray source never steers the transfer: it gets ERROR 5 and nothing else. Only
+        // the client's own host on another port (a bootloader that started over) ends it.
+        d->link->send(CTftpPacket::error(CTftpPacket::UnknownTransferId).bytes(), from, fromPort);
+        if (fromClientHost) {
+            d->retransmitTimer.stop();
+            d->file.close();
+            d->finished = true;
+            emitSignal(&CTftpTxn::txnFailed, d->id, UnknownTransferId);
+        }
+        return;
+    }
+    if (d->lastBlockSent) {
+        d->retransmitTimer.stop();
+        d->file.close();
+        d->finished = true;
+        emitSignal(&CTftpTxn::txnComplete, d->id);
+        return;
+    }
+    sendBlock(p.blockNumber() + 1);
+}
+
+void CTftpTxn::retransmitTo()
+{
+    if (d->finished)
+        return;
+    // Counted over the whole transfer, never reset: a device that keeps stalling gives up.
+    d->retransmitCount += 1;
+    if (d->retransmitCount > MaxRetransmits) {
+        fail(Timeout, -1);
+        return;
+    }
+    d->link->send(d->lastPacket, d->clientAddress, d->clientPort);
+    d->retransmitTimer.start();
+}
+
+int CTftpTxn::id() const
+{
+    return d->id;
+}
+int CTftpTxn::blockSize() const
+{
+    return int(d->blockSize);
+}
+quint16 CTftpTxn::localPort() const
+{
+    return d->link->localPort();
+}
+int CTftpTxn::blocksSent() const
+{
+    return d->blocksSent;
+}
+int CTftpTxn::retransmitCount() const
+{
+    return d->retransmitCount;
+}
+bool CTftpTxn::isFinished() const
+{
+    return d->finished;
+}
+
+QString CTftpTxn::errorText(int error)
+{
+    switch (error) {
+    case NoError:
+        return QStringLiteral("NoError");
+    case FileError:
+        return QStringLiteral("FileError");
+    case Timeout:
+        return QStringLiteral("Timeout");
+    case UnknownTransferId:
+        return QStringLiteral("UnknownTransferId");
+    case SocketError:
+        return QStringLiteral("SocketError");
+    default:
+        return QStringLiteral("Unknown");
+    }
+}

@@ -1,0 +1,32 @@
+#ifndef TFTPUDPLINK_H
+#define TFTPUDPLINK_H
+
+#include "tftplink.h"
+
+#include <memory>
+
+class CTftpUdpLinkPrivate;
+
+/// A TFTP endpoint on a UDP socket bound to one host address (never the wildcard), so that
+/// it only hears datagrams sent to that address.
+class CTftpUdpLink : public CTftpLink
+{
+    Q_OBJECT
+
+public:
+    CTftpUdpLink(const QHostAddress &address, const QString &name, QObject *parent = nullptr);
+    ~CTftpUdpLink() override;
+
+    bool bind(quint16 port) override;
+    quint16 localPort() const override;
+    qint64 send(const QByteArray &packet, const QHostAddress &to, quint16 port) override;
+    QString errorString() const;
+
+private:
+    void readPending();
+
+    Q_DISABLE_COPY(CTftpUdpLink)
+    std::unique_ptr<CTftpUdpLinkPrivate> const d;
+};
+
+#endif // TFTPUDPLINK_H
