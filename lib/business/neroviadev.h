@@ -1,0 +1,157 @@
+#ifndef NEROVIADEV_H
+#define NEROVIADEV_H
+
+#include "ipaddress.h"
+#include "ipaddresslist.h"
+#include "ipinterface.h"
+#include "object.h"
+
+#include <QByteArray>
+#include <QMap>
+#include <QString>
+
+#include <memory>
+
+class CNeroviaDevPrivate;
+
+/// One modem or router as the wizard knows it: identity, reported properties, credentials,
+/// addresses, the host interface it answers on, the timing of its long operations, and the
+/// state of the one action it may be running.
+///
+/// Copies share nothing: a copy takes over the record's data but starts idle, without clients,
+/// monitor or timers of its own. Property keys are always upper case.
+class CNeroviaDev : public CObject
+{
+    Q_OBJECT
+
+public:
+    enum State {
+        StateIdle = 0,
+        StateBusy = 1,
+        StateRestarting = 2,
+        StateEnteringUpgradeMode = 3,
+        StateTransferring = 4,
+        StateWaitingForBootLoader = 5,
+        StateStartingUp = 6
+    };
+    Q_ENUM(State)
+
+    enum Action {
+        ActionNone = 0,
+        ActionDetect = 1,
+        ActionUploadFile = 2,
+        ActionDownloadFile = 3,
+        ActionDownloadFileBase64 = 4,
+        ActionAuthenticate = 5,
+        ActionGetInfo = 6,
+        ActionLoadDefaults = 7,
+        ActionSaveConfig = 8,
+        ActionListConfigs = 9,
+        ActionListLanguages = 10,
+        ActionLoadConfig = 11,
+        ActionGetHttp = 12,
+        ActionExecSoap = 13,
+        ActionExecCli = 14,
+        ActionRestart = 15,
+        ActionUpgrade = 16
+    };
+    Q_ENUM(Action)
+
+    enum Error {
+        ErrorNone = 0,
+        ErrorConfigFile = 1,
+        ErrorAuthentication = 2,
+        ErrorNoFreeAddress = 3,
+        ErrorUpgradeMode = 4,
+        ErrorStartup = 5,
+        ErrorDiscoveryTimeout = 6,
+        ErrorTransferTimeout = 7,
+        ErrorImageFile = 8,
+        ErrorTransfer = 9,
+        ErrorDeviceDied = 10,
+        ErrorGeneral = 11
+    };
+    Q_ENUM(Error)
+
+    CNeroviaDev();
+    CNeroviaDev(const QString &name, const QString &antId, bool operational);
+    CNeroviaDev(const CNeroviaDev &other);
+    CNeroviaDev &operator=(const CNeroviaDev &other);
+    ~CNeroviaDev() override;
+
+    /// Same name and same identifier.
+    bool operator==(const CNeroviaDev &other) const;
+    bool operator!=(const CNeroviaDev &other) const { return !(*this == other); }
+
+    /// Takes over other's information unless other is a locked device's bare search answer,
+    /// which must never overwrite what an INFO reply told us.
+    void updateFrom(const CNeroviaDev &other);
+
+    QString name() const;
+    QString antId() const;
+    QString friendlyName() const;
+    QString boardName() const;
+    QString build(bool withVariant) const;
+    QString tpVersion() const;
+    /// Major and minor of tpVersion() as one number: "1.2.4" gives 12, "2.0" gives 20.
+    unsigned char tpVersionNumber() const;
+
+    QString userId() const;
+    QString password() const;
+    /// Both return the previous value.
+    QString setUserId(const QString &userId);
+    QString setPassword(const QString &password);
+
+    /// An absent key gives a null text.
+    QString property(const QString &key) const;
+    bool hasProperty(const QString &key) const;
+    void setProperty(const QString &key, const QString &value);
+    QMap<QString, QString> properties() const;
+
+    bool isOperational() const;
+    /// An operational device that has not yet told us its build through a complete INFO reply.
+    bool isPasswordProtected() const;
+    virtual bool isAccessGranted() const;
+    bool isFactoryConfig() const;
+
+    /// An invalid address when i is out of range.
+    CIpAddress ipAddress(int i) const;
+    CIpAddressList ipAddresses() const;
+
+    const CIpInterface &interface() const;
+    /// Also sets the waits: a host interface on DHCP lengthens every one of them.
+    void setInterface(const CIpInterface &intf);
+
+    int mdapVersion() const;
+    /// Keeps the low eight bits.
+    void setMdapVersion(int version);
+
+    int bootLoaderWaitTime() const;
+    int startupWaitTime() const;
+    int transferTime() const;
+    int flashTime() const;
+
+    State state() const;
+    Action action() const;
+    QString result() const;
+
+    /// Parses an INFO reply into the property store and rebuilds the address list. False when
+    /// the text is empty or a line has no colon; the lines before it are kept.
+    bool parseInfo(const QString &text);
+
+Q_SIGNALS:
+    void stateChanged(CNeroviaDev::State state);
+    void actionFinished(CNeroviaDev::Action action, const QString &result, const QByteArray &data);
+    void actionFailed(CNeroviaDev::Action action, CNeroviaDev::Error error, const QString &details);
+    void actionProgress(CNeroviaDev::Action action, int done, int total);
+    void fileTransferProgress(CNeroviaDev::State state, int done, int total);
+
+public Q_SLOTS:
+    void slotInterfaceRemoved(const CIpInterface &intf);
+
+private:
+    friend class CNeroviaDevPrivate;
+    std::unique_ptr<CNeroviaDevPrivate> const d;
+};
+
+#endif // NEROVIADEV_H
