@@ -1,0 +1,7 @@
+#include "udpbaseserver.h"
+
+CUdpBaseServer::CUdpBaseServer(QObject *parent)
+    : CObject(parent)
+{ }
+
+CUdpBaseServer::~CUdpBaseServer() = default;
