@@ -1,0 +1,224 @@
+#include "wizardpage.h"
+
+#include "cassert.h"
+#include "wizard.h"
+
+#include <QLabel>
+#include <QPointer>
+
+class CWizardPagePrivate
+{
+public:
+    // Kept apart from the parent: adding the page to the wizard moves it into the page stack.
+    QPointer<CWizard> wizard;
+    QPointer<QLabel> titleLabel;
+    QPointer<QLabel> subTitleLabel;
+    QPointer<QLabel> pictureLabel;
+    QString textButtonBack;
+    QString textButtonNext;
+    QString textButtonCancel;
+    bool enabledBack = false;
+    bool enabledNext = false;
+    bool enabledFinish = false;
+    bool enabledHelp = false;
+    bool enabledCancel = false;
+    bool appropriate = false;
+};
+
+CWizardPage::CWizardPage(QWidget *parent, const char *name, Qt::WindowFlags flags)
+    : QWidget(parent, flags)
+    , d(new CWizardPagePrivate)
+{
+    if (name)
+        setObjectName(QString::fromLatin1(name));
+    d->wizard = qobject_cast<CWizard *>(parent);
+    setMinimumSize(500, 330);
+}
+
+CWizardPage::~CWizardPage() = default;
+
+void CWizardPage::setStyleLabels(QLabel *title, QLabel *subTitle, QLabel *picture)
+{
+    d->titleLabel = title;
+    d->subTitleLabel = subTitle;
+    d->pictureLabel = picture;
+}
+
+void CWizardPage::setDefaultFlags(bool back, bool next, bool finish, bool help, bool cancel)
+{
+    d->enabledBack = back;
+    d->enabledNext = next;
+    d->enabledFinish = finish;
+    d->enabledHelp = help;
+    d->enabledCancel = cancel;
+}
+
+QString CWizardPage::title() const
+{
+    return d->titleLabel ? d->titleLabel->text() : QString();
+}
+
+void CWizardPage::setTitle(const QString &title)
+{
+    if (d->titleLabel)
+        d->titleLabel->setText(title);
+}
+
+QString CWizardPage::subTitle() const
+{
+    return d->subTitleLabel ? d->subTitleLabel->text() : QString();
+}
+
+void CWizardPage::setSubTitle(const QString &subTitle)
+{
+    if (d->subTitleLabel)
+        d->subTitleLabel->setText(subTitle);
+}
+
+QPixmap CWizardPage::pixmap() const
+{
+    return d->pictureLabel ? d->pictureLabel->pixmap() : QPixmap();
+}
+
+void CWizardPage::setPixmap(const QPixmap &pixmap)
+{
+    if (!d->pictureLabel)
+        return;
+    d->pictureLabel->setPixmap(pixmap);
+    d->pictureLabel->setVisible(!pixmap.isNull());
+}
+
+QString CWizardPage::textButtonBack() const
+{
+    return d->textButtonBack;
+}
+
+void CWizardPage::setTextButtonBack(const QString &text)
+{
+    d->textButtonBack = text;
+}
+
+QString CWizardPage::textButtonNext() const
+{
+    return d->textButtonNext;
+}
+
+void CWizardPage::setTextButtonNext(const QString &text)
+{
+    d->textButtonNext = text;
+}
+
+QString CWizardPage::textButtonCancel() const
+{
+    return d->textButtonCancel;
+}
+
+void CWizardPage::setTextButtonCancel(const QString &text)
+{
+    d->textButtonCancel = text;
+}
+
+bool CWizardPage::enabledBack() const
+{
+    return d->enabledBack;
+}
+
+void CWizardPage::setEnabledBack(bool enabled)
+{
+    d->enabledBack = enabled;
+    flagChanged();
+}
+
+bool CWizardPage::enabledNext() const
+{
+    return d->enabledNext;
+}
+
+void CWizardPage::setEnabledNext(bool enabled)
+{
+    d->enabledNext = enabled;
+    flagChanged();
+}
+
+bool CWizardPage::enabledFinish() const
+{
+    return d->enabledFinish;
+}
+
+void CWizardPage::setEnabledFinish(bool enabled)
+{
+    d->enabledFinish = enabled;
+    flagChanged();
+}
+
+bool CWizardPage::enabledHelp() const
+{
+    return d->enabledHelp;
+}
+
+void CWizardPage::setEnabledHelp(bool enabled)
+{
+    d->enabledHelp = enabled;
+    flagChanged();
+}
+
+bool CWizardPage::enabledCancel() const
+{
+    return d->enabledCancel;
+}
+
+void CWizardPage::setEnabledCancel(bool enabled)
+{
+    d->enabledCancel = enabled;
+    flagChanged();
+}
+
+bool CWizardPage::appropriate() const
+{
+    return d->appropriate;
+}
+
+void CWizardPage::setAppropriate(bool appropriate)
+{
+    d->appropriate = appropriate;
+}
+
+CWizard *CWizardPage::wizard() const
+{
+    return d->wizard;
+}
+
+bool CWizardPage::canGoNext()
+{
+    return true;
+}
+
+bool CWizardPage::canGoBack()
+{
+    return true;
+}
+
+bool CWizardPage::canFinish()
+{
+    return true;
+}
+
+void CWizardPage::pageNext()
+{
+    CASSERT(d->wizard != 0);
+    if (d->wizard)
+        d->wizard->slotNext();
+}
+
+void CWizardPage::pageBack()
+{
+    CASSERT(d->wizard);
+    if (d->wizard)
+        d->wizard->slotBack();
+}
+
+void CWizardPage::flagChanged()
+{
+    if (d->wizard)
+        d->wizard->refreshButtons();
+}

@@ -1,0 +1,41 @@
+#include "wizardpagecompletion.h"
+
+#include "wizardpagewelcome_p.h"
+
+#include <QLabel>
+
+class CWizardPageCompletionPrivate : public CWizardPageWelcomePrivate
+{
+public:
+    using CWizardPageWelcomePrivate::CWizardPageWelcomePrivate;
+};
+
+CWizardPageCompletion::CWizardPageCompletion(
+    QWidget *parent, const char *name, Qt::WindowFlags flags)
+    : CWizardPage(parent, name, flags)
+    , d(new CWizardPageCompletionPrivate(this, tr("Completing the Sample Setup Wizard"),
+          tr("You have successfull completed the Sample Wizard.")))
+{
+    setStyleLabels(d->labelTitle, d->labelSubTitle, d->labelImage);
+    setDefaultFlags(true, true, true, false, true);
+    setAppropriate(true);
+    CWizardPage::setPixmap(QPixmap(QStringLiteral(":/comwidgets/res/wizardwelcome.png")));
+    d->setIcon(QPixmap(QStringLiteral(":/comwidgets/res/wizardicon.png")));
+}
+
+CWizardPageCompletion::~CWizardPageCompletion() = default;
+
+QPixmap CWizardPageCompletion::icon() const
+{
+    return d->labelIcon->pixmap();
+}
+
+QVBoxLayout *CWizardPageCompletion::contentLayout() const
+{
+    return d->contentLayout;
+}
+
+void CWizardPageCompletion::setIcon(const QPixmap &icon)
+{
+    d->setIcon(icon);
+}

@@ -1,0 +1,114 @@
+#include "wizardpagewelcome.h"
+
+#include "wizardpagewelcome_p.h"
+
+#include <QBoxLayout>
+#include <QFrame>
+#include <QLabel>
+
+void whitenWizardWidget(QWidget *widget)
+{
+    QPalette palette = widget->palette();
+    palette.setColor(QPalette::Window, QColor(255, 255, 255));
+    widget->setPalette(palette);
+    widget->setAutoFillBackground(true);
+}
+
+CWizardPageWelcomePrivate::CWizardPageWelcomePrivate(
+    QWidget *page, const QString &title, const QString &subTitle)
+{
+    whitenWizardWidget(page);
+    page->setWindowTitle(QString());
+
+    labelImage = new QLabel(page);
+    labelImage->setObjectName(QStringLiteral("d->labelImage"));
+    labelImage->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    labelImage->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Preferred);
+
+    headerFrame = new QFrame(page);
+    headerFrame->setObjectName(QStringLiteral("d->headerFrame"));
+    whitenWizardWidget(headerFrame);
+    headerFrame->setMaximumHeight(100);
+
+    auto *headerFrameLayout = new QVBoxLayout(headerFrame);
+    headerFrameLayout->setObjectName(QStringLiteral("headerFrameLayout"));
+    headerFrameLayout->setContentsMargins(11, 11, 11, 11);
+    headerFrameLayout->setSpacing(6);
+
+    labelTitle = new QLabel(title, headerFrame);
+    labelTitle->setObjectName(QStringLiteral("d->labelTitle"));
+    whitenWizardWidget(labelTitle);
+    QFont titleFont = labelTitle->font();
+    titleFont.setPointSize(13);
+    labelTitle->setFont(titleFont);
+    labelTitle->setWordWrap(true);
+    labelTitle->setMinimumWidth(100);
+    labelTitle->setMaximumHeight(44);
+    headerFrameLayout->addWidget(labelTitle);
+
+    labelSubTitle = new QLabel(subTitle, headerFrame);
+    labelSubTitle->setObjectName(QStringLiteral("d->labelSubTitle"));
+    whitenWizardWidget(labelSubTitle);
+    labelSubTitle->setWordWrap(true);
+    labelSubTitle->setMinimumWidth(100);
+    headerFrameLayout->addWidget(labelSubTitle);
+
+    // The header keeps the width of the page less the side picture and a 10 pixel margin.
+    auto *pageLayout = new QHBoxLayout(page);
+    pageLayout->setContentsMargins(0, 0, 10, 0);
+    pageLayout->setSpacing(0);
+    pageLayout->addWidget(labelImage, 0, Qt::AlignTop);
+    auto *column = new QVBoxLayout;
+    column->setSpacing(0);
+    column->addWidget(headerFrame);
+    contentLayout = new QVBoxLayout;
+    contentLayout->setContentsMargins(11, 6, 1, 11);
+    contentLayout->setSpacing(6);
+    column->addLayout(contentLayout, 1);
+    // Keeps the header at the top while the content is still empty.
+    column->addStretch(0);
+    pageLayout->addLayout(column, 1);
+
+    // The icon sits over the top of the side picture.
+    labelIcon = new QLabel(page);
+    labelIcon->setObjectName(QStringLiteral("d->labelIcon"));
+    labelIcon->setGeometry(10, 5, 78, 78);
+    labelIcon->setScaledContents(true);
+    labelIcon->raise();
+}
+
+void CWizardPageWelcomePrivate::setIcon(const QPixmap &icon)
+{
+    labelIcon->setPixmap(icon);
+    labelIcon->setVisible(!icon.isNull());
+}
+
+CWizardPageWelcome::CWizardPageWelcome(QWidget *parent, const char *name, Qt::WindowFlags flags)
+    : CWizardPage(parent, name, flags)
+    , d(new CWizardPageWelcomePrivate(this, tr("Welcome to the Sample Setup Wizard"),
+          tr("This wizard will guide you through the installation/configuration of the Sample "
+             "product.")))
+{
+    setStyleLabels(d->labelTitle, d->labelSubTitle, d->labelImage);
+    setDefaultFlags(false, true, false, false, true);
+    setAppropriate(true);
+    CWizardPage::setPixmap(QPixmap(QStringLiteral(":/comwidgets/res/wizardwelcome.png")));
+    d->setIcon(QPixmap(QStringLiteral(":/comwidgets/res/wizardicon.png")));
+}
+
+CWizardPageWelcome::~CWizardPageWelcome() = default;
+
+QPixmap CWizardPageWelcome::icon() const
+{
+    return d->labelIcon->pixmap();
+}
+
+QVBoxLayout *CWizardPageWelcome::contentLayout() const
+{
+    return d->contentLayout;
+}
+
+void CWizardPageWelcome::setIcon(const QPixmap &icon)
+{
+    d->setIcon(icon);
+}
