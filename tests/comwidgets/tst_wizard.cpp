@@ -575,6 +575,7 @@ void tst_Wizard::backEnabledNeedsAnAppropriatePageBefore()
     wizard.showPage(pages.at(2));
     QVERIFY(wizard.backButton()->isEnabled());
     pages.at(1)->setAppropriate(false);
+    QVERIFY2(wizard.backButton()->isEnabled(), "appropriate alone does not refresh the buttons");
     wizard.showPage(pages.at(2));
     QVERIFY(!wizard.backButton()->isEnabled());
 }
@@ -829,8 +830,7 @@ void tst_Wizard::flagChangesRefreshButtonsAtOnce()
     QVERIFY2(!wizard.finishButton()->isHidden(), "an enabled Finish joins the row at once");
     QVERIFY(wizard.finishButton()->isEnabled());
     QVERIFY(wizard.finishButton()->isDefault());
-    QVERIFY(wizard.finishButton()->hasFocus() || QApplication::focusWidget() == nullptr
-        || wizard.focusWidget() == wizard.finishButton());
+    QCOMPARE(wizard.focusWidget(), wizard.finishButton());
 
     QVERIFY(wizard.helpButton()->isHidden());
     page->setEnabledHelp(true);
@@ -858,6 +858,12 @@ void tst_Wizard::pageButtonTexts()
     QCOMPARE(wizard.nextButton()->text(), QStringLiteral("&Next >"));
     QCOMPARE(wizard.cancelButton()->text(), QStringLiteral("&Cancel"));
     QCOMPARE(wizard.backButton()->text(), QStringLiteral("< &Back"));
+
+    pages.at(2)->setTextButtonNext(QStringLiteral("&Go"));
+    QVERIFY2(wizard.nextButton()->text() == QStringLiteral("&Next >"),
+        "a button text alone does not refresh the buttons");
+    pages.at(2)->setEnabledNext(true);
+    QCOMPARE(wizard.nextButton()->text(), QStringLiteral("&Go"));
 }
 
 void tst_Wizard::setterSlotsChangePageFlags()

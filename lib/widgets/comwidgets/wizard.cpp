@@ -364,7 +364,6 @@ void CWizard::refreshButtons()
     if (page->enabledFinish()) {
         d->next->setDefault(false);
         d->back->setDefault(false);
-        d->finish->setFocus();
     }
 
     d->help->setEnabled(page->enabledHelp());
@@ -379,6 +378,9 @@ void CWizard::refreshButtons()
         || (page->enabledHelp() && d->help->isHidden())
         || (page->enabledNext() && d->next->isHidden()))
         layOut();
+    // A hidden button cannot take the focus, so Finish takes it once the row shows it.
+    if (page->enabledFinish())
+        d->finish->setFocus();
 }
 
 void CWizard::layOut()
