@@ -4,6 +4,8 @@
 #include <QNetworkDatagram>
 #include <QUdpSocket>
 
+#include <cstring>
+
 Q_LOGGING_CATEGORY(lcTftpLink, "nerovia.business.tftp.link")
 
 class CTftpUdpLinkPrivate
@@ -11,6 +13,7 @@ class CTftpUdpLinkPrivate
 public:
     QHostAddress address;
     QUdpSocket *socket = nullptr; // child of the link
+    int errorNumber = 0;
 };
 
 CTftpUdpLink::CTftpUdpLink(const QHostAddress &address, const QString &name, QObject *parent)
@@ -28,13 +31,17 @@ CTftpUdpLink::~CTftpUdpLink() = default;
 
 bool CTftpUdpLink::bind(quint16 port)
 {
-    // Exclusive on purpose: on Linux a reusable UDP port can be bound a second time by
-    // another program, which would then silently take part of the traffic.
-    const bool ok = d->socket->bind(d->address, port, QUdpSocket::DontShareAddress);
-    if (!ok)
-        qCWarning(lcTftpLink) << objectName() << "bind" << d->address.toString() << port
-                              << d->socket->errorString();
-    return ok;
+    if (d->socket->state() != QAbstractSocket::UnconnectedState)
+        return false;
+    int errorNumber = 0;
+    const int fd = openSocket(d->address, port, &errorNumber);
+    if (fd < 0) {
+        d->errorNumber = errorNumber;
+        qCWarning(lcTftpLink) << objectName() << "cannot bind" << d->address.toString() << port
+                              << std::strerror(errorNumber);
+        return false;
+    }
+    return d->socket->setSocketDescriptor(fd, QAbstractSocket::BoundState, QIODevice::ReadWrite);
 }
 
 quint16 CTftpUdpLink::localPort() const
@@ -49,9 +56,9 @@ qint64 CTftpUdpLink::send(const QByteArray &packet, const QHostAddress &to, quin
     return d->socket->writeDatagram(packet, to, port);
 }
 
-QString CTftpUdpLink::errorString() const
+int CTftpUdpLink::errorNumber() const
 {
-    return d->socket->errorString();
+    return d->errorNumber;
 }
 
 void CTftpUdpLink::readPending()

@@ -20,9 +20,11 @@ public:
     bool bind(quint16 port) override;
     quint16 localPort() const override;
     qint64 send(const QByteArray &packet, const QHostAddress &to, quint16 port) override;
-    QString errorString() const;
+    /// errno of the failed bind, 0 if none.
+    int errorNumber() const;
 
 private:
+    static int openSocket(const QHostAddress &address, quint16 port, int *errorNumber);
     void readPending();
 
     Q_DISABLE_COPY(CTftpUdpLink)

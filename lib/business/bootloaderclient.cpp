@@ -1,0 +1,418 @@
+#include "bootloaderclient.h"
+
+#include "cassert.h"
+#include "icmp.h"
+#include "ipmonitor.h"
+
+#include <QFileInfo>
+#include <QLoggingCategory>
+#include <QPointer>
+#include <QTimer>
+
+Q_LOGGING_CATEGORY(lcBootLoader, "nerovia.business.bootloader")
+
+class CBootLoaderClientPrivate
+{
+public:
+    int state = 0;
+    QPointer<CBootpServer> bootpServer;
+    QPointer<CTftpServer> tftpServer;
+    QString deviceId;
+    QString imageFile;
+    CBootpDatagram request;
+    CIpInterface intf;
+    QTimer timer;
+    QPointer<CIcmp> icmp;
+    CIpAddress candidate;
+    CIpAddress assignedAddress;
+    int probeCount = 0;
+    int timeoutMs = 0;
+    int lastError = 0;
+    quint16 bootpServerPort = CBootpServer::ServerPort;
+    quint16 bootpClientPort = CBootpServer::ClientPort;
+    quint16 tftpPort = CTftpServer::DefaultPort;
+};
+
+namespace {
+
+const quint32 loopbackAddress = 0x7f000001;
+// What the bootloader behind the USB relay is given; nobody else can hold it there.
+const char usbDeviceAddress[] = "10.0.0.138";
+
+} // namespace
+
+CBootLoaderClient::CBootLoaderClient(QObject *parent)
+    : CObject(parent)
+    , d(std::make_unique<CBootLoaderClientPrivate>())
+{
+    d->timer.setSingleShot(true);
+    connect(&d->timer, &QTimer::timeout, this, &CBootLoaderClient::bootpRequestTimeout);
+}
+
+CBootLoaderClient::~CBootLoaderClient()
+{
+    delete d->icmp;
+    delete d->tftpServer;
+    delete d->bootpServer;
+}
+
+void CBootLoaderClient::setPorts(quint16 bootpServerPort, quint16 bootpClientPort, quint16 tftpPort)
+{
+    CASSERT(!d->bootpServer);
+    d->bootpServerPort = bootpServerPort;
+    d->bootpClientPort = bootpClientPort;
+    d->tftpPort = tftpPort;
+}
+
+int CBootLoaderClient::state() const
+{
+    return d->state;
+}
+int CBootLoaderClient::lastError() const
+{
+    return d->lastError;
+}
+CIpAddress CBootLoaderClient::assignedAddress() const
+{
+    return d->assignedAddress;
+}
+
+bool CBootLoaderClient::startBootpServer()
+{
+    if (d->state >= 3)
+        return false;
+    if (!d->bootpServer) {
+        d->bootpServer = new CBootpServer(this, "bootp");
+        d->bootpServer->setPorts(d->bootpServerPort, d->bootpClientPort);
+        connect(d->bootpServer, &CBootpServer::requestReceived, this,
+            &CBootLoaderClient::handleBootpRequest);
+        connect(d->bootpServer, &CBootpServer::error, this, &CBootLoaderClient::handleBootpError);
+    }
+    d->bootpServer->start();
+    return !d->bootpServer->hasError();
+}
+
+bool CBootLoaderClient::startSearch()
+{
+    if (d->state == 3)
+        return true;
+    // A running download keeps its state; the search would take over its BOOTP server.
+    if (d->state > 3)
+        return false;
+    d->lastError = NoError;
+    d->state = 2;
+    if (!startBootpServer()) {
+        d->state = 0;
+        return false;
+    }
+    d->state = 3;
+    return true;
+}
+
+void CBootLoaderClient::stopSearch()
+{
+    if (d->state == 0)
+        return;
+    if (d->bootpServer)
+        d->bootpServer->stop();
+    d->state = 0;
+}
+
+bool CBootLoaderClient::startDownload(
+    const QString &deviceId, const QString &imageFile, int timeoutMs)
+{
+    if (d->state > 3)
+        return false;
+    if (d->state == 0 && !startBootpServer())
+        qCWarning(lcBootLoader) << "BOOTP port not open: the device will not be heard";
+    d->lastError = NoError;
+    d->deviceId = deviceId;
+    d->imageFile = imageFile;
+    d->assignedAddress = CIpAddress();
+    d->state = 4;
+    d->timeoutMs = timeoutMs;
+    d->timer.start(timeoutMs);
+    deleteProber();
+    d->icmp = new CIcmp(this, "prober");
+    connect(d->icmp, &CIcmp::echoReply, this, &CBootLoaderClient::icmpAddressExists);
+    connect(d->icmp, &CIcmp::timeout, this, &CBootLoaderClient::icmpAddressIsFree);
+    qCInfo(lcBootLoader) << "download: waiting" << timeoutMs << "ms for" << deviceId.left(32);
+    return true;
+}
+
+void CBootLoaderClient::stopDownload()
+{
+    if (d->state < 4)
+        return;
+    d->timer.stop();
+    if (d->bootpServer)
+        d->bootpServer->stop();
+    deleteTftpServer();
+    deleteProber();
+    d->state = 0;
+}
+
+void CBootLoaderClient::handleBootpRequest(const CBootpDatagram &request, const CIpInterface &intf)
+{
+    const QString id = request.vendor().deviceId().trimmed();
+    switch (d->state) {
+    case 3:
+        emitSignal(&CBootLoaderClient::foundDevice, CBootLoaderDevice(request, intf));
+        return;
+    case 4: {
+        if (id != d->deviceId)
+            return;
+        d->timer.stop();
+        d->request = request;
+        d->intf = intf;
+        const CIpAddress host = intf.address(0);
+        deleteTftpServer();
+        d->tftpServer = new CTftpServer(QHostAddress(host.ip4Addr()), this, "tftp");
+        d->tftpServer->setPort(d->tftpPort);
+        d->tftpServer->setFileName(d->imageFile);
+        d->tftpServer->setRemoteName(remoteFileName(d->imageFile));
+        connect(d->tftpServer, &CTftpServer::error, this, &CBootLoaderClient::tftpError);
+        connect(d->tftpServer, &CTftpServer::transferStarted, this,
+            &CBootLoaderClient::tftpTransferStarted);
+        connect(d->tftpServer, &CTftpServer::transferFinished, this,
+            &CBootLoaderClient::tftpTransferFinished);
+        connect(d->tftpServer, &CTftpServer::transferFailed, this,
+            &CBootLoaderClient::tftpTransferFailed);
+        connect(d->tftpServer, &CTftpServer::progress, this, &CBootLoaderClient::tftpProgress);
+        d->tftpServer->start();
+        if (host.ip4Addr() == loopbackAddress) {
+            d->assignedAddress = CIpAddress(QString::fromLatin1(usbDeviceAddress));
+            deleteProber();
+            d->timer.start(d->timeoutMs / 2);
+            d->state = 6;
+        } else {
+            d->state = 5;
+            startAddressSearch();
+        }
+        return;
+    }
+    case 6: {
+        if (id != d->deviceId)
+            return;
+        d->timer.stop();
+        d->bootpServer->setFileName(remoteFileName(d->imageFile));
+        // The reply answers the request kept from the first round.
+        d->bootpServer->reply(d->request, d->intf, QHostAddress(d->assignedAddress.ip4Addr()));
+        d->bootpServer->stop();
+        d->state = 7;
+        qCInfo(lcBootLoader) << "address" << d->assignedAddress.toString() << "assigned";
+        emitSignal(&CBootLoaderClient::downloadAddressAssigned);
+        return;
+    }
+    default:
+        return;
+    }
+}
+
+void CBootLoaderClient::startAddressSearch()
+{
+    d->probeCount = 0;
+    const CIpAddress host = d->intf.address(0);
+    const CIpAddress first = host.nextHost();
+    // A /31 or /32 has no other host to give.
+    if (host.prefixLength() > 30 || first.ip4Addr() == host.ip4Addr()) {
+        failDownload(NoFreeAddress);
+        return;
+    }
+    probe(first);
+}
+
+void CBootLoaderClient::probe(const CIpAddress &candidate)
+{
+    d->candidate = candidate;
+    if (!d->icmp || !d->icmp->ping(candidate, ProbeTimeoutMs)) {
+        qCWarning(lcBootLoader) << "cannot probe" << candidate.toString();
+        failDownload(SystemError);
+    }
+}
+
+void CBootLoaderClient::icmpAddressExists()
+{
+    if (d->state != 5)
+        return;
+    d->probeCount += 1;
+    // The walk follows the probed candidates, not whoever answered, so it stays in order.
+    const CIpAddress next = d->candidate.nextHost();
+    qCDebug(lcBootLoader) << d->candidate.toString() << "is taken";
+    if (d->probeCount > MaxProbeReplies || next.ip4Addr() == d->intf.address(0).ip4Addr()) {
+        failDownload(NoFreeAddress);
+        return;
+    }
+    probe(next);
+}
+
+void CBootLoaderClient::icmpAddressIsFree()
+{
+    if (d->state != 5)
+        return;
+    d->assignedAddress = d->candidate;
+    deleteProber();
+    d->timer.start(d->timeoutMs / 2);
+    d->state = 6;
+    qCInfo(lcBootLoader) << d->assignedAddress.toString() << "is free";
+}
+
+void CBootLoaderClient::bootpRequestTimeout()
+{
+    if (d->state != 4 && d->state != 6)
+        return;
+    failDownload(DeviceNotFound);
+}
+
+void CBootLoaderClient::failDownload(Error error)
+{
+    // Everything of the download goes, so that no late signal of its parts follows.
+    d->timer.stop();
+    deleteProber();
+    deleteTftpServer();
+    if (d->bootpServer)
+        d->bootpServer->stop();
+    d->state = 0;
+    d->lastError = error;
+    qCInfo(lcBootLoader) << "download failed:" << errorText(error);
+    emitSignal(&CBootLoaderClient::downloadFailed, error);
+}
+
+void CBootLoaderClient::handleBootpError(CBootpServer::Error error, const QString &details)
+{
+    Q_UNUSED(error);
+    if (d->state != 2)
+        return;
+    d->lastError = SocketFailure;
+    emitSignal(&CBootLoaderClient::startSearchFailed, SocketFailure,
+        QStringLiteral("Failed to bind BOOTP port: ") + details);
+}
+
+void CBootLoaderClient::tftpError(CTftpServer::Error error)
+{
+    failDownload(mapTftpError(error));
+}
+
+void CBootLoaderClient::tftpTransferStarted(const QString &fileName, int id)
+{
+    Q_UNUSED(id);
+    emitSignal(&CBootLoaderClient::downloadStarted, fileName);
+}
+
+void CBootLoaderClient::tftpTransferFinished(int id)
+{
+    if (id == 0)
+        return;
+    deleteTftpServer();
+    d->state = 0;
+    qCInfo(lcBootLoader) << "image delivered";
+    emitSignal(&CBootLoaderClient::downloadFinished);
+}
+
+void CBootLoaderClient::tftpTransferFailed(int id, CTftpServer::Error error)
+{
+    Q_UNUSED(id);
+    failDownload(mapTftpError(error));
+}
+
+void CBootLoaderClient::tftpProgress(int id, int done, int total)
+{
+    Q_UNUSED(id);
+    emitSignal(&CBootLoaderClient::downloadProgress, done, total);
+}
+
+void CBootLoaderClient::deleteProber()
+{
+    if (!d->icmp)
+        return;
+    d->icmp->disconnect(this);
+    d->icmp->safeDelete();
+    d->icmp = nullptr;
+}
+
+void CBootLoaderClient::deleteTftpServer()
+{
+    if (!d->tftpServer)
+        return;
+    d->tftpServer->disconnect(this);
+    d->tftpServer->stop();
+    d->tftpServer->safeDelete();
+    d->tftpServer = nullptr;
+}
+
+bool CBootLoaderClient::checkPorts()
+{
+    {
+        CBootpServer bootp(nullptr, "bootpcheck");
+        bootp.setPorts(d->bootpServerPort, d->bootpClientPort);
+        // Exclusive: a DHCP server that allows sharing its port must still be found.
+        bootp.setExclusive(true);
+        bootp.start();
+        if (bootp.hasError())
+            return false;
+        bootp.stop();
+    }
+    const CIpMonitor monitor;
+    bool ok = true;
+    for (const CIpInterface &iface : CIpMonitor::hostConfig().interfaces()) {
+        const CIpAddress address = iface.address(0);
+        if (!address.isValid() || address.ip4Addr() == 0)
+            continue;
+        CTftpServer tftp(QHostAddress(address.ip4Addr()), nullptr, "tftpcheck");
+        tftp.setPort(d->tftpPort);
+        tftp.start();
+        if (tftp.errorCode() != 0) {
+            qCWarning(lcBootLoader) << "port" << d->tftpPort << "busy on" << address.toString();
+            ok = false;
+        }
+        tftp.stop();
+    }
+    return ok;
+}
+
+QString CBootLoaderClient::remoteFileName(const QString &imageFile)
+{
+    const QString name = QFileInfo(imageFile).fileName();
+    bool plain = !name.isEmpty() && name.size() <= 127;
+    for (const QChar c : name)
+        plain = plain && c.unicode() > 0x20 && c.unicode() < 0x7f;
+    return plain ? name : QStringLiteral("image.bin");
+}
+
+CBootLoaderClient::Error CBootLoaderClient::mapTftpError(CTftpServer::Error error)
+{
+    switch (int(error)) {
+    case 1:
+    case 2:
+        return SocketFailure;
+    case 3:
+    case 6:
+        return SystemError;
+    case 4:
+        return TransferTimeout;
+    case 5:
+        return TransferFileError;
+    default:
+        return SystemError;
+    }
+}
+
+QString CBootLoaderClient::errorText(int error)
+{
+    switch (error) {
+    case DeviceNotFound:
+        return QStringLiteral("Device not found");
+    case SocketFailure:
+        return QStringLiteral("Socket error");
+    case TransferTimeout:
+        return QStringLiteral("Download failed on timeout");
+    case TransferFileError:
+        return QStringLiteral("Download failed on file error");
+    case SystemError:
+        return QStringLiteral("Download failed - system error");
+    case NoFreeAddress:
+        return QStringLiteral("Download failed - no free address found");
+    default:
+        return QStringLiteral("unknown");
+    }
+}

@@ -1,0 +1,107 @@
+#ifndef BOOTLOADERCLIENT_H
+#define BOOTLOADERCLIENT_H
+
+#include "bootloaderdevice.h"
+#include "bootpdatagram.h"
+#include "bootpserver.h"
+#include "ipaddress.h"
+#include "ipinterface.h"
+#include "object.h"
+#include "tftpserver.h"
+
+#include <QString>
+
+#include <memory>
+
+class CBootLoaderClientPrivate;
+
+/// Drives the exchange with a device in its bootloader.
+///
+/// Search mode (startSearch()) reports every bootloader heard as foundDevice(). Download
+/// mode (startDownload()) waits for one device's BOOTP request, finds a free address next
+/// to the host's own by ICMP probes (10.0.0.138 without probing on the loopback path of
+/// the USB relay), answers the device's next request with it and lets a TFTP server
+/// deliver the image. A download ends with exactly one of downloadFinished() or
+/// downloadFailed(); the client is idle (state 0) when either is emitted.
+///
+/// States: 0 idle, 2 starting the search, 3 searching, 4 waiting for the device's first
+/// request, 5 probing for a free address, 6 waiting for its next request, 7 image transfer.
+class CBootLoaderClient : public CObject
+{
+    Q_OBJECT
+
+public:
+    enum Error {
+        NoError = 0,
+        DeviceNotFound = 1,
+        SocketFailure = 2,
+        TransferTimeout = 3,
+        TransferFileError = 4,
+        SystemError = 5,
+        NoFreeAddress = 6
+    };
+    Q_ENUM(Error)
+
+    static constexpr int ProbeTimeoutMs = 50;
+    static constexpr int MaxProbeReplies = 20;
+
+    explicit CBootLoaderClient(QObject *parent = nullptr);
+    ~CBootLoaderClient() override;
+
+    /// Ports other than 67/68/69, for tests; before the first start.
+    void setPorts(quint16 bootpServerPort, quint16 bootpClientPort, quint16 tftpPort);
+
+    bool startSearch();
+    void stopSearch();
+    /// False when a download is already running.
+    bool startDownload(const QString &deviceId, const QString &imageFile, int timeoutMs);
+    void stopDownload();
+    /// True when the BOOTP port and port 69 on every host interface can be opened.
+    bool checkPorts();
+
+    int state() const;
+    int lastError() const;
+    CIpAddress assignedAddress() const;
+
+    /// The name under which the image is offered to the device: its file name when that is
+    /// plain printable ASCII of at most 127 characters, else "image.bin". The host's
+    /// folders never appear on the wire.
+    static QString remoteFileName(const QString &imageFile);
+    static Error mapTftpError(CTftpServer::Error error);
+    static QString errorText(int error);
+
+Q_SIGNALS:
+    void initialized();
+    void downloadAddressAssigned();
+    void downloadStarted(const QString &fileName);
+    void downloadFinished();
+    void downloadFailed(CBootLoaderClient::Error error);
+    void downloadProgress(int done, int total);
+    void foundDevice(const CBootLoaderDevice &device);
+    void startSearchFailed(CBootLoaderClient::Error error, const QString &details);
+
+public Q_SLOTS:
+    void handleBootpRequest(const CBootpDatagram &request, const CIpInterface &intf);
+    void handleBootpError(CBootpServer::Error error, const QString &details);
+    void bootpRequestTimeout();
+    void tftpError(CTftpServer::Error error);
+    void tftpTransferStarted(const QString &fileName, int id);
+    void tftpTransferFinished(int id);
+    void tftpTransferFailed(int id, CTftpServer::Error error);
+    void tftpProgress(int id, int done, int total);
+    void icmpAddressExists();
+    void icmpAddressIsFree();
+
+private:
+    bool startBootpServer();
+    void startAddressSearch();
+    void probe(const CIpAddress &candidate);
+    void deleteProber();
+    void deleteTftpServer();
+    void failDownload(Error error);
+
+    Q_DISABLE_COPY(CBootLoaderClient)
+    std::unique_ptr<CBootLoaderClientPrivate> const d;
+};
+
+#endif // BOOTLOADERCLIENT_H

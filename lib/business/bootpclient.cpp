@@ -1,0 +1,98 @@
+#include "bootpclient.h"
+
+#include "broadcastserver.h"
+#include "cassert.h"
+
+#include <QLoggingCategory>
+
+Q_LOGGING_CATEGORY(lcBootpClient, "nerovia.business.bootp.client")
+
+class CBootpClientPrivate
+{
+public:
+    CBroadcastServer *server = nullptr; // child of the client
+    quint16 clientPort = 68;
+    quint16 serverPort = 67;
+    QHostAddress requestAddress = QHostAddress(QHostAddress::Broadcast);
+    bool running = false;
+    bool error = false;
+};
+
+CBootpClient::CBootpClient(QObject *parent, const char *name)
+    : CObject(parent)
+    , d(std::make_unique<CBootpClientPrivate>())
+{
+    if (name)
+        setObjectName(QLatin1String(name));
+}
+
+CBootpClient::~CBootpClient() = default;
+
+void CBootpClient::setPorts(quint16 clientPort, quint16 serverPort)
+{
+    CASSERT(!d->server);
+    d->clientPort = clientPort;
+    d->serverPort = serverPort;
+}
+
+void CBootpClient::start()
+{
+    if (!d->server) {
+        d->server = new CBroadcastServer(d->clientPort, this, "bootpclient");
+        connect(d->server,
+            qOverload<const CIpInterface &, const QByteArray &>(&CUdpServer::readyRead), this,
+            &CBootpClient::handleDatagram);
+        connect(d->server, &CUdpServer::error, this, &CBootpClient::handleError);
+    }
+    d->error = false;
+    d->server->open(true);
+    const CUdpServer::Error e = d->server->lastError();
+    if (e != CUdpServer::NoError) {
+        d->error = true;
+        qCWarning(lcBootpClient) << "cannot open port" << d->clientPort << CUdpServer::errorText(e);
+        emitSignal(&CBootpClient::error, OpenFailed, CUdpServer::errorText(e));
+        return;
+    }
+    d->running = true;
+    emitSignal(&CBootpClient::started);
+}
+
+void CBootpClient::stop()
+{
+    d->running = false;
+    if (d->server)
+        d->server->close();
+    emitSignal(&CBootpClient::stopped);
+}
+
+bool CBootpClient::isRunning() const
+{
+    return d->running;
+}
+bool CBootpClient::hasError() const
+{
+    return d->error;
+}
+
+void CBootpClient::send(const CBootpDatagram &request)
+{
+    CASSERT(d->server);
+    if (!d->server)
+        return;
+    const QByteArray bytes = request.toByteArray();
+    d->server->writeBlock(bytes.constData(), uint(bytes.size()), d->requestAddress, d->serverPort);
+}
+
+void CBootpClient::handleDatagram(const CIpInterface &intf, const QByteArray &bytes)
+{
+    const CBootpDatagram reply(bytes);
+    if (!reply.isValid())
+        return;
+    emitSignal(&CBootpClient::replyReceived, bytes, intf);
+}
+
+void CBootpClient::handleError(const CIpInterface &intf, CUdpServer::Error error)
+{
+    Q_UNUSED(intf);
+    Q_UNUSED(error);
+}

@@ -1,0 +1,193 @@
+#include "bootpserver.h"
+
+#include "broadcastserver.h"
+#include "cassert.h"
+
+#include <QLoggingCategory>
+
+Q_LOGGING_CATEGORY(lcBootp, "nerovia.business.bootp")
+
+class CBootpServerPrivate
+{
+public:
+    CBroadcastServer *server = nullptr; // child of the BOOTP server
+    quint16 serverPort = CBootpServer::ServerPort;
+    quint16 clientPort = CBootpServer::ClientPort;
+    QHostAddress replyAddress = QHostAddress(QHostAddress::Broadcast);
+    QString fileName = QStringLiteral("imgdummy.bin");
+    bool exclusive = false;
+    bool running = false;
+    bool error = false;
+};
+
+CBootpServer::CBootpServer(QObject *parent, const char *name)
+    : CObject(parent)
+    , d(std::make_unique<CBootpServerPrivate>())
+{
+    if (name)
+        setObjectName(QLatin1String(name));
+}
+
+CBootpServer::~CBootpServer() = default;
+
+void CBootpServer::setPorts(quint16 serverPort, quint16 clientPort)
+{
+    CASSERT(!d->server);
+    d->serverPort = serverPort;
+    d->clientPort = clientPort;
+}
+
+void CBootpServer::setExclusive(bool exclusive)
+{
+    d->exclusive = exclusive;
+}
+
+void CBootpServer::start()
+{
+    if (!d->server) {
+        d->server = new CBroadcastServer(d->serverPort, this, "bootpserver");
+        connect(d->server,
+            qOverload<const CIpInterface &, const QByteArray &>(&CUdpServer::readyRead), this,
+            &CBootpServer::handleDatagram);
+        connect(d->server, &CUdpServer::error, this, &CBootpServer::handleError);
+    }
+    d->server->setAddressReusable(!d->exclusive);
+    d->error = false;
+    d->server->open(true);
+    const CUdpServer::Error e = d->server->lastError();
+    if (e != CUdpServer::NoError) {
+        d->error = true;
+        qCWarning(lcBootp) << "cannot open port" << d->serverPort << CUdpServer::errorText(e);
+        emitSignal(&CBootpServer::error, OpenFailed, CUdpServer::errorText(e));
+        return;
+    }
+    d->running = true;
+    emitSignal(&CBootpServer::started);
+}
+
+void CBootpServer::stop()
+{
+    d->running = false;
+    if (d->server)
+        d->server->close();
+    emitSignal(&CBootpServer::stopped);
+}
+
+bool CBootpServer::isRunning() const
+{
+    return d->running;
+}
+bool CBootpServer::hasError() const
+{
+    return d->error;
+}
+void CBootpServer::setFileName(const QString &fileName)
+{
+    d->fileName = fileName;
+}
+QString CBootpServer::fileName() const
+{
+    return d->fileName;
+}
+
+void CBootpServer::handleDatagram(const CIpInterface &intf, const QByteArray &bytes)
+{
+    const CBootpDatagram request(bytes);
+    // The op is not tested: only the vendor information tells a bootloader's request.
+    if (!request.isValid() || !request.isBootLoaderRequest())
+        return;
+    emitSignal(&CBootpServer::requestReceived, request, intf);
+}
+
+void CBootpServer::handleError(const CIpInterface &intf, CUdpServer::Error error)
+{
+    // Socket errors after the start change nothing; start() reads lastError() itself.
+    Q_UNUSED(intf);
+    Q_UNUSED(error);
+}
+
+void CBootpServer::replyDestination(
+    const CBootpDatagram &request, QHostAddress *address, quint16 *port)
+{
+    const quint32 giaddr = request.giaddr().ip4Addr();
+    const quint32 ciaddr = request.ciaddr().ip4Addr();
+    *port = giaddr != 0 ? ServerPort : ClientPort;
+    if (giaddr != 0 && !request.isBroadcast())
+        *address = QHostAddress(giaddr);
+    else if (ciaddr != 0 && !request.isBroadcast())
+        *address = QHostAddress(ciaddr);
+    else
+        *address = QHostAddress(QHostAddress::Broadcast);
+}
+
+CBootpDatagram CBootpServer::makeReply(const CBootpDatagram &request, const CIpInterface &intf,
+    const QHostAddress &yourAddress, const QString &fileName, const QString &hostName)
+{
+    CBootpDatagram reply;
+    reply.setOp(CBootpDatagram::Reply);
+    reply.setHtype(1);
+    reply.setHops(0);
+    reply.setSecs(0);
+    reply.setXid(request.xid());
+    reply.setFlags(request.flags());
+    reply.setCiaddr(request.ciaddr());
+    reply.setGiaddr(request.giaddr());
+    reply.setSiaddr(CIpAddress(intf.address(0).ip4Addr()));
+    reply.setYiaddr(CIpAddress(yourAddress));
+    reply.setChaddr(request.chaddr(), 6);
+    reply.setFile(fileName);
+    if (!hostName.isNull())
+        reply.setSname(hostName);
+
+    CBootpVendorArea &vendor = reply.vendor();
+    vendor.startOptions();
+    const quint32 mask = intf.address(0).netmask();
+    const uchar maskBytes[4]
+        = {uchar(mask >> 24), uchar(mask >> 16), uchar(mask >> 8), uchar(mask)};
+    vendor.addOption(1, maskBytes, 4);
+    // The board name the bootloader put into its file field comes back as host name.
+    QByteArray board = request.file().left(6).toLatin1();
+    board = board.leftJustified(6, '\0', true);
+    vendor.addOption(12, board.constData(), 6);
+    vendor.endOptions();
+    return reply;
+}
+
+bool CBootpServer::reply(
+    const CBootpDatagram &request, const CIpInterface &intf, const QHostAddress &yourAddress)
+{
+    CASSERT(d->server);
+    if (!d->server)
+        return false;
+    const CBootpDatagram r
+        = makeReply(request, intf, yourAddress, d->fileName, d->server->hostConfig().hostName());
+    QHostAddress to;
+    quint16 port = 0;
+    replyDestination(request, &to, &port);
+    if (port == ClientPort)
+        port = d->clientPort;
+    else
+        port = d->serverPort;
+    // On the loopback path the USB relay listens on 127.0.0.1, not for broadcasts.
+    if (to == QHostAddress(QHostAddress::Broadcast) && intf.address(0).ip4Addr() == 0x7f000001)
+        to = QHostAddress(QHostAddress::LocalHost);
+    const QByteArray bytes = r.toByteArray();
+    qCInfo(lcBootp) << "reply to" << request.vendor().deviceId().trimmed().left(16) << "yiaddr"
+                    << yourAddress.toString() << "via" << intf.address(0).toString() << "to"
+                    << to.toString() << port;
+    // Out of the interface the request came in on, not whichever socket comes first.
+    d->server->writeBlock(bytes.constData(), uint(bytes.size()), to, port, intf);
+    return true;
+}
+
+QString CBootpServer::errorText(int error)
+{
+    switch (error) {
+    case NoError:
+        return QStringLiteral("NoError");
+    case OpenFailed:
+        return QStringLiteral("OpenFailed");
+    default:
+        return QStringLiteral("Unknown");
+    }
+}

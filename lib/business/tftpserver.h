@@ -1,0 +1,85 @@
+#ifndef TFTPSERVER_H
+#define TFTPSERVER_H
+
+#include "object.h"
+#include "tftptxn.h"
+
+#include <QHostAddress>
+#include <QString>
+
+#include <memory>
+
+class CTftpServerPrivate;
+
+/// A TFTP server for one download: listens on port 69 of one host address, accepts one read
+/// request for the one file it was given and hands it to a CTftpTxn. After that transfer
+/// (or 15 s without a request) it closes; a new download uses a new server.
+///
+/// No name a client sends is ever opened: a request is served only when it names the
+/// remote name exactly, and then the file given with setFileName() is read.
+///
+/// Modes: "netascii" and "mail" are refused with ERROR 4, since serving raw bytes would
+/// let the client's line-end translation corrupt the image; "octet" and any other mode text
+/// are served as binary. Block sizes: see CTftpTxn::effectiveBlockSize().
+class CTftpServer : public CObject
+{
+    Q_OBJECT
+
+public:
+    enum Error { NoError = 0, SocketError = 1, Timeout = 4, FileError = 5, UnknownTransferId = 6 };
+    Q_ENUM(Error)
+
+    static constexpr quint16 DefaultPort = 69;
+    static constexpr int StartTimeoutMs = 15000;
+
+    explicit CTftpServer(
+        const QHostAddress &address, QObject *parent = nullptr, const char *name = nullptr);
+    ~CTftpServer() override;
+
+    /// The one file this server serves. It is also the name clients must ask for, unless
+    /// setRemoteName() gives another.
+    void setFileName(const QString &fileName);
+    QString fileName() const;
+    void setRemoteName(const QString &name);
+    QString remoteName() const;
+    void setPort(quint16 port);
+    quint16 port() const;
+    QHostAddress address() const;
+
+    void start();
+    void stop();
+    /// 1 when port 69 could not be bound at start(), else 0.
+    int errorCode() const;
+    bool isRunning() const;
+    int activeCount() const;
+
+    /// The server error a transaction error is reported as; 0 for none.
+    static Error mapTxnError(CTftpTxn::Error error);
+    static QString errorText(int error);
+
+Q_SIGNALS:
+    void started();
+    void stopped();
+    void error(CTftpServer::Error error);
+    void transferStarted(const QString &fileName, int id);
+    void transferFinished(int id);
+    void transferFailed(int id, CTftpServer::Error error);
+    void progress(int id, int done, int total);
+
+public Q_SLOTS:
+    void slotDatagramReceived(const QByteArray &packet, const QHostAddress &from, quint16 fromPort);
+    void slotTxnFailed(int id, CTftpTxn::Error error);
+    void slotTxnComplete(int id);
+    void slotProgress(int id, int done, int total);
+    void handleTxnError(int id, CTftpTxn::Error error);
+    void timer_timeout();
+
+private:
+    void endTransfer(int id);
+    void closeSocket();
+
+    Q_DISABLE_COPY(CTftpServer)
+    std::unique_ptr<CTftpServerPrivate> const d;
+};
+
+#endif // TFTPSERVER_H

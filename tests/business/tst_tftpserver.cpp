@@ -1,0 +1,377 @@
+// The TFTP server against real clients: tftp-hpa's tftp, curl, and a test reader, in a
+// pair of network namespaces joined by a veth link.
+
+#include "netnslab.h"
+#include "testsupport.h"
+#include "tftpserver.h"
+#include "tftptestclient.h"
+
+#include <QCryptographicHash>
+#include <QProcess>
+#include <QRandomGenerator>
+#include <QSignalSpy>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <memory>
+
+namespace {
+const QHostAddress serverAddress(QStringLiteral("10.77.0.1"));
+const QString remoteName = QStringLiteral("image.bin");
+} // namespace
+
+class tst_TftpServer : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void initTestCase();
+    void cleanupTestCase();
+    void init();
+    void cleanup();
+
+    void tftpHpaReadsImageByteExact();
+    void curlReadsImageByteExact();
+    void tftpHpaAskingAnotherFileGetsError1();
+    void bsizeIsCappedWithOack_data();
+    void bsizeIsCappedWithOack();
+    void exactMultipleEndsWithEmptyBlock();
+    void secondRequestDuringTransferIsIgnored();
+    void otherNamesAreRefused_data();
+    void otherNamesAreRefused();
+    void translatingModesAreRefused();
+    void silentClientEndsInTimeout();
+    void noRequestEndsInTimeout();
+    void answersOnlyOnItsAddress();
+    void busyPortGivesErrorCode();
+
+private:
+    TftpTestClient *newClient();
+    QString writeImage(int size);
+    bool runClient(const QStringList &args, QString *output = nullptr);
+
+    std::unique_ptr<NeroviaTest::NetnsLab> m_lab;
+    QString m_host;
+    QString m_dev;
+    QTemporaryDir m_dir;
+    std::unique_ptr<CTftpServer> m_server;
+    QList<TftpTestClient *> m_clients;
+    int m_images = 0;
+};
+
+void tst_TftpServer::initTestCase()
+{
+    NEROVIA_REQUIRE_ROOT();
+    QVERIFY2(!QStandardPaths::findExecutable(QStringLiteral("tftp")).isEmpty(),
+        "tftp-hpa's tftp is needed (package tftp-hpa)");
+    QVERIFY2(!QStandardPaths::findExecutable(QStringLiteral("curl")).isEmpty(), "curl is needed");
+    m_lab = std::make_unique<NeroviaTest::NetnsLab>();
+    m_host = m_lab->addNamespace(QStringLiteral("host"));
+    m_dev = m_lab->addNamespace(QStringLiteral("dev"));
+    QVERIFY2(!m_host.isEmpty() && !m_dev.isEmpty(), qPrintable(m_lab->lastError()));
+    QVERIFY2(m_lab->addVeth(m_host, QStringLiteral("h0"), m_dev, QStringLiteral("d0")),
+        qPrintable(m_lab->lastError()));
+    QVERIFY(m_lab->addAddress(m_host, QStringLiteral("h0"), QStringLiteral("10.77.0.1/24")));
+    QVERIFY(m_lab->addAddress(m_dev, QStringLiteral("d0"), QStringLiteral("10.77.0.2/24")));
+    QVERIFY(m_lab->enter(m_host));
+    QVERIFY(m_dir.isValid());
+}
+
+void tst_TftpServer::cleanupTestCase()
+{
+    m_server.reset();
+    qDeleteAll(m_clients);
+    m_clients.clear();
+    m_lab.reset();
+}
+
+void tst_TftpServer::init()
+{
+    m_server = std::make_unique<CTftpServer>(serverAddress);
+    m_server->setRemoteName(remoteName);
+}
+
+void tst_TftpServer::cleanup()
+{
+    m_server.reset();
+    qDeleteAll(m_clients);
+    m_clients.clear();
+    // Deferred deletions of sockets must be done before the next server binds port 69.
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+}
+
+TftpTestClient *tst_TftpServer::newClient()
+{
+    m_lab->enter(m_dev);
+    auto *client = new TftpTestClient;
+    m_lab->enter(m_host);
+    m_clients.append(client);
+    return client;
+}
+
+QString tst_TftpServer::writeImage(int size)
+{
+    QByteArray bytes(size, Qt::Uninitialized);
+    QRandomGenerator gen(quint32(size) * 31u + quint32(++m_images));
+    for (int i = 0; i < size; ++i)
+        bytes[i] = char(gen.generate() & 0xff);
+    const QString path = m_dir.filePath(QStringLiteral("served%1.bin").arg(m_images));
+    QFile f(path);
+    if (!f.open(QIODevice::WriteOnly) || f.write(bytes) != size)
+        return QString();
+    return path;
+}
+
+// Runs a client program in the device namespace while the server's event loop goes on.
+bool tst_TftpServer::runClient(const QStringList &args, QString *output)
+{
+    QProcess *p = m_lab->start(m_dev, args);
+    if (!p)
+        return false;
+    QSignalSpy finished(p, &QProcess::finished);
+    if (!finished.wait(60000))
+        return false;
+    if (output)
+        *output = QString::fromLocal8Bit(p->readAllStandardOutput() + p->readAllStandardError());
+    return p->exitStatus() == QProcess::NormalExit && p->exitCode() == 0;
+}
+
+static QByteArray fileBytes(const QString &path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+void tst_TftpServer::tftpHpaReadsImageByteExact()
+{
+    const QString image = writeImage(300 * 1024 + 77);
+    m_server->setFileName(image);
+    QSignalSpy finished(m_server.get(), &CTftpServer::transferFinished);
+    QSignalSpy started(m_server.get(), &CTftpServer::transferStarted);
+    m_server->start();
+    QCOMPARE(m_server->errorCode(), 0);
+    const QString out = m_dir.filePath(QStringLiteral("hpa.out"));
+    QString output;
+    QVERIFY2(runClient({QStringLiteral("tftp"), QStringLiteral("-m"), QStringLiteral("binary"),
+                           serverAddress.toString(), QStringLiteral("-c"), QStringLiteral("get"),
+                           remoteName, out},
+                 &output),
+        qPrintable(output));
+    QVERIFY(finished.size() == 1 || finished.wait(5000));
+    QCOMPARE(started.size(), 1);
+    QCOMPARE(started[0][0].toString(), remoteName);
+    QVERIFY2(fileBytes(out) == fileBytes(image), "tftp-hpa must receive the image byte-exact");
+    QVERIFY(!m_server->isRunning());
+}
+
+void tst_TftpServer::curlReadsImageByteExact()
+{
+    const QString image = writeImage(2048 * 10);
+    m_server->setFileName(image);
+    QSignalSpy finished(m_server.get(), &CTftpServer::transferFinished);
+    m_server->start();
+    const QString out = m_dir.filePath(QStringLiteral("curl.out"));
+    QString output;
+    QVERIFY2(runClient({QStringLiteral("curl"), QStringLiteral("-sS"), QStringLiteral("-o"), out,
+                           QStringLiteral("tftp://10.77.0.1/") + remoteName},
+                 &output),
+        qPrintable(output));
+    QVERIFY(finished.size() == 1 || finished.wait(5000));
+    QVERIFY2(fileBytes(out) == fileBytes(image), "curl must receive the image byte-exact");
+}
+
+void tst_TftpServer::tftpHpaAskingAnotherFileGetsError1()
+{
+    m_server->setFileName(writeImage(1000));
+    QSignalSpy failed(m_server.get(), &CTftpServer::transferFailed);
+    m_server->start();
+    QString output;
+    runClient({QStringLiteral("tftp"), QStringLiteral("-m"), QStringLiteral("binary"),
+                  serverAddress.toString(), QStringLiteral("-c"), QStringLiteral("get"),
+                  QStringLiteral("/etc/passwd"), m_dir.filePath(QStringLiteral("passwd.out"))},
+        &output);
+    QVERIFY2(output.contains(QLatin1String("File not found")), qPrintable(output));
+    QVERIFY(failed.size() == 1 || failed.wait(5000));
+    QCOMPARE(failed[0][1].value<CTftpServer::Error>(), CTftpServer::FileError);
+}
+
+void tst_TftpServer::bsizeIsCappedWithOack_data()
+{
+    QTest::addColumn<uint>("requested");
+    QTest::addColumn<int>("expected");
+    QTest::addColumn<bool>("oack");
+    QTest::newRow("1468") << 1468u << 1024 << true;
+    QTest::newRow("1024") << 1024u << 1024 << true;
+    QTest::newRow("512") << 512u << 512 << false;
+    QTest::newRow("256") << 256u << 256 << true;
+    QTest::newRow("7: option ignored") << 7u << 512 << false;
+    QTest::newRow("9000: capped") << 9000u << 1024 << true;
+}
+
+void tst_TftpServer::bsizeIsCappedWithOack()
+{
+    QFETCH(uint, requested);
+    QFETCH(int, expected);
+    QFETCH(bool, oack);
+    const QString image = writeImage(5000);
+    m_server->setFileName(image);
+    QSignalSpy finished(m_server.get(), &CTftpServer::transferFinished);
+    m_server->start();
+    TftpTestClient *c = newClient();
+    c->request(serverAddress, remoteName, requested);
+    QVERIFY(c->waitFor([&] { return !finished.isEmpty(); }, 10000));
+    QCOMPARE(c->count(CTftpPacket::Oack), oack ? 1 : 0);
+    if (oack)
+        QCOMPARE(c->received[0].packet.blockSize(), uint(expected));
+    QCOMPARE(c->received[oack ? 1 : 0].packet.payload().size(), expected);
+    QVERIFY(c->complete);
+    QCOMPARE(c->data, fileBytes(image));
+    // Transfers run from a port of their own, not from port 69.
+    QVERIFY(c->received[0].port != 69);
+}
+
+void tst_TftpServer::exactMultipleEndsWithEmptyBlock()
+{
+    const QString image = writeImage(2048);
+    m_server->setFileName(image);
+    QSignalSpy finished(m_server.get(), &CTftpServer::transferFinished);
+    m_server->start();
+    TftpTestClient *c = newClient();
+    c->request(serverAddress, remoteName);
+    QVERIFY(c->waitFor([&] { return !finished.isEmpty(); }, 10000));
+    QCOMPARE(c->count(CTftpPacket::Data), 5);
+    QCOMPARE(c->received.last().packet.blockNumber(), quint16(5));
+    QCOMPARE(c->received.last().packet.payload().size(), 0);
+    QCOMPARE(c->data, fileBytes(image));
+}
+
+void tst_TftpServer::secondRequestDuringTransferIsIgnored()
+{
+    const QString image = writeImage(4000);
+    m_server->setFileName(image);
+    QSignalSpy started(m_server.get(), &CTftpServer::transferStarted);
+    QSignalSpy finished(m_server.get(), &CTftpServer::transferFinished);
+    m_server->start();
+    TftpTestClient *first = newClient();
+    first->acknowledge = false;
+    first->request(serverAddress, remoteName);
+    QVERIFY(first->waitFor([&] { return first->count(CTftpPacket::Data) == 1; }, 5000));
+    TftpTestClient *second = newClient();
+    second->request(serverAddress, remoteName);
+    second->request(serverAddress, remoteName, 1024);
+    // Nothing can prove silence but waiting; half a second is plenty on a veth link.
+    QTest::qWait(500);
+    QVERIFY2(second->received.isEmpty(), "a second request must get no answer");
+    QCOMPARE(started.size(), 1);
+    // The first transfer goes on as if nothing happened.
+    first->acknowledge = true;
+    first->sendTo(CTftpPacket::ack(1).bytes(), serverAddress, first->received[0].port);
+    QVERIFY(first->waitFor([&] { return !finished.isEmpty(); }, 10000));
+    QCOMPARE(first->data, fileBytes(image));
+}
+
+void tst_TftpServer::otherNamesAreRefused_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::newRow("other file") << "other.bin";
+    QTest::newRow("case differs") << "IMAGE.BIN";
+    QTest::newRow("absolute path") << "/etc/passwd";
+    QTest::newRow("climbing path") << "../../../../etc/shadow";
+    QTest::newRow("the served path itself") << "SERVED";
+}
+
+void tst_TftpServer::otherNamesAreRefused()
+{
+    QFETCH(QString, name);
+    const QString image = writeImage(100);
+    if (name == QLatin1String("SERVED"))
+        name = image;
+    m_server->setFileName(image);
+    QSignalSpy failed(m_server.get(), &CTftpServer::transferFailed);
+    m_server->start();
+    TftpTestClient *c = newClient();
+    c->request(serverAddress, name);
+    QVERIFY(c->waitFor([&] { return c->errorCode >= 0; }, 5000));
+    QCOMPARE(c->errorCode, 1);
+    QCOMPARE(c->received.size(), 1);
+    QCOMPARE(c->received[0].packet.errorMessage(), QStringLiteral("File not found"));
+    QVERIFY(failed.size() == 1 || failed.wait(2000));
+    QCOMPARE(failed[0][1].value<CTftpServer::Error>(), CTftpServer::FileError);
+    QVERIFY(!m_server->isRunning());
+}
+
+void tst_TftpServer::translatingModesAreRefused()
+{
+    m_server->setFileName(writeImage(100));
+    m_server->start();
+    TftpTestClient *c = newClient();
+    c->request(serverAddress, remoteName, 0, QStringLiteral("netascii"));
+    QVERIFY(c->waitFor([&] { return c->errorCode >= 0; }, 5000));
+    QCOMPARE(c->errorCode, 4);
+    QCOMPARE(c->count(CTftpPacket::Data), 0);
+}
+
+void tst_TftpServer::silentClientEndsInTimeout()
+{
+    m_server->setFileName(writeImage(3000));
+    QSignalSpy failed(m_server.get(), &CTftpServer::transferFailed);
+    m_server->start();
+    TftpTestClient *c = newClient();
+    c->acknowledge = false;
+    c->request(serverAddress, remoteName);
+    // Four retransmissions 4 s apart, then the fifth expiry ends it: about 20 s.
+    QVERIFY(failed.wait(30000));
+    QCOMPARE(failed[0][0].toInt(), 1);
+    QCOMPARE(failed[0][1].value<CTftpServer::Error>(), CTftpServer::Timeout);
+    QCOMPARE(c->count(CTftpPacket::Data, 1), 5);
+    QCOMPARE(c->count(CTftpPacket::Data), 5);
+}
+
+void tst_TftpServer::noRequestEndsInTimeout()
+{
+    m_server->setFileName(writeImage(10));
+    QSignalSpy failed(m_server.get(), &CTftpServer::transferFailed);
+    m_server->start();
+    QVERIFY(failed.wait(20000));
+    QCOMPARE(failed[0][0].toInt(), -1);
+    QCOMPARE(failed[0][1].value<CTftpServer::Error>(), CTftpServer::Timeout);
+    QVERIFY(!m_server->isRunning());
+}
+
+void tst_TftpServer::answersOnlyOnItsAddress()
+{
+    // A second address on the same host: requests sent to it, or to loopback, are not heard.
+    QVERIFY(m_lab->addAddress(m_host, QStringLiteral("h0"), QStringLiteral("10.77.0.9/24")));
+    m_server->setFileName(writeImage(100));
+    QSignalSpy started(m_server.get(), &CTftpServer::transferStarted);
+    m_server->start();
+    TftpTestClient *c = newClient();
+    c->request(QHostAddress(QStringLiteral("10.77.0.9")), remoteName);
+    c->request(QHostAddress(QStringLiteral("10.77.0.255")), remoteName);
+    TftpTestClient local;
+    local.request(QHostAddress::LocalHost, remoteName);
+    QTest::qWait(500);
+    QVERIFY(started.isEmpty());
+    QVERIFY(c->received.isEmpty());
+    QVERIFY(local.received.isEmpty());
+    c->request(serverAddress, remoteName);
+    QVERIFY(c->waitFor([&] { return c->complete; }, 5000));
+    m_lab->ip(m_host,
+        {QStringLiteral("addr"), QStringLiteral("del"), QStringLiteral("10.77.0.9/24"),
+            QStringLiteral("dev"), QStringLiteral("h0")});
+}
+
+void tst_TftpServer::busyPortGivesErrorCode()
+{
+    QUdpSocket holder;
+    QVERIFY(holder.bind(QHostAddress::AnyIPv4, 69));
+    m_server->setFileName(writeImage(10));
+    QSignalSpy started(m_server.get(), &CTftpServer::started);
+    m_server->start();
+    QCOMPARE(m_server->errorCode(), 1);
+    QCOMPARE(started.size(), 1);
+}
+
+QTEST_GUILESS_MAIN(tst_TftpServer)
+#include "tst_tftpserver.moc"
