@@ -10,6 +10,7 @@
 #include <QRegularExpression>
 #include <QSignalSpy>
 #include <QTest>
+#include <QUdpSocket>
 
 #include <memory>
 
@@ -116,6 +117,7 @@ private Q_SLOTS:
     void badBase64Reply();
     void slotMaySendNextRequest();
     void version10Endpoint();
+    void socketErrorFailsRequest();
 
 private:
     QProcess *startDevice(const QStringList &args);
@@ -546,6 +548,30 @@ void tst_MdapClient::version10Endpoint()
     QCOMPARE(rec.signalsOnly(), QStringList({"progress 6 -1", "finished fine"}));
     QCOMPARE(rec.lastReply.mdapVersion(), 10);
     QVERIFY(heard(device).value(0).startsWith(QLatin1String("INFO MDAP/1.0\r\n")));
+}
+
+void tst_MdapClient::socketErrorFailsRequest()
+{
+    QVERIFY2(startDevice({QStringLiteral("good")}), deviceOutput.constData());
+    // Someone holds the port without sharing it: the receive socket cannot be bound.
+    auto *squatter = new QUdpSocket(this);
+    QVERIFY2(squatter->bind(QHostAddress::AnyIPv4, 3235, QUdpSocket::DontShareAddress),
+        qPrintable(squatter->errorString()));
+    CMdapClient client(11);
+    Recorder rec(&client);
+    QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("receive socket error")));
+    QVERIFY(client.sendRequest(request(CMdapHeader::Info)));
+    QTRY_VERIFY_WITH_TIMEOUT(rec.finals > 0, 5000);
+    QCOMPARE(rec.signalsOnly(), QStringList({"failed HostInternal "}));
+    QVERIFY(rec.lastDetails.isNull());
+    QCOMPARE(client.state(), int(CMdapClient::Closed));
+    QVERIFY2(heard(device).isEmpty(), "nothing is sent on a failed open");
+
+    // Once the port is free again, the next request opens the sockets afresh.
+    delete squatter;
+    QVERIFY(client.sendRequest(request(CMdapHeader::Info)));
+    QTRY_VERIFY_WITH_TIMEOUT(rec.finals > 1, 5000);
+    QCOMPARE(rec.signalsOnly().last(), QStringLiteral("finished fine"));
 }
 
 QTEST_GUILESS_MAIN(tst_MdapClient)

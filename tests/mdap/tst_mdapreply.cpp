@@ -267,7 +267,8 @@ void tst_MdapReply::malformedDropped_data()
     QTest::newRow("checksum chopped") << good.chopped(1);
     QTest::newRow("utf-8 text") << QByteArray(
         "REPLY-INFO MDAP/1.1\r\nANT-ID:\xc3\xa9\xe2\x82\xac\r\n");
-    QTest::newRow("nul bytes") << QByteArray("REPLY-INFO\0MDAP/1.1\r\n\0\0", 25);
+    static const char withNuls[] = "REPLY-INFO\0MDAP/1.1\r\n\0\0";
+    QTest::newRow("nul bytes") << QByteArray(withNuls, sizeof withNuls - 1);
     QTest::newRow("8192 bytes") << QByteArray("REPLY-") + QByteArray(8186, 'x');
     QTest::newRow("8192 colons") << QByteArray("REPLY-INFO MDAP/1.1\r\n") + QByteArray(8171, ':');
     QTest::newRow("8192 line breaks") << QByteArray("REPLY-") + QByteArray(8186, '\n');

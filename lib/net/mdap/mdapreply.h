@@ -3,6 +3,8 @@
 
 #include "mdapheader.h"
 
+#include <QMetaType>
+
 #include <QHostAddress>
 
 class CMdapReplyPrivate;
@@ -61,5 +63,7 @@ private:
 
     QSharedDataPointer<CMdapReplyPrivate> d;
 };
+
+Q_DECLARE_METATYPE(CMdapReply)
 
 #endif // MDAPREPLY_H

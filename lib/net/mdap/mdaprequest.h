@@ -3,6 +3,8 @@
 
 #include "mdapheader.h"
 
+#include <QMetaType>
+
 #include <QByteArray>
 
 class CMdapRequestPrivate;
@@ -55,5 +57,7 @@ public:
 private:
     QSharedDataPointer<CMdapRequestPrivate> d;
 };
+
+Q_DECLARE_METATYPE(CMdapRequest)
 
 #endif // MDAPREQUEST_H
