@@ -214,6 +214,11 @@ private:
             reply(r, seq + " DONE", sealed("!!!!"), {{"ENC-BASE64", "1"}});
             return;
         }
+        if (script == QLatin1String("latin1")) {
+            // Echoes the command line; bytes above 127 travel as they are.
+            reply(r, seq + " DONE", sealed(r.headers.value("CLI-CMD") + " \xff\x80"));
+            return;
+        }
         if (script == QLatin1String("good")) {
             reply(r, seq + " DONE", sealed("fine"));
             return;

@@ -8,6 +8,7 @@
 
 #include <QProcess>
 #include <QRegularExpression>
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QTest>
 #include <QUdpSocket>
@@ -118,9 +119,14 @@ private Q_SLOTS:
     void slotMaySendNextRequest();
     void version10Endpoint();
     void socketErrorFailsRequest();
+    void laterDatagramsUseTheReplyInterface();
+    void latin1Bytes();
 
 private:
     QProcess *startDevice(const QStringList &args);
+    QProcess *startDeviceIn(
+        const QString &ns, const QString &ifName, const QStringList &args, QByteArray *output);
+    static QStringList heardIn(QProcess *process, QByteArray *output);
     QStringList heard(QProcess *device);
     CMdapRequest request(int method) const;
 
@@ -169,26 +175,35 @@ void tst_MdapClient::cleanup()
 
 QProcess *tst_MdapClient::startDevice(const QStringList &args)
 {
-    deviceOutput.clear();
-    device = lab->start(
-        devNs, QStringList {QStringLiteral(MDAP_RESPONDER), QStringLiteral("d0")} + args);
-    QByteArray out;
-    while (!out.contains("READY\n") && !out.contains("ERROR")) {
-        if (!device->waitForReadyRead(5000))
+    device = startDeviceIn(devNs, QStringLiteral("d0"), args, &deviceOutput);
+    return device;
+}
+
+QProcess *tst_MdapClient::startDeviceIn(
+    const QString &ns, const QString &ifName, const QStringList &args, QByteArray *output)
+{
+    output->clear();
+    QProcess *process = lab->start(ns, QStringList {QStringLiteral(MDAP_RESPONDER), ifName} + args);
+    while (!output->contains("READY\n") && !output->contains("ERROR")) {
+        if (!process->waitForReadyRead(5000))
             break;
-        out += device->readAll();
+        *output += process->readAll();
     }
-    deviceOutput = out;
-    return out.contains("READY\n") ? device : nullptr;
+    return output->contains("READY\n") ? process : nullptr;
 }
 
 // The requests the device heard, as their datagram texts.
 QStringList tst_MdapClient::heard(QProcess *process)
 {
+    return heardIn(process, &deviceOutput);
+}
+
+QStringList tst_MdapClient::heardIn(QProcess *process, QByteArray *output)
+{
     process->waitForReadyRead(100);
-    deviceOutput += process->readAll();
+    *output += process->readAll();
     QStringList rx;
-    for (const QByteArray &line : deviceOutput.split('\n')) {
+    for (const QByteArray &line : output->split('\n')) {
         if (!line.startsWith("RX "))
             continue;
         QString text = QString::fromLatin1(line.mid(3));
@@ -572,6 +587,85 @@ void tst_MdapClient::socketErrorFailsRequest()
     QVERIFY(client.sendRequest(request(CMdapHeader::Info)));
     QTRY_VERIFY_WITH_TIMEOUT(rec.finals > 1, 5000);
     QCOMPARE(rec.signalsOnly().last(), QStringLiteral("finished fine"));
+}
+
+void tst_MdapClient::laterDatagramsUseTheReplyInterface()
+{
+    // A second link to a second device that hears everything but answers only searches.
+    const QString otherNs = lab->addNamespace(QStringLiteral("mdevb"));
+    QVERIFY2(!otherNs.isEmpty(), qPrintable(lab->lastError()));
+    QVERIFY2(lab->addVeth(hostNs, QStringLiteral("h1"), otherNs, QStringLiteral("d1")),
+        qPrintable(lab->lastError()));
+    const auto removeLink = qScopeGuard([&] {
+        lab->ip(hostNs, {QStringLiteral("link"), QStringLiteral("del"), QStringLiteral("h1")});
+    });
+    QVERIFY(lab->addAddress(hostNs, QStringLiteral("h1"), QStringLiteral("10.77.4.1/24")));
+    QVERIFY(lab->addAddress(otherNs, QStringLiteral("d1"), QStringLiteral("10.77.4.2/24")));
+    const int otherIndex = lab->interfaceIndex(hostNs, QStringLiteral("h1"));
+
+    QByteArray otherOutput;
+    QProcess *other
+        = startDeviceIn(otherNs, QStringLiteral("d1"), {QStringLiteral("noreply")}, &otherOutput);
+    QVERIFY2(other, otherOutput.constData());
+    const auto endOther = qScopeGuard([other] {
+        other->terminate();
+        other->waitForFinished(2000);
+    });
+    QVERIFY2(startDevice({QStringLiteral("three")}), deviceOutput.constData());
+
+    CMdapClient client(11);
+    Recorder rec(&client);
+    // Both links must be open before the request; the interface list may lag a poll behind.
+    const auto foundOn = [&](int index) {
+        for (const CIpInterface &intf : std::as_const(rec.foundInterfaces)) {
+            if (intf.index() == index)
+                return true;
+        }
+        return false;
+    };
+    for (int i = 0; i < 20 && !(foundOn(hostIndex) && foundOn(otherIndex)); ++i) {
+        QVERIFY(client.sendRequest(CMdapRequest(CMdapHeader::AntSearch)));
+        QTest::qWait(300);
+    }
+    QVERIFY2(foundOn(hostIndex) && foundOn(otherIndex), qPrintable(rec.events.join(u'|')));
+
+    CMdapRequest download = request(CMdapHeader::DownloadFile);
+    download.setFileName(QStringLiteral("user.ini"));
+    for (int round = 1; round <= 2; ++round) {
+        QVERIFY(client.sendRequest(download));
+        QTRY_COMPARE_WITH_TIMEOUT(rec.finals, round, 5000);
+        QCOMPARE(rec.signalsOnly().last(), QStringLiteral("finished alpha-beta-gamma"));
+        QCOMPARE(rec.lastInterface.index(), hostIndex);
+    }
+
+    const auto downloads = [](const QStringList &rx) {
+        QStringList list;
+        for (const QString &d : rx) {
+            if (d.startsWith(QLatin1String("DOWNLOAD-FILE ")))
+                list << d.section(QLatin1String("SEQ-NR:"), 1).section(u'\r', 0, 0);
+        }
+        return list;
+    };
+    QCOMPARE(downloads(heard(device)), QStringList({"1", "2", "3", "1", "2", "3"}));
+    // The first datagram of each request goes out on every link, the rest only where the
+    // first reply came from.
+    QCOMPARE(downloads(heardIn(other, &otherOutput)), QStringList({"1", "1"}));
+}
+
+void tst_MdapClient::latin1Bytes()
+{
+    QVERIFY2(startDevice({QStringLiteral("latin1")}), deviceOutput.constData());
+    CMdapClient client(11);
+    Recorder rec(&client);
+    const QString command = QStringLiteral("echo caf") + QChar(0xe9);
+    CMdapRequest exec = request(CMdapHeader::ExecCli);
+    exec.setCliCommand(command);
+    QVERIFY(client.sendRequest(exec));
+    QTRY_VERIFY_WITH_TIMEOUT(rec.finals > 0, 5000);
+    QCOMPARE(rec.signalsOnly().last(),
+        QStringLiteral("finished ") + command + QStringLiteral(" \u00ff\u0080"));
+    QVERIFY(heard(device).value(0).contains(
+        QStringLiteral("CLI-CMD:") + command + QStringLiteral("\r\n")));
 }
 
 QTEST_GUILESS_MAIN(tst_MdapClient)
