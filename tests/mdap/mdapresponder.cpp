@@ -219,6 +219,26 @@ private:
             reply(r, seq + " DONE", sealed(r.headers.value("CLI-CMD") + " \xff\x80"));
             return;
         }
+        if (script == QLatin1String("garbage")) {
+            // Junk of every kind first, then the real reply.
+            QByteArray noise(8000, '\0');
+            quint32 x = 12345;
+            for (char &c : noise) {
+                x = x * 1103515245u + 12345u;
+                c = char(x >> 24);
+            }
+            socket.writeDatagram(noise, group, port);
+            socket.writeDatagram("REPLY-" + QByteArray(100, '\xff'), group, port);
+            const QByteArray good = "REPLY-INFO " + version + "\r\nANT-ID:" + antId
+                + "\r\nSEQ-NR:1 DONE\r\nTO-HOST:" + toHost + "\r\n";
+            socket.writeDatagram(good, group, port); // no checksum
+            socket.writeDatagram(sealed(good).chopped(5) + checksum(sealed(good).chopped(5)), group,
+                port); // cut short, sealed again
+            socket.writeDatagram("REPLY-INFO \xc3\xa9\xe2\x82\xac", group, port);
+            socket.writeDatagram(sealed("REPLY-INFO MDAP/1.1\r\nno colon here\r\n"), group, port);
+            reply(r, seq + " DONE", sealed("fine"));
+            return;
+        }
         if (script == QLatin1String("good")) {
             reply(r, seq + " DONE", sealed("fine"));
             return;

@@ -6,6 +6,7 @@
 #include "netnslab.h"
 #include "testsupport.h"
 
+#include <QLoggingCategory>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QScopeGuard>
@@ -58,6 +59,7 @@ public:
             });
         connect(client, &CMdapClient::rawDatagram, this,
             [this](const CIpInterface &, const CIpAddress &, quint16, const QString &data) {
+                ++rawAll;
                 if (data.startsWith(QLatin1String("REPLY-"))) {
                     ++rawReplies;
                     return;
@@ -88,6 +90,7 @@ public:
     QString lastDetails;
     int finals = 0;
     int rawReplies = 0;
+    int rawAll = 0;
 };
 
 } // namespace
@@ -121,6 +124,7 @@ private Q_SLOTS:
     void socketErrorFailsRequest();
     void laterDatagramsUseTheReplyInterface();
     void latin1Bytes();
+    void junkDatagramsDropped();
 
 private:
     QProcess *startDevice(const QStringList &args);
@@ -666,6 +670,20 @@ void tst_MdapClient::latin1Bytes()
         QStringLiteral("finished ") + command + QStringLiteral(" \u00ff\u0080"));
     QVERIFY(heard(device).value(0).contains(
         QStringLiteral("CLI-CMD:") + command + QStringLiteral("\r\n")));
+}
+
+void tst_MdapClient::junkDatagramsDropped()
+{
+    QVERIFY2(startDevice({QStringLiteral("garbage")}), deviceOutput.constData());
+    CMdapClient client(11);
+    Recorder rec(&client);
+    QLoggingCategory::setFilterRules(QStringLiteral("nerovia.net.mdap.warning=false"));
+    const auto restoreLog = qScopeGuard([] { QLoggingCategory::setFilterRules(QString()); });
+    QVERIFY(client.sendRequest(request(CMdapHeader::Info)));
+    QTRY_VERIFY_WITH_TIMEOUT(rec.finals > 0, 5000);
+    QCOMPARE(rec.signalsOnly(), QStringList({"progress 6 -1", "finished fine"}));
+    // Six junk datagrams, the reply, and the host's own request.
+    QTRY_COMPARE_WITH_TIMEOUT(rec.rawAll, 8, 2000);
 }
 
 QTEST_GUILESS_MAIN(tst_MdapClient)
