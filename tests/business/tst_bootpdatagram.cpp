@@ -1,4 +1,5 @@
 #include "bootpdatagram.h"
+#include "bootpserver.h"
 #include "bootptestdata.h"
 
 #include <QDataStream>
@@ -22,6 +23,9 @@ private Q_SLOTS:
     void copiesAreDeep();
     void garbageNeverCrashes();
     void flagNames();
+    void replyDestination_data();
+    void replyDestination();
+    void replyFields();
 };
 
 void tst_BootpDatagram::newDatagramIsAnEmptyReply()
@@ -315,6 +319,73 @@ void tst_BootpDatagram::flagNames()
             {QStringLiteral("_BOOTL_REQUEST_CLI"), QStringLiteral("_BOOTL_REQUEST_BUTTON")}));
     QCOMPARE(CBootpVendorArea::flagNames(0x3e).size(), 5);
     QVERIFY(CBootpVendorArea::flagNames(0x80).isEmpty());
+}
+
+void tst_BootpDatagram::replyDestination_data()
+{
+    QTest::addColumn<quint32>("ciaddr");
+    QTest::addColumn<quint32>("giaddr");
+    QTest::addColumn<bool>("broadcast");
+    QTest::addColumn<QString>("address");
+    QTest::addColumn<int>("port");
+    QTest::newRow("nothing known") << 0u << 0u << false << "255.255.255.255" << 68;
+    QTest::newRow("ciaddr") << 0x0a000005u << 0u << false << "10.0.0.5" << 68;
+    QTest::newRow("ciaddr, broadcast flag") << 0x0a000005u << 0u << true << "255.255.255.255" << 68;
+    QTest::newRow("relay") << 0x0a000005u << 0x0a000001u << false << "10.0.0.1" << 67;
+    QTest::newRow("relay, broadcast flag") << 0u << 0x0a000001u << true << "255.255.255.255" << 67;
+}
+
+void tst_BootpDatagram::replyDestination()
+{
+    QFETCH(quint32, ciaddr);
+    QFETCH(quint32, giaddr);
+    QFETCH(bool, broadcast);
+    QFETCH(QString, address);
+    QFETCH(int, port);
+    BootLoaderRequestSpec spec;
+    spec.ciaddr = ciaddr;
+    spec.giaddr = giaddr;
+    spec.flags = broadcast ? 0x8000 : 0;
+    const CBootpDatagram request(bootLoaderRequest(spec));
+    QHostAddress to;
+    quint16 toPort = 0;
+    CBootpServer::replyDestination(request, &to, &toPort);
+    QCOMPARE(to.toString(), address);
+    QCOMPARE(int(toPort), port);
+}
+
+void tst_BootpDatagram::replyFields()
+{
+    BootLoaderRequestSpec spec;
+    spec.xid = 0xa1b2c3d4;
+    spec.flags = 0x8000;
+    spec.file = "VT";
+    spec.chaddr = QByteArray::fromHex("0102030405060708090a");
+    const CBootpDatagram request(bootLoaderRequest(spec));
+    CIpInterface intf(3);
+    intf.addAddress(CIpAddress(QStringLiteral("192.168.1.64/26")));
+    const CBootpDatagram reply
+        = CBootpServer::makeReply(request, intf, QHostAddress(QStringLiteral("192.168.1.66")),
+            QString(200, QLatin1Char('f')), QStringLiteral("workstation"));
+    QCOMPARE(reply.op(), quint8(2));
+    QCOMPARE(reply.xid(), quint32(0xa1b2c3d4));
+    QCOMPARE(reply.flags(), quint16(0x8000));
+    QCOMPARE(reply.hlen(), quint8(6));
+    QCOMPARE(reply.yiaddr().toString(), QStringLiteral("192.168.1.66"));
+    QCOMPARE(reply.siaddr().toString(), QStringLiteral("192.168.1.64"));
+    QCOMPARE(QByteArray(reply.chaddr(), 16),
+        QByteArray::fromHex("010203040506").leftJustified(16, '\0'));
+    QCOMPARE(reply.file(), QString(127, QLatin1Char('f')));
+    QCOMPARE(reply.sname(), QStringLiteral("workstation"));
+    QCOMPARE(reply.vendor().optionData(1), QByteArray::fromHex("ffffffc0"));
+    // A board name shorter than six characters is padded with zero bytes.
+    QCOMPARE(reply.vendor().optionData(12), QByteArray("VT\0\0\0\0", 6));
+    QCOMPARE(reply.toByteArray().mid(236, 19),
+        QByteArray::fromHex("63825363"
+                            "0104ffffffc0"
+                            "0c06565400000000"
+                            "ff"));
+    QVERIFY(!reply.isBootLoaderRequest());
 }
 
 QTEST_APPLESS_MAIN(tst_BootpDatagram)

@@ -1,0 +1,547 @@
+// The bootloader client and its BOOTP server end to end, in network namespaces: a host on
+// a bridge, a simulated bootloader in a namespace of its own, and neighbours that answer
+// pings. tshark checks the wire format of the replies, a real dnsmasq holds port 67.
+
+#include "bootloaderclient.h"
+#include "bootpserver.h"
+#include "bootptestdata.h"
+#include "netnslab.h"
+#include "testsupport.h"
+#include "tftptestclient.h"
+
+#include <QNetworkDatagram>
+#include <QProcess>
+#include <QSignalSpy>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QUdpSocket>
+
+#include <sys/socket.h>
+
+#include <memory>
+
+namespace {
+
+const QString deviceId = QStringLiteral("CP0712AB1234");
+
+// The bootloader's side of BOOTP: port 68 on its interface, without an address.
+class BootLoaderSim : public QObject
+{
+public:
+    QList<CBootpDatagram> replies;
+
+    explicit BootLoaderSim(const QByteArray &device, quint16 port = 68,
+        const QHostAddress &bindTo = QHostAddress::AnyIPv4)
+    {
+        m_socket.bind(bindTo, port);
+        if (!device.isEmpty())
+            ::setsockopt(int(m_socket.socketDescriptor()), SOL_SOCKET, SO_BINDTODEVICE,
+                device.constData(), socklen_t(device.size()));
+        const int one = 1;
+        ::setsockopt(int(m_socket.socketDescriptor()), SOL_SOCKET, SO_BROADCAST, &one, sizeof(one));
+        connect(&m_socket, &QUdpSocket::readyRead, this, [this] {
+            while (m_socket.hasPendingDatagrams())
+                replies.append(CBootpDatagram(m_socket.receiveDatagram().data()));
+        });
+    }
+
+    void send(const BootLoaderRequestSpec &spec,
+        const QHostAddress &to = QHostAddress(QHostAddress::Broadcast), quint16 port = 67)
+    {
+        m_socket.writeDatagram(bootLoaderRequest(spec), to, port);
+    }
+
+private:
+    QUdpSocket m_socket;
+};
+
+} // namespace
+
+class tst_BootLoaderClient : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void initTestCase();
+    void cleanupTestCase();
+    void init();
+    void cleanup();
+
+    void searchReportsEachBootLoader();
+    void downloadGivesNextFreeAddressAndImage();
+    void replyDissectedByTshark();
+    void hostAt254WrapsToFirstHost();
+    void noFreeAddressAfter21Candidates();
+    void noFreeAddressWhenSearchWrapsToHost();
+    void loopbackPathGets10_0_0_138WithoutProbe();
+    void noRequestMeansDeviceNotFound();
+    void noSecondRequestMeansDeviceNotFound();
+    void wrongFileNameFailsWithFileError();
+    void stopDownloadEndsEverything();
+    void checkPortsSeesDnsmasq();
+    void checkPortsSeesBusyTftpPort();
+
+private:
+    void setHostAddress(const QString &cidr);
+    void setPeerAddresses(const QStringList &cidrs);
+    BootLoaderSim *newDevice();
+    QString writeImage(int size);
+    bool waitForState(int state, int timeoutMs = 5000);
+
+    std::unique_ptr<NeroviaTest::NetnsLab> m_lab;
+    QString m_host;
+    QString m_dev;
+    QString m_peer;
+    QString m_hostCidr;
+    QStringList m_peerCidrs;
+    QTemporaryDir m_dir;
+    std::unique_ptr<CBootLoaderClient> m_client;
+    QList<QObject *> m_trash;
+};
+
+void tst_BootLoaderClient::initTestCase()
+{
+    NEROVIA_REQUIRE_ROOT();
+    qRegisterMetaType<CBootLoaderDevice>();
+    m_lab = std::make_unique<NeroviaTest::NetnsLab>();
+    m_host = m_lab->addNamespace(QStringLiteral("host"));
+    m_dev = m_lab->addNamespace(QStringLiteral("dev"));
+    m_peer = m_lab->addNamespace(QStringLiteral("peer"));
+    QVERIFY2(
+        !m_host.isEmpty() && !m_dev.isEmpty() && !m_peer.isEmpty(), qPrintable(m_lab->lastError()));
+    QVERIFY(m_lab->addBridge(m_host, QStringLiteral("br0")));
+    QVERIFY(m_lab->addVeth(m_host, QStringLiteral("pd"), m_dev, QStringLiteral("d0")));
+    QVERIFY(m_lab->addVeth(m_host, QStringLiteral("pp"), m_peer, QStringLiteral("e0")));
+    for (const char *port : {"pd", "pp"})
+        QVERIFY(m_lab->ip(m_host,
+            {QStringLiteral("link"), QStringLiteral("set"), QLatin1String(port),
+                QStringLiteral("master"), QStringLiteral("br0")}));
+    QVERIFY(m_lab->enter(m_host));
+    QVERIFY(m_dir.isValid());
+}
+
+void tst_BootLoaderClient::cleanupTestCase()
+{
+    m_client.reset();
+    qDeleteAll(m_trash);
+    m_trash.clear();
+    m_lab.reset();
+}
+
+void tst_BootLoaderClient::init()
+{
+    setHostAddress(QStringLiteral("10.77.0.64/24"));
+    setPeerAddresses({});
+    m_client = std::make_unique<CBootLoaderClient>();
+}
+
+void tst_BootLoaderClient::cleanup()
+{
+    m_client.reset();
+    qDeleteAll(m_trash);
+    m_trash.clear();
+    m_lab->ip(m_dev,
+        {QStringLiteral("addr"), QStringLiteral("flush"), QStringLiteral("dev"),
+            QStringLiteral("d0")});
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+}
+
+void tst_BootLoaderClient::setHostAddress(const QString &cidr)
+{
+    if (cidr == m_hostCidr)
+        return;
+    if (!m_hostCidr.isEmpty())
+        m_lab->ip(m_host,
+            {QStringLiteral("addr"), QStringLiteral("del"), m_hostCidr, QStringLiteral("dev"),
+                QStringLiteral("br0")});
+    QVERIFY(m_lab->addAddress(m_host, QStringLiteral("br0"), cidr));
+    m_hostCidr = cidr;
+}
+
+void tst_BootLoaderClient::setPeerAddresses(const QStringList &cidrs)
+{
+    for (const QString &c : m_peerCidrs)
+        m_lab->ip(m_peer,
+            {QStringLiteral("addr"), QStringLiteral("del"), c, QStringLiteral("dev"),
+                QStringLiteral("e0")});
+    for (const QString &c : cidrs)
+        QVERIFY(m_lab->addAddress(m_peer, QStringLiteral("e0"), c));
+    m_peerCidrs = cidrs;
+}
+
+BootLoaderSim *tst_BootLoaderClient::newDevice()
+{
+    m_lab->enter(m_dev);
+    auto *sim = new BootLoaderSim("d0");
+    m_lab->enter(m_host);
+    m_trash.append(sim);
+    return sim;
+}
+
+QString tst_BootLoaderClient::writeImage(int size)
+{
+    QByteArray bytes(size, '\0');
+    for (int i = 0; i < size; ++i)
+        bytes[i] = char((i * 131 + 7) >> 3);
+    const QString path = m_dir.filePath(QStringLiteral("VTL2400W_5.2.0.8.1.bin"));
+    QFile f(path);
+    if (!f.open(QIODevice::WriteOnly))
+        return QString();
+    f.write(bytes);
+    return path;
+}
+
+bool tst_BootLoaderClient::waitForState(int state, int timeoutMs)
+{
+    QElapsedTimer t;
+    t.start();
+    while (m_client->state() != state && t.elapsed() < timeoutMs)
+        QTest::qWait(5);
+    return m_client->state() == state;
+}
+
+static QByteArray fileBytes(const QString &path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+void tst_BootLoaderClient::searchReportsEachBootLoader()
+{
+    QSignalSpy found(m_client.get(), &CBootLoaderClient::foundDevice);
+    QVERIFY(m_client->startSearch());
+    QCOMPARE(m_client->state(), 3);
+    BootLoaderSim *dev = newDevice();
+    BootLoaderRequestSpec spec;
+    spec.deviceId = "  " + deviceId.toLatin1() + " ";
+    dev->send(spec);
+    QVERIFY(found.wait(3000));
+    spec.marker = 1; // not a bootloader of ours: dropped
+    dev->send(spec);
+    spec = {};
+    spec.deviceId = "OTHER0001";
+    dev->send(spec);
+    QTRY_COMPARE(found.size(), 2);
+    QTest::qWait(200);
+    QCOMPARE(found.size(), 2);
+    const auto d = found[0][0].value<CBootLoaderDevice>();
+    QCOMPARE(d.id(), deviceId);
+    QCOMPARE(d.boardName(), QStringLiteral("VTL2400W"));
+    QCOMPARE(d.macAddress().toString(), QStringLiteral("00-12-A3-B4-C5-D6"));
+    QCOMPARE(d.bootLoaderVersionText(), QStringLiteral("2.2.3"));
+    QCOMPARE(d.flags(), quint8(0x04));
+    QCOMPARE(d.build(), QStringLiteral("5.2.0.8.1"));
+    QCOMPARE(d.seaVersionText(), QStringLiteral("0x107"));
+    QCOMPARE(d.vendorWord(), quint16(0xabcd));
+    QCOMPARE(d.marker(), quint8(255));
+    QCOMPARE(d.intf().address(0).toString(), QStringLiteral("10.77.0.64"));
+    QCOMPARE(found[1][0].value<CBootLoaderDevice>().id(), QStringLiteral("OTHER0001"));
+    m_client->stopSearch();
+    QCOMPARE(m_client->state(), 0);
+    QVERIFY(dev->replies.isEmpty());
+}
+
+void tst_BootLoaderClient::downloadGivesNextFreeAddressAndImage()
+{
+    setPeerAddresses({QStringLiteral("10.77.0.65/24"), QStringLiteral("10.77.0.66/24")});
+    const QString image = writeImage(70000);
+    QSignalSpy assigned(m_client.get(), &CBootLoaderClient::downloadAddressAssigned);
+    QSignalSpy started(m_client.get(), &CBootLoaderClient::downloadStarted);
+    QSignalSpy finished(m_client.get(), &CBootLoaderClient::downloadFinished);
+    QSignalSpy failed(m_client.get(), &CBootLoaderClient::downloadFailed);
+    QSignalSpy progress(m_client.get(), &CBootLoaderClient::downloadProgress);
+    QVERIFY(m_client->startDownload(deviceId, image, 10000));
+    QCOMPARE(m_client->state(), 4);
+
+    BootLoaderSim *dev = newDevice();
+    BootLoaderRequestSpec other;
+    other.deviceId = "SOMEONEELSE";
+    dev->send(other);
+    QTest::qWait(100);
+    QCOMPARE(m_client->state(), 4);
+
+    BootLoaderRequestSpec first;
+    first.xid = 0x11111111;
+    first.file = "VTL2400W-board";
+    dev->send(first);
+    QVERIFY2(waitForState(6), qPrintable(QString::number(m_client->state())));
+    QCOMPARE(m_client->assignedAddress().toString(), QStringLiteral("10.77.0.67"));
+    QVERIFY(dev->replies.isEmpty());
+
+    BootLoaderRequestSpec second = first;
+    second.xid = 0x22222222;
+    second.chaddr = QByteArray::fromHex("aabbccddeeff");
+    dev->send(second);
+    QVERIFY(assigned.wait(3000));
+    QCOMPARE(m_client->state(), 7);
+    QTRY_COMPARE(dev->replies.size(), 1);
+    const CBootpDatagram reply = dev->replies[0];
+    QVERIFY(reply.isValid());
+    QCOMPARE(reply.op(), quint8(2));
+    QCOMPARE(reply.xid(), quint32(0x11111111));
+    QCOMPARE(QByteArray(reply.chaddr(), 6), QByteArray::fromHex("0012a3b4c5d6"));
+    QCOMPARE(reply.yiaddr().toString(), QStringLiteral("10.77.0.67"));
+    QCOMPARE(reply.siaddr().toString(), QStringLiteral("10.77.0.64"));
+    QCOMPARE(reply.file(), QStringLiteral("VTL2400W_5.2.0.8.1.bin"));
+    QCOMPARE(reply.vendor().optionData(1), QByteArray::fromHex("ffffff00"));
+    QCOMPARE(reply.vendor().optionData(12), QByteArray("VTL240"));
+
+    // The device takes the address and fetches the image.
+    QVERIFY(m_lab->addAddress(m_dev, QStringLiteral("d0"), QStringLiteral("10.77.0.67/24")));
+    m_lab->enter(m_dev);
+    TftpTestClient tftp;
+    m_lab->enter(m_host);
+    tftp.request(reply.siaddr(), reply.file(), 1468);
+    QVERIFY(finished.wait(10000));
+    QVERIFY(failed.isEmpty());
+    QCOMPARE(m_client->state(), 0);
+    QCOMPARE(started.size(), 1);
+    QCOMPARE(tftp.blockSize, 1024);
+    QVERIFY2(tftp.data == fileBytes(image), "the device must receive the image byte-exact");
+    QCOMPARE(progress.last()[0].toInt(), 70000);
+    QCOMPARE(progress.last()[1].toInt(), 70000);
+}
+
+void tst_BootLoaderClient::replyDissectedByTshark()
+{
+    if (QStandardPaths::findExecutable(QStringLiteral("tshark")).isEmpty())
+        QFAIL("tshark is needed (package tshark)");
+    const QString capture = m_dir.filePath(QStringLiteral("bootp.pcap"));
+    QProcess *tshark = m_lab->start(m_dev,
+        {QStringLiteral("tshark"), QStringLiteral("-i"), QStringLiteral("d0"), QStringLiteral("-f"),
+            QStringLiteral("udp"), QStringLiteral("-w"), capture});
+    QVERIFY(tshark);
+    tshark->setProcessChannelMode(QProcess::MergedChannels);
+    QString log;
+    QTRY_VERIFY_WITH_TIMEOUT(
+        (log += QString::fromLocal8Bit(tshark->readAll())).contains(QLatin1String("Capturing on")),
+        15000);
+
+    const QString image = writeImage(3000);
+    QSignalSpy finished(m_client.get(), &CBootLoaderClient::downloadFinished);
+    QVERIFY(m_client->startDownload(deviceId, image, 10000));
+    BootLoaderSim *dev = newDevice();
+    BootLoaderRequestSpec spec;
+    spec.xid = 0xcafe0001;
+    dev->send(spec);
+    QVERIFY(waitForState(6));
+    dev->send(spec);
+    QTRY_COMPARE(dev->replies.size(), 1);
+    QVERIFY(m_lab->addAddress(m_dev, QStringLiteral("d0"), QStringLiteral("10.77.0.65/24")));
+    m_lab->enter(m_dev);
+    TftpTestClient tftp;
+    m_lab->enter(m_host);
+    tftp.request(QHostAddress(QStringLiteral("10.77.0.64")), dev->replies[0].file(), 1468);
+    QVERIFY(finished.wait(10000));
+    QTest::qWait(300);
+    tshark->terminate();
+    QVERIFY(tshark->waitForFinished(10000));
+
+    auto fields = [&](const QString &filter, const QStringList &names) {
+        QStringList args
+            = {QStringLiteral("-r"), capture, QStringLiteral("-Y"), filter, QStringLiteral("-T"),
+                QStringLiteral("fields"), QStringLiteral("-E"), QStringLiteral("separator=|")};
+        for (const QString &n : names)
+            args << QStringLiteral("-e") << n;
+        QProcess p;
+        p.start(QStringLiteral("tshark"), args);
+        p.waitForFinished(30000);
+        return QString::fromLocal8Bit(p.readAllStandardOutput()).trimmed();
+    };
+    const QString reply = fields(QStringLiteral("dhcp.type == 2"),
+        {QStringLiteral("dhcp.ip.your"), QStringLiteral("dhcp.ip.server"),
+            QStringLiteral("dhcp.id"), QStringLiteral("dhcp.hw.mac_addr"),
+            QStringLiteral("dhcp.file"), QStringLiteral("dhcp.option.subnet_mask"),
+            QStringLiteral("dhcp.option.hostname"), QStringLiteral("udp.dstport")});
+    QCOMPARE(reply,
+        QStringLiteral("10.77.0.65|10.77.0.64|0xcafe0001|00:12:a3:b4:c5:d6|"
+                       "VTL2400W_5.2.0.8.1.bin|255.255.255.0|VTL240|68"));
+    QCOMPARE(fields(QStringLiteral("_ws.malformed || _ws.expert.severity >= error"),
+                 {QStringLiteral("frame.number")}),
+        QString());
+    const QString oack = fields(QStringLiteral("tftp.opcode == 6"),
+        {QStringLiteral("tftp.option.name"), QStringLiteral("tftp.option.value")});
+    QCOMPARE(oack, QStringLiteral("BSIZE|1024"));
+    const QString blocks
+        = fields(QStringLiteral("tftp.opcode == 3"), {QStringLiteral("tftp.block")});
+    QCOMPARE(blocks.split(QLatin1Char('\n')).size(), 3);
+    QCOMPARE(blocks.split(QLatin1Char('\n')).last(), QStringLiteral("3"));
+}
+
+void tst_BootLoaderClient::hostAt254WrapsToFirstHost()
+{
+    setHostAddress(QStringLiteral("10.77.0.254/24"));
+    m_client = std::make_unique<CBootLoaderClient>();
+    QVERIFY(m_client->startDownload(deviceId, writeImage(100), 10000));
+    newDevice()->send(BootLoaderRequestSpec());
+    QVERIFY(waitForState(6));
+    QCOMPARE(m_client->assignedAddress().toString(), QStringLiteral("10.77.0.1"));
+}
+
+void tst_BootLoaderClient::noFreeAddressAfter21Candidates()
+{
+    // .65 to .85 answer, .86 is free but is the 22nd candidate.
+    QStringList taken;
+    for (int i = 65; i <= 85; ++i)
+        taken << QStringLiteral("10.77.0.%1/24").arg(i);
+    setPeerAddresses(taken);
+    QSignalSpy failed(m_client.get(), &CBootLoaderClient::downloadFailed);
+    QVERIFY(m_client->startDownload(deviceId, writeImage(100), 10000));
+    newDevice()->send(BootLoaderRequestSpec());
+    QVERIFY(failed.wait(10000));
+    QCOMPARE(failed[0][0].value<CBootLoaderClient::Error>(), CBootLoaderClient::NoFreeAddress);
+    QCOMPARE(m_client->state(), 0);
+    QCOMPARE(m_client->lastError(), 6);
+    QCOMPARE(
+        CBootLoaderClient::errorText(6), QStringLiteral("Download failed - no free address found"));
+    // One failure only: no TFTP time-out follows later.
+    QTest::qWait(300);
+    QCOMPARE(failed.size(), 1);
+
+    // With one more free neighbour below the limit the same walk finds it.
+    taken.removeLast();
+    setPeerAddresses(taken);
+    m_client = std::make_unique<CBootLoaderClient>();
+    QVERIFY(m_client->startDownload(deviceId, writeImage(100), 10000));
+    newDevice()->send(BootLoaderRequestSpec());
+    QVERIFY(waitForState(6, 10000));
+    QCOMPARE(m_client->assignedAddress().toString(), QStringLiteral("10.77.0.85"));
+}
+
+void tst_BootLoaderClient::noFreeAddressWhenSearchWrapsToHost()
+{
+    // A /29 around the host: .66 to .70 answer, after .70 comes .65, the host itself.
+    setHostAddress(QStringLiteral("10.77.0.65/29"));
+    setPeerAddresses({QStringLiteral("10.77.0.66/29"), QStringLiteral("10.77.0.67/29"),
+        QStringLiteral("10.77.0.68/29"), QStringLiteral("10.77.0.69/29"),
+        QStringLiteral("10.77.0.70/29")});
+    m_client = std::make_unique<CBootLoaderClient>();
+    QSignalSpy failed(m_client.get(), &CBootLoaderClient::downloadFailed);
+    QVERIFY(m_client->startDownload(deviceId, writeImage(100), 10000));
+    newDevice()->send(BootLoaderRequestSpec());
+    QVERIFY(failed.wait(10000));
+    QCOMPARE(failed[0][0].value<CBootLoaderClient::Error>(), CBootLoaderClient::NoFreeAddress);
+}
+
+void tst_BootLoaderClient::loopbackPathGets10_0_0_138WithoutProbe()
+{
+    QSignalSpy assigned(m_client.get(), &CBootLoaderClient::downloadAddressAssigned);
+    QVERIFY(m_client->startDownload(deviceId, writeImage(100), 10000));
+    // The USB relay's side: requests on the loopback interface, replies to 127.0.0.1.
+    auto *relay = new BootLoaderSim(QByteArray(), 68, QHostAddress::LocalHost);
+    m_trash.append(relay);
+    BootLoaderRequestSpec spec;
+    relay->send(spec, QHostAddress::LocalHost);
+    QVERIFY(waitForState(6, 2000));
+    QCOMPARE(m_client->assignedAddress().toString(), QStringLiteral("10.0.0.138"));
+    relay->send(spec, QHostAddress::LocalHost);
+    QVERIFY(assigned.wait(3000));
+    QTRY_COMPARE(relay->replies.size(), 1);
+    QCOMPARE(relay->replies[0].yiaddr().toString(), QStringLiteral("10.0.0.138"));
+    QCOMPARE(relay->replies[0].siaddr().toString(), QStringLiteral("127.0.0.1"));
+    QCOMPARE(relay->replies[0].vendor().optionData(1), QByteArray::fromHex("ff000000"));
+}
+
+void tst_BootLoaderClient::noRequestMeansDeviceNotFound()
+{
+    QSignalSpy failed(m_client.get(), &CBootLoaderClient::downloadFailed);
+    QVERIFY(m_client->startDownload(deviceId, writeImage(100), 500));
+    QVERIFY(!m_client->startDownload(deviceId, writeImage(100), 500));
+    QVERIFY(failed.wait(5000));
+    QCOMPARE(failed[0][0].value<CBootLoaderClient::Error>(), CBootLoaderClient::DeviceNotFound);
+    QCOMPARE(m_client->state(), 0);
+    QCOMPARE(
+        CBootLoaderClient::errorText(m_client->lastError()), QStringLiteral("Device not found"));
+}
+
+void tst_BootLoaderClient::noSecondRequestMeansDeviceNotFound()
+{
+    QSignalSpy failed(m_client.get(), &CBootLoaderClient::downloadFailed);
+    QVERIFY(m_client->startDownload(deviceId, writeImage(100), 1000));
+    newDevice()->send(BootLoaderRequestSpec());
+    QVERIFY(waitForState(6));
+    QVERIFY(failed.wait(5000));
+    QCOMPARE(failed[0][0].value<CBootLoaderClient::Error>(), CBootLoaderClient::DeviceNotFound);
+    QTest::qWait(200);
+    QCOMPARE(failed.size(), 1);
+}
+
+void tst_BootLoaderClient::wrongFileNameFailsWithFileError()
+{
+    QSignalSpy failed(m_client.get(), &CBootLoaderClient::downloadFailed);
+    QVERIFY(m_client->startDownload(deviceId, writeImage(100), 10000));
+    BootLoaderSim *dev = newDevice();
+    dev->send(BootLoaderRequestSpec());
+    QVERIFY(waitForState(6));
+    dev->send(BootLoaderRequestSpec());
+    QTRY_COMPARE(dev->replies.size(), 1);
+    QVERIFY(m_lab->addAddress(m_dev, QStringLiteral("d0"), QStringLiteral("10.77.0.65/24")));
+    m_lab->enter(m_dev);
+    TftpTestClient tftp;
+    m_lab->enter(m_host);
+    tftp.request(QHostAddress(QStringLiteral("10.77.0.64")), QStringLiteral("/etc/passwd"));
+    QVERIFY(failed.wait(5000));
+    QCOMPARE(failed[0][0].value<CBootLoaderClient::Error>(), CBootLoaderClient::TransferFileError);
+    QTRY_COMPARE(tftp.errorCode, 1);
+}
+
+void tst_BootLoaderClient::stopDownloadEndsEverything()
+{
+    QSignalSpy failed(m_client.get(), &CBootLoaderClient::downloadFailed);
+    QVERIFY(m_client->startDownload(deviceId, writeImage(100), 1000));
+    BootLoaderSim *dev = newDevice();
+    dev->send(BootLoaderRequestSpec());
+    QVERIFY(waitForState(6));
+    m_client->stopDownload();
+    QCOMPARE(m_client->state(), 0);
+    dev->send(BootLoaderRequestSpec());
+    QTest::qWait(1500);
+    QVERIFY(failed.isEmpty());
+    QVERIFY(dev->replies.isEmpty());
+    // A new download can bind the ports again at once.
+    QVERIFY(m_client->startDownload(deviceId, writeImage(100), 10000));
+    dev->send(BootLoaderRequestSpec());
+    QVERIFY(waitForState(6));
+}
+
+void tst_BootLoaderClient::checkPortsSeesDnsmasq()
+{
+    if (QStandardPaths::findExecutable(
+            QStringLiteral("dnsmasq"), {QStringLiteral("/usr/sbin"), QStringLiteral("/sbin")})
+            .isEmpty())
+        QFAIL("dnsmasq is needed (package dnsmasq-base)");
+    QVERIFY2(m_client->checkPorts(), "nothing holds the ports yet");
+    QProcess *dnsmasq = m_lab->start(m_host,
+        {QStringLiteral("dnsmasq"), QStringLiteral("-k"), QStringLiteral("--port=0"),
+            QStringLiteral("--conf-file=/dev/null"), QStringLiteral("--interface=br0"),
+            QStringLiteral("--dhcp-range=10.77.0.100,10.77.0.150,12h"),
+            QStringLiteral("--dhcp-leasefile=") + m_dir.filePath(QStringLiteral("leases")),
+            QStringLiteral("--pid-file=") + m_dir.filePath(QStringLiteral("dnsmasq.pid"))});
+    QVERIFY(dnsmasq);
+    QTRY_VERIFY_WITH_TIMEOUT(!m_client->checkPorts(), 10000);
+    QCOMPARE(dnsmasq->state(), QProcess::Running);
+    dnsmasq->terminate();
+    QVERIFY(dnsmasq->waitForFinished(5000));
+    QTRY_VERIFY_WITH_TIMEOUT(m_client->checkPorts(), 5000);
+}
+
+void tst_BootLoaderClient::checkPortsSeesBusyTftpPort()
+{
+    QVERIFY(m_client->checkPorts());
+    {
+        QUdpSocket holder;
+        QVERIFY(holder.bind(QHostAddress(QStringLiteral("10.77.0.64")), 69));
+        QVERIFY(!m_client->checkPorts());
+    }
+    {
+        // The loopback interface counts too: the USB relay's downloads run there.
+        QUdpSocket holder;
+        QVERIFY(holder.bind(QHostAddress::LocalHost, 69));
+        QVERIFY(!m_client->checkPorts());
+    }
+    QVERIFY(m_client->checkPorts());
+}
+
+QTEST_GUILESS_MAIN(tst_BootLoaderClient)
+#include "tst_bootloaderclient.moc"
