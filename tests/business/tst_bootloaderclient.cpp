@@ -3,6 +3,7 @@
 // pings. tshark checks the wire format of the replies, a real dnsmasq holds port 67.
 
 #include "bootloaderclient.h"
+#include "bootpclient.h"
 #include "bootpserver.h"
 #include "bootptestdata.h"
 #include "netnslab.h"
@@ -52,6 +53,11 @@ public:
         m_socket.writeDatagram(bootLoaderRequest(spec), to, port);
     }
 
+    void sendRaw(const QByteArray &bytes, quint16 port)
+    {
+        m_socket.writeDatagram(bytes, QHostAddress(QHostAddress::Broadcast), port);
+    }
+
 private:
     QUdpSocket m_socket;
 };
@@ -81,6 +87,7 @@ private Q_SLOTS:
     void stopDownloadEndsEverything();
     void checkPortsSeesDnsmasq();
     void checkPortsSeesBusyTftpPort();
+    void bootpClientSendsAndHearsReplies();
 
 private:
     void setHostAddress(const QString &cidr);
@@ -541,6 +548,40 @@ void tst_BootLoaderClient::checkPortsSeesBusyTftpPort()
         QVERIFY(!m_client->checkPorts());
     }
     QVERIFY(m_client->checkPorts());
+}
+
+void tst_BootLoaderClient::bootpClientSendsAndHearsReplies()
+{
+    // A server on the device's link stands in for the far end of the USB relay's client.
+    m_lab->enter(m_dev);
+    auto *server = new BootLoaderSim("d0", 67);
+    m_lab->enter(m_host);
+    m_trash.append(server);
+    CBootpClient client;
+    QSignalSpy started(&client, &CBootpClient::started);
+    QSignalSpy replies(&client, &CBootpClient::replyReceived);
+    client.start();
+    QCOMPARE(started.size(), 1);
+    QVERIFY(client.isRunning());
+    const CBootpDatagram request(bootLoaderRequest());
+    client.send(request);
+    QTRY_COMPARE(server->replies.size(), 1);
+    QCOMPARE(server->replies[0].toByteArray(), request.toByteArray());
+
+    CBootpDatagram reply = CBootpServer::makeReply(request, CIpInterface(),
+        QHostAddress(QStringLiteral("10.77.0.70")), QStringLiteral("x.bin"), QString());
+    QByteArray bytes = reply.toByteArray();
+    server->sendRaw(bytes.left(299), 68);
+    server->sendRaw(bytes, 68);
+    QVERIFY(replies.wait(3000));
+    QTest::qWait(100);
+    QCOMPARE(replies.size(), 1);
+    QCOMPARE(replies[0][0].toByteArray(), bytes);
+    QCOMPARE(
+        replies[0][1].value<CIpInterface>().address(0).toString(), QStringLiteral("10.77.0.64"));
+
+    client.stop();
+    QVERIFY(!client.isRunning());
 }
 
 QTEST_GUILESS_MAIN(tst_BootLoaderClient)
