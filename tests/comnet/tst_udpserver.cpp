@@ -127,6 +127,7 @@ private Q_SLOTS:
     void alreadyBound();
     void interfaceFilter();
     void loopbackOnly();
+    void multicastOnLoopback();
     void secondOpenAndCloseStates();
     void oversizedDatagramIsCut();
     void unreachablePortKeepsSocketWorking();
@@ -462,6 +463,30 @@ void tst_CUdpServer::loopbackOnly()
     QVERIFY(reads.wait(5000));
     QCOMPARE(reads.at(0).at(0).value<CIpInterface>().type(), int(CIpInterface::TypeLoopback));
     QCOMPARE(reads.at(0).at(2).value<quint16>(), quint16(5741));
+}
+
+void tst_CUdpServer::multicastOnLoopback()
+{
+    // A host without network: open(true) serves the loopback interface, where two servers of
+    // the group hear each other.
+    NeroviaTest::NetnsLab lab;
+    const QString host = lab.addNamespace(QStringLiteral("lonely"));
+    QVERIFY2(!host.isEmpty() && lab.enter(host), qPrintable(lab.lastError()));
+    CMulticastServer a(5790, QHostAddress(Group));
+    CMulticastServer b(5790, QHostAddress(Group));
+    a.open(true);
+    b.open(true);
+    QCOMPARE(a.socketCount(), 1u);
+    QCOMPARE(b.socketCount(), 1u);
+    QSignalSpy readsA(&a, fullRead);
+    QSignalSpy readsB(&b, fullRead);
+    const CIpInterface lo = CIpMonitor::hostConfig().interfaceAt(0);
+    QCOMPARE(lo.type(), int(CIpInterface::TypeLoopback));
+    QCOMPARE(a.writeBlock("search", 6, 0, lo), 6);
+    QVERIFY2(readsB.wait(5000), "the group datagram did not come back on loopback");
+    QTRY_COMPARE_WITH_TIMEOUT(readsA.count(), 1, 5000);
+    QCOMPARE(readsB.at(0).at(1).value<CIpAddress>().toString(false), QStringLiteral("127.0.0.1"));
+    QCOMPARE(readsB.at(0).at(3).toByteArray(), QByteArray("search"));
 }
 
 void tst_CUdpServer::secondOpenAndCloseStates()
