@@ -7,14 +7,17 @@
 #include "udpsocket.h"
 
 #include <QElapsedTimer>
+#include <QFile>
 #include <QNetworkDatagram>
 #include <QPointer>
 #include <QProcess>
 #include <QSignalSpy>
 #include <QStandardPaths>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QUdpSocket>
 
+#include <cstdio>
 #include <memory>
 
 using ReadArgs = QPair<QString, QByteArray>;
@@ -125,6 +128,7 @@ private Q_SLOTS:
     void addressChangeRebinds();
     void prefixChangeKeepsSocket();
     void alreadyBound();
+    void privilegedPortIsInaccessible();
     void interfaceFilter();
     void loopbackOnly();
     void multicastOnLoopback();
@@ -411,6 +415,44 @@ void tst_CUdpServer::alreadyBound()
     QCOMPARE(second.port(*l.iface(QStringLiteral("h1"))), quint16(5731));
 }
 
+void tst_CUdpServer::privilegedPortIsInaccessible()
+{
+    // This program again, as an unprivileged user in the same namespace, opening port 67.
+    Lab l;
+    QVERIFY2(l.make(false), qPrintable(l.lab.lastError()));
+    const QString setpriv = QStandardPaths::findExecutable(QStringLiteral("setpriv"));
+    QVERIFY2(!setpriv.isEmpty(), "setpriv (util-linux) is missing");
+    // A copy the unprivileged user can reach, wherever the build lives.
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString self = dir.filePath(QStringLiteral("helper"));
+    QVERIFY(QFile::copy(QCoreApplication::applicationFilePath(), self));
+    const auto readable = QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner | QFile::ReadGroup
+        | QFile::ExeGroup | QFile::ReadOther | QFile::ExeOther;
+    QVERIFY(QFile::setPermissions(dir.path(), readable));
+    QVERIFY(QFile::setPermissions(self, readable));
+    QProcess helper;
+    helper.setProcessChannelMode(QProcess::MergedChannels);
+    helper.start(setpriv,
+        {QStringLiteral("--reuid=65534"), QStringLiteral("--regid=65534"),
+            QStringLiteral("--clear-groups"), self, QStringLiteral("--bind-helper"),
+            QStringLiteral("67")});
+    QVERIFY(helper.waitForFinished(10000));
+    const QString out = QString::fromLatin1(helper.readAll());
+    QVERIFY2(out.contains(QStringLiteral("lastError Inaccessible")), qPrintable(out));
+    QVERIFY2(out.contains(QStringLiteral("error h0 Inaccessible")), qPrintable(out));
+    QVERIFY2(out.contains(QStringLiteral("sockets 0")), qPrintable(out));
+    // The same program with an unprivileged port binds.
+    helper.start(setpriv,
+        {QStringLiteral("--reuid=65534"), QStringLiteral("--regid=65534"),
+            QStringLiteral("--clear-groups"), self, QStringLiteral("--bind-helper"),
+            QStringLiteral("6700")});
+    QVERIFY(helper.waitForFinished(10000));
+    const QString ok = QString::fromLatin1(helper.readAll());
+    QVERIFY2(ok.contains(QStringLiteral("lastError NoError")) && ok.contains("sockets 1"),
+        qPrintable(ok));
+}
+
 void tst_CUdpServer::interfaceFilter()
 {
     Lab l;
@@ -631,5 +673,28 @@ void tst_CUdpServer::errorTexts()
     QCOMPARE(CUdpServer::errorText(CUdpServer::Error(77)), QStringLiteral("Unknown"));
 }
 
-QTEST_GUILESS_MAIN(tst_CUdpServer)
+// "--bind-helper PORT": open a server on PORT and tell what happened (for the test above).
+static int bindHelper(int argc, char **argv)
+{
+    QCoreApplication app(argc, argv);
+    CUdpServer server(quint16(QByteArray(argv[2]).toUInt()));
+    QObject::connect(&server, &CUdpServer::error, [](const CIpInterface &i, CUdpServer::Error e) {
+        std::printf(
+            "error %s %s\n", qPrintable(i.adapterName()), qPrintable(CUdpServer::errorText(e)));
+    });
+    server.open();
+    std::printf("lastError %s\nsockets %u\n", qPrintable(CUdpServer::errorText(server.lastError())),
+        server.socketCount());
+    return 0;
+}
+
+int main(int argc, char **argv)
+{
+    if (argc == 3 && qstrcmp(argv[1], "--bind-helper") == 0)
+        return bindHelper(argc, argv);
+    QCoreApplication app(argc, argv);
+    tst_CUdpServer test;
+    QTEST_SET_MAIN_SOURCE_PATH
+    return QTest::qExec(&test, argc, argv);
+}
 #include "tst_udpserver.moc"
