@@ -26,4 +26,9 @@ function(nerovia_add_test name)
     if(ARG_LABELS)
         set_tests_properties(${name} PROPERTIES LABELS "${ARG_LABELS}")
     endif()
+    # Tests that build network namespaces and veth links run one at a time: interface names
+    # are made in the machine's own namespace first, and privileged ports are shared.
+    if("netns" IN_LIST ARG_LABELS)
+        set_tests_properties(${name} PROPERTIES RESOURCE_LOCK netns)
+    endif()
 endfunction()

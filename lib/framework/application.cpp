@@ -8,6 +8,7 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QLibraryInfo>
 #include <QLocalServer>
 #include <QLockFile>
 #include <QMessageBox>
@@ -298,7 +299,11 @@ void CApplication::loadTranslators()
     };
     for (const QString &name : names) {
         auto translator = std::make_unique<QTranslator>();
-        if (!translator->load(name, d->resourceDir))
+        // The toolkit's own messages also come with the system's Qt translations.
+        const bool loaded = translator->load(name, d->resourceDir)
+            || (name.startsWith(QLatin1String("qt_"))
+                && translator->load(name, QLibraryInfo::path(QLibraryInfo::TranslationsPath)));
+        if (!loaded)
             continue;
         installTranslator(translator.get());
         d->translators.push_back(std::move(translator));

@@ -6,6 +6,7 @@
 
 #include <QComboBox>
 #include <QDir>
+#include <QLibraryInfo>
 #include <QMessageBox>
 #include <QProcess>
 #include <QPushButton>
@@ -245,7 +246,12 @@ void tst_Application::translatorsFromTheResourceFolder()
     CApplication *app = CApplication::instance();
     app->setLanguage(QStringLiteral("de"));
     app->loadTranslators();
-    const QStringList files = app->translatorFiles();
+    QStringList files = app->translatorFiles();
+    // Qt's own German messages come from the system when the resource folder has none.
+    const QString qtGerman
+        = QLibraryInfo::path(QLibraryInfo::TranslationsPath) + QStringLiteral("/qt_de.qm");
+    if (QFile::exists(qtGerman))
+        QCOMPARE(files.takeFirst(), qtGerman);
     QCOMPARE(files.size(), 2);
     QVERIFY(files.at(0).endsWith(QLatin1String("/Resources/tst_application_de.qm")));
     QVERIFY(files.at(1).endsWith(QLatin1String("/Resources/comwidgets_de.qm")));
@@ -256,16 +262,16 @@ void tst_Application::translatorsFromTheResourceFolder()
 
 void tst_Application::messageBoxButtons_data()
 {
-    QTest::addColumn<QString>("press");
+    QTest::addColumn<int>("press");
     QTest::addColumn<int>("code");
-    QTest::newRow("Yes") << "Yes" << 3;
-    QTest::newRow("No") << "No" << 4;
-    QTest::newRow("Cancel") << "Cancel" << 2;
+    QTest::newRow("Yes") << int(QMessageBox::Yes) << 3;
+    QTest::newRow("No") << int(QMessageBox::No) << 4;
+    QTest::newRow("Cancel") << int(QMessageBox::Cancel) << 2;
 }
 
 void tst_Application::messageBoxButtons()
 {
-    QFETCH(QString, press);
+    QFETCH(int, press);
     QFETCH(int, code);
     CApplication::instance()->setTitle(QStringLiteral("Box Title"));
     QString caption;
@@ -278,10 +284,10 @@ void tst_Application::messageBoxButtons()
         caption = box->windowTitle();
         name = box->objectName();
         icon = box->icon();
-        for (QAbstractButton *button : box->buttons()) {
-            if (button->text().remove(QLatin1Char('&')) == press)
-                button->click();
-        }
+        if (QAbstractButton *button = box->button(QMessageBox::StandardButton(press)))
+            button->click();
+        else
+            box->close();
     });
     const int result = CApplication::messageBox(nullptr, QStringLiteral("Continue?"),
         CApplication::Warning, CApplication::Yes, CApplication::No, CApplication::Cancel);
