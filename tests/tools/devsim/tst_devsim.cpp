@@ -145,6 +145,15 @@ private Q_SLOTS:
     void faultBadChecksumOnce();
     void faultStall();
     void passwordChangesAfterLoad();
+    void getHttpAndSoap();
+    void versionOneZeroOnly();
+    void oldDeviceHasNoLists();
+    void missingIspDef_data();
+    void missingIspDef();
+    void repeatedDatagramGetsSameReply();
+    void badDatagramsAreDropped_data();
+    void badDatagramsAreDropped();
+    void helpListsOptions();
 
 private:
     bool startSim(const QStringList &args);
@@ -1116,6 +1125,174 @@ void tst_DevSim::passwordChangesAfterLoad()
         request("INFO MDAP/1.2", {{"SEQ-NR", "1"}, {"TO-ANT", "NVSIM0001"}, {"USER-PWD", "new"}}));
     QCOMPARE(splitReply(got.value(0)).headers.value("SEQ-NR"), QByteArray("1 DONE"));
     QVERIFY(!events(QStringLiteral("password_changed")).isEmpty());
+}
+
+void tst_DevSim::getHttpAndSoap()
+{
+    QVERIFY(startSim({}));
+    QList<QByteArray> got = exchange(request("GET-HTTP MDAP/1.2",
+        {{"FILE-NAME", "/status.html?a=<b>"}, {"SEQ-NR", "1"}, {"TO-ANT", "NVSIM0001"}}));
+    QCOMPARE(got.size(), 1);
+    Reply r = splitReply(got.first());
+    QVERIFY2(r.ok, qPrintable(r.why));
+    QCOMPARE(r.startLine, QByteArray("REPLY-GET-HTTP MDAP/1.2"));
+    QVERIFY2(r.piece.contains("/status.html?a=&lt;b&gt;"), r.piece.constData());
+    QCOMPARE(checksum(r.piece.left(r.piece.size() - 2)), r.piece.right(2));
+
+    const QByteArray body = "<s:Envelope><s:Body><u:GetInfo/></s:Body></s:Envelope>";
+    got = exchange(request("EXEC-SOAP MDAP/1.2",
+        {{"SEQ-NR", "1 DONE"}, {"SOAPACTION", "urn:nerovia:service:Device:1#GetInfo"},
+            {"TO-ANT", "NVSIM0001"}},
+        body + checksum(body)));
+    QCOMPARE(got.size(), 1);
+    r = splitReply(got.first());
+    QCOMPARE(r.headers.value("SEQ-NR"), QByteArray("1 DONE"));
+    QVERIFY2(r.piece.contains("<u:GetInfoResponse/>"), r.piece.constData());
+    // A body whose checksum is wrong: status -6.
+    got = exchange(request("EXEC-SOAP MDAP/1.2",
+        {{"SEQ-NR", "1 DONE"}, {"SOAPACTION", "x#GetInfo"}, {"TO-ANT", "NVSIM0001"}}, body + "00"));
+    QCOMPARE(splitReply(got.value(0)).headers.value("SEQ-NR"), QByteArray("-6"));
+}
+
+void tst_DevSim::versionOneZeroOnly()
+{
+    QVERIFY(startSim({QStringLiteral("--mdap10-only")}));
+    QVERIFY(exchange(withChecksum("ANT-SEARCH MDAP/1.1\r\n"), 3235, 0, 500).isEmpty());
+    QList<QByteArray> got = exchange(withChecksum("ANT-SEARCH MDAP/1.0\r\n"), 65000);
+    QCOMPARE(got.size(), 1);
+    QCOMPARE(splitReply(got.first()).headers.value("MDAP-VERSION"), QByteArray("1.0"));
+    got = exchange(request("INFO MDAP/1.1", {{"SEQ-NR", "1"}, {"TO-ANT", "NVSIM0001"}}), 65000);
+    QCOMPARE(got.size(), 1);
+    QCOMPARE(splitReply(got.first()).headers.value("SEQ-NR"), QByteArray("-13"));
+}
+
+void tst_DevSim::oldDeviceHasNoLists()
+{
+    QVERIFY(startSim({QStringLiteral("--tp-version"), QStringLiteral("1.0.0")}));
+    QList<QByteArray> got = exchange(withChecksum("ANT-SEARCH MDAP/1.1\r\n"));
+    QCOMPARE(splitReply(got.value(0)).headers.value("TP-VERSION"), QByteArray("1.0.0"));
+    for (const QByteArray &cmd : {QByteArray("config list"), QByteArray("language list")}) {
+        got = exchange(request(
+            "EXEC-CLI MDAP/1.2", {{"CLI-CMD", cmd}, {"SEQ-NR", "1"}, {"TO-ANT", "NVSIM0001"}}));
+        QCOMPARE(splitReply(got.value(0)).headers.value("SEQ-NR"), QByteArray("-3"));
+    }
+    got = exchange(request("DOWNLOAD-FILE MDAP/1.2",
+        {{"FILE-NAME", "user.ini"}, {"SEQ-NR", "1"}, {"TO-ANT", "NVSIM0001"}}));
+    QCOMPARE(splitReply(got.value(0)).headers.value("SEQ-NR"), QByteArray("1 DONE"));
+}
+
+void tst_DevSim::missingIspDef_data()
+{
+    QTest::addColumn<bool>("missing");
+    QTest::newRow("present") << false;
+    QTest::newRow("missing") << true;
+}
+
+void tst_DevSim::missingIspDef()
+{
+    QFETCH(bool, missing);
+    QVERIFY(startSim(missing ? QStringList {QStringLiteral("--no-isp-def")} : QStringList()));
+    const QList<QByteArray> got = exchange(request("DOWNLOAD-FILE MDAP/1.2",
+        {{"FILE-NAME", "isp.def"}, {"SEQ-NR", "1"}, {"TO-ANT", "NVSIM0001"}}));
+    QCOMPARE(got.size(), 1);
+    QCOMPARE(splitReply(got.first()).headers.value("SEQ-NR"),
+        missing ? QByteArray("-7") : QByteArray("1 DONE"));
+}
+
+void tst_DevSim::repeatedDatagramGetsSameReply()
+{
+    QFile f(dir->filePath(QStringLiteral("r.ini")));
+    QVERIFY(f.open(QIODevice::WriteOnly));
+    f.write(QByteArray(2500, 'r'));
+    f.close();
+    QVERIFY(startSim({QStringLiteral("--file"), QStringLiteral("r.ini=") + f.fileName()}));
+    const QByteArray first = request("DOWNLOAD-FILE MDAP/1.2",
+        {{"FILE-NAME", "r.ini"}, {"SEQ-NR", "1"}, {"TO-ANT", "NVSIM0001"}});
+    const QByteArray second
+        = request("DOWNLOAD-FILE MDAP/1.2", {{"SEQ-NR", "2"}, {"TO-ANT", "NVSIM0001"}});
+    const QList<QByteArray> a = exchange(first);
+    const QList<QByteArray> b = exchange(second);
+    const QList<QByteArray> again = exchange(second); // the host's reply timed out: same again
+    QCOMPARE(a.size(), 1);
+    QCOMPARE(b.size(), 1);
+    QCOMPARE(again, b);
+    QCOMPARE(splitReply(b.first()).headers.value("SEQ-NR"), QByteArray("2"));
+    const QByteArray third
+        = request("DOWNLOAD-FILE MDAP/1.2", {{"SEQ-NR", "3"}, {"TO-ANT", "NVSIM0001"}});
+    QCOMPARE(splitReply(exchange(third).value(0)).headers.value("SEQ-NR"), QByteArray("3 DONE"));
+    // Past the end: NoMoreData (-11).
+    const QByteArray fourth
+        = request("DOWNLOAD-FILE MDAP/1.2", {{"SEQ-NR", "4"}, {"TO-ANT", "NVSIM0001"}});
+    QCOMPARE(splitReply(exchange(fourth).value(0)).headers.value("SEQ-NR"), QByteArray("-11"));
+}
+
+void tst_DevSim::badDatagramsAreDropped_data()
+{
+    QTest::addColumn<QByteArray>("datagram");
+    QTest::addColumn<QByteArray>("status"); // empty: no answer at all
+    QTest::newRow("empty") << QByteArray() << QByteArray();
+    QTest::newRow("one byte") << QByteArray("x") << QByteArray();
+    QTest::newRow("binary") << QByteArray("\x00\xff\x10\x80\x00\x00", 6) << QByteArray();
+    QTest::newRow("huge") << QByteArray(60000, 'A') << QByteArray();
+    QTest::newRow("a reply") << withChecksum("REPLY-INFO MDAP/1.2\r\nANT-ID:NVSIM0001\r\n")
+                             << QByteArray();
+    QTest::newRow("no colon") << withChecksum("INFO MDAP/1.2\r\nTO-ANT NVSIM0001\r\n")
+                              << QByteArray();
+    QTest::newRow("version 0.9") << request("INFO MDAP/0.9", {{"TO-ANT", "NVSIM0001"}})
+                                 << QByteArray();
+    QTest::newRow("other device") << request(
+        "INFO MDAP/1.2", {{"SEQ-NR", "1"}, {"TO-ANT", "NVSIM0002"}})
+                                  << QByteArray();
+    QTest::newRow("negative seq") << request(
+        "INFO MDAP/1.2", {{"SEQ-NR", "-5"}, {"TO-ANT", "NVSIM0001"}})
+                                  << QByteArray("-5");
+    QTest::newRow("seq overflow") << request(
+        "INFO MDAP/1.2", {{"SEQ-NR", "99999999999999999999"}, {"TO-ANT", "NVSIM0001"}})
+                                  << QByteArray("-5");
+    QTest::newRow("bad Base64") << request("UPLOAD-FILE MDAP/1.2",
+        {{"ENC-BASE64", "1"}, {"FILE-NAME", "b.ini"}, {"SEQ-NR", "1 DONE"},
+            {"TO-ANT", "NVSIM0001"}},
+        "!!!!" + checksum("!!!!"))
+                                << QByteArray("-12");
+    QTest::newRow("upload without name") << request("UPLOAD-FILE MDAP/1.2",
+        {{"SEQ-NR", "1 DONE"}, {"TO-ANT", "NVSIM0001"}}, "abc" + checksum("abc"))
+                                         << QByteArray("-3");
+}
+
+void tst_DevSim::badDatagramsAreDropped()
+{
+    QFETCH(QByteArray, datagram);
+    QFETCH(QByteArray, status);
+    QVERIFY(startSim({}));
+    const QList<QByteArray> got
+        = exchange(datagram, 3235, status.isEmpty() ? 0 : 1, status.isEmpty() ? 300 : 3000);
+    if (status.isEmpty()) {
+        QVERIFY(got.isEmpty());
+    } else {
+        QCOMPARE(got.size(), 1);
+        QCOMPARE(splitReply(got.first()).headers.value("SEQ-NR"), status);
+    }
+    // And it carries on.
+    QVERIFY(sim->state() == QProcess::Running);
+    QCOMPARE(exchange(withChecksum("ANT-SEARCH MDAP/1.1\r\n")).size(), 1);
+}
+
+void tst_DevSim::helpListsOptions()
+{
+    QProcess p;
+    p.start(QStringLiteral(NEROVIA_DEVSIM_PATH), {QStringLiteral("--help")});
+    QVERIFY(p.waitForFinished(10000));
+    QCOMPARE(p.exitCode(), 0);
+    const QByteArray out = p.readAllStandardOutput();
+    for (const char *opt : {"--interface", "--count", "--id-prefix", "--board", "--build",
+             "--variant", "--tp-version", "--mdap10-only", "--bootloader", "--bootloader-flags",
+             "--password", "--password-after-load", "--no-isp-def", "--file", "--languages",
+             "--flash-time", "--bootp-interval", "--tftp-bsize", "--ignore-first", "--abort-once",
+             "--bad-checksum-once", "--stall-after", "--log", "--write-image"})
+        QVERIFY2(out.contains(opt), opt);
+    p.start(QStringLiteral(NEROVIA_DEVSIM_PATH), {QStringLiteral("--count"), QStringLiteral("x")});
+    QVERIFY(p.waitForFinished(10000));
+    QCOMPARE(p.exitCode(), 2);
 }
 
 QTEST_GUILESS_MAIN(tst_DevSim)
