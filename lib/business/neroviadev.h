@@ -1,9 +1,12 @@
 #ifndef NEROVIADEV_H
 #define NEROVIADEV_H
 
+#include "bootloaderclient.h"
 #include "ipaddress.h"
 #include "ipaddresslist.h"
 #include "ipinterface.h"
+#include "mdapclient.h"
+#include "mdapreply.h"
 #include "object.h"
 
 #include <QByteArray>
@@ -20,6 +23,12 @@ class CNeroviaDevPrivate;
 ///
 /// Copies share nothing: a copy takes over the record's data but starts idle, without clients,
 /// monitor or timers of its own. Property keys are always upper case.
+///
+/// Actions: each call returns at once, false when refused (another action runs, or a
+/// precondition fails; nothing is sent and no signal follows). An accepted action ends with
+/// exactly one of actionFinished() or actionFailed(), emitted when the device is already idle
+/// again, so that a receiver may start the next action from its slot; abort() ends it without
+/// either.
 class CNeroviaDev : public CObject
 {
     Q_OBJECT
@@ -135,9 +144,15 @@ public:
     Action action() const;
     QString result() const;
 
+    /// What a bootloader announced: board, build, versions, hardware address and its flags.
+    void setBootLoaderProperties(const CBootLoaderDevice &device);
+
     /// Parses an INFO reply into the property store and rebuilds the address list. False when
     /// the text is empty or a line has no colon; the lines before it are kept.
     bool parseInfo(const QString &text);
+
+    /// Ends a running action with actionFailed(action, ErrorDeviceDied, "Device died").
+    void died();
 
 Q_SIGNALS:
     void stateChanged(CNeroviaDev::State state);
@@ -147,7 +162,45 @@ Q_SIGNALS:
     void fileTransferProgress(CNeroviaDev::State state, int done, int total);
 
 public Q_SLOTS:
+    /// Searches every 2000 ms and listens for the bootloader; 0 means 10000 ms.
+    virtual bool detect(int timeoutMs = 0);
+    virtual bool getInfo();
+    /// Stores the pair as the device's credentials, then asks for INFO with it.
+    virtual bool authenticate(const QString &user, const QString &password);
+    virtual bool saveConfig();
+    virtual bool listConfigs(bool templates = false);
+    /// Base64 on the wire; needs protocol version 1.2.
+    virtual bool uploadFile(const QString &name, const QByteArray &data);
+    virtual bool uploadFile(const QString &name, const QString &content);
+    virtual bool downloadFile(const QString &name);
+    /// Needs protocol version 1.2; actionFinished() carries the decoded bytes.
+    virtual bool downloadFileBase64(const QString &name);
+    virtual bool getHttp(const QString &path);
+    virtual bool listLanguages();
+    virtual bool loadConfig();
+    virtual bool restart(bool upgradeMode = false);
+    virtual bool loadDefaults();
+    virtual bool upgrade(const QString &imageFile);
+    virtual bool execSoap(const QString &soapAction, const QString &body);
+    virtual bool execCli(const QString &command);
+    /// Ends a running action without a final signal.
+    virtual void abort();
+
     void slotInterfaceRemoved(const CIpInterface &intf);
+    void slotMdapRequestFinished(const CMdapReply &reply, const CIpInterface &intf,
+        const QString &text, const QByteArray &bytes);
+    void slotMdapRequestProgress(int done, int total);
+    void slotMdapRequestFailed(CMdapClient::Error error, const QString &details);
+    void slotMdapDeviceFound(const CMdapReply &reply, const CIpInterface &intf);
+    void slotBootLoaderAddressAssigned();
+    void slotBootLoaderDownloadStarted(const QString &fileName);
+    void slotBootLoaderDownloadFinished();
+    void slotBootLoaderDownloadFailed(CBootLoaderClient::Error error);
+    void slotBootLoaderProgress(int done, int total);
+    void slotBootLoaderFoundDevice(const CBootLoaderDevice &device);
+
+protected:
+    void timerEvent(QTimerEvent *event) override;
 
 private:
     friend class CNeroviaDevPrivate;

@@ -1,0 +1,117 @@
+#include "devauthhandler.h"
+
+#include "application.h"
+#include "enterpassworddlg.h"
+
+#include <QLoggingCategory>
+#include <QTimer>
+
+Q_LOGGING_CATEGORY(lcAuth, "nerovia.business.auth")
+
+class CDevAuthHandlerPrivate
+{
+public:
+    // Not owned; a device deleted meanwhile simply ends the dialogue as failed.
+    QPointer<CNeroviaDev> device;
+    quint8 retryCount = 0;
+    QPointer<QWidget> parentWidget;
+    // Extra line shown in the dialog instead of the standard request.
+    QString message;
+    bool ended = false;
+};
+
+CDevAuthHandler::CDevAuthHandler(QWidget *parent, CNeroviaDev *device)
+    : CObject(nullptr)
+    , d(new CDevAuthHandlerPrivate)
+{
+    d->device = device;
+    d->parentWidget = parent;
+    if (device) {
+        connect(
+            device, &CNeroviaDev::actionFinished, this, &CDevAuthHandler::slotDeviceActionFinished);
+        connect(device, &CNeroviaDev::actionFailed, this, &CDevAuthHandler::slotDeviceActionFailed);
+    }
+}
+
+CDevAuthHandler::~CDevAuthHandler() = default;
+
+void CDevAuthHandler::setMessage(const QString &message)
+{
+    d->message = message;
+}
+
+void CDevAuthHandler::end(void (CDevAuthHandler::*signal)())
+{
+    if (d->ended)
+        return;
+    d->ended = true;
+    if (d->device)
+        disconnect(d->device, nullptr, this, nullptr);
+    emitSignal(signal);
+    safeDelete();
+}
+
+void CDevAuthHandler::start()
+{
+    if (d->ended)
+        return;
+    if (!d->device) {
+        end(&CDevAuthHandler::authenticationFailed);
+        return;
+    }
+    CEnterPasswordDlg dlg(d->parentWidget, QStringLiteral("CEnterPasswordDlg"), true);
+    dlg.setWindowTitle(tr("Enter Nerovia Password"));
+    if (CApplication *app = CApplication::instance())
+        dlg.setSettingsPath(app->settingsPath());
+    dlg.setTargetTitle(tr("Nerovia:"));
+    if (!d->message.isEmpty())
+        dlg.setInfo(d->message);
+    dlg.setTarget(d->device->antId());
+    dlg.setSavePasswordVisible(false);
+    const int answer = dlg.exec();
+    if (d->ended)
+        return;
+    if (answer != QDialog::Accepted) {
+        end(&CDevAuthHandler::authenticationCanceled);
+        return;
+    }
+    if (!d->device) {
+        end(&CDevAuthHandler::authenticationFailed);
+        return;
+    }
+    // A device busy with something else refuses; that costs an attempt like a refusal does.
+    if (!d->device->authenticate(dlg.user(), dlg.password())) {
+        qCDebug(lcAuth) << "The device refused to start authenticating";
+        QTimer::singleShot(RetryDelayMs, this, &CDevAuthHandler::slotRetryAuthenticateDevice);
+    }
+}
+
+void CDevAuthHandler::slotDeviceActionFinished(
+    CNeroviaDev::Action action, const QString &, const QByteArray &)
+{
+    if (action != CNeroviaDev::ActionAuthenticate)
+        return;
+    end(&CDevAuthHandler::authenticated);
+}
+
+void CDevAuthHandler::slotDeviceActionFailed(
+    CNeroviaDev::Action action, CNeroviaDev::Error, const QString &)
+{
+    if (action != CNeroviaDev::ActionAuthenticate)
+        return;
+    QTimer::singleShot(RetryDelayMs, this, &CDevAuthHandler::slotRetryAuthenticateDevice);
+}
+
+void CDevAuthHandler::slotRetryAuthenticateDevice()
+{
+    if (d->ended)
+        return;
+    ++d->retryCount;
+    if (d->retryCount < MaxAttempts) {
+        start();
+        return;
+    }
+    CApplication::messageBox(d->parentWidget, tr("Access to the device has failed !"),
+        CApplication::Information, CApplication::Ok);
+    end(&CDevAuthHandler::authenticationFailed);
+}

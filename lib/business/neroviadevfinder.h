@@ -1,0 +1,69 @@
+#ifndef NEROVIADEVFINDER_H
+#define NEROVIADEVFINDER_H
+
+#include "bootloaderclient.h"
+#include "bootloaderdevice.h"
+#include "ipinterface.h"
+#include "mdapreply.h"
+#include "neroviadev.h"
+
+#include <QObject>
+#include <QString>
+
+#include <memory>
+
+class CNeroviaDevFinderPrivate;
+
+/// Keeps the list of devices on the local network: searches at a fixed interval (protocol
+/// version 1.1, optionally 1.0 as well), optionally listens for bootloaders, and reports devices
+/// that appear (deviceFound) and disappear (deviceDied).
+///
+/// A device that has not answered during four ticks is reported dead. A device that changes
+/// between operational and bootloader mode, or gains or loses access, is reported dead and
+/// found again. stop() forgets every device without reporting it, so the next start() reports
+/// them all again.
+class CNeroviaDevFinder : public QObject
+{
+    Q_OBJECT
+
+public:
+    enum Warning { BootLoaderSearchFailed = 1 };
+    Q_ENUM(Warning)
+
+    CNeroviaDevFinder();
+    ~CNeroviaDevFinder() override;
+
+    /// Before the first start().
+    void setSearchBootLoader(bool on);
+    void setSearchMdap10(bool on);
+    /// Only devices whose identifier contains the text (case-sensitive) are reported.
+    void setAntIdFilter(const QString &filter);
+
+    void start(int intervalMs);
+    void stop();
+    bool isRunning() const;
+
+    /// True when the ports of the bootloader download can be opened.
+    bool checkPorts();
+
+Q_SIGNALS:
+    void started();
+    void stopped();
+    void deviceFound(const CNeroviaDev &device);
+    void deviceDied(const CNeroviaDev &device);
+    void warning(CNeroviaDevFinder::Warning warning, const QString &details);
+
+protected:
+    void timerEvent(QTimerEvent *event) override;
+
+public Q_SLOTS:
+    void slotMdapDeviceFound(const CMdapReply &reply, const CIpInterface &intf);
+    void slotBootLoaderFoundDevice(const CBootLoaderDevice &device);
+    void slotBootLoaderStartSearchFailed(CBootLoaderClient::Error error, const QString &details);
+
+private:
+    Q_DISABLE_COPY(CNeroviaDevFinder)
+    std::unique_ptr<CNeroviaDevFinderPrivate> const d;
+};
+
+#endif // NEROVIADEVFINDER_H

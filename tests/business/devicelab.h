@@ -1,0 +1,118 @@
+#ifndef DEVICELAB_H
+#define DEVICELAB_H
+
+// A namespace network with the device emulator on it: the test thread sits in the "host"
+// namespace (10.77.0.1/24 on h0), the emulator runs in "dev" (10.77.0.2/24 on d0). Each
+// instance is one throw-away network; the destructor ends the emulator and removes it.
+
+#include "netnslab.h"
+
+#include <QFile>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QList>
+#include <QProcess>
+#include <QStringList>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <functional>
+#include <memory>
+
+class DeviceLab
+{
+public:
+    bool setUp()
+    {
+        if (!dir.isValid())
+            return fail(QStringLiteral("no temporary directory"));
+        hostNs = lab.addNamespace(QStringLiteral("host"));
+        devNs = lab.addNamespace(QStringLiteral("dev"));
+        if (hostNs.isEmpty() || devNs.isEmpty())
+            return fail(lab.lastError());
+        if (!lab.addVeth(hostNs, QStringLiteral("h0"), devNs, QStringLiteral("d0"))
+            || !lab.addAddress(hostNs, QStringLiteral("h0"), QStringLiteral("10.77.0.1/24"))
+            || !lab.addAddress(devNs, QStringLiteral("d0"), QStringLiteral("10.77.0.2/24"))
+            || !lab.enter(hostNs))
+            return fail(lab.lastError());
+        return true;
+    }
+
+    /// Starts an emulator (more than one may run) and waits until it listens.
+    QProcess *startSim(const QStringList &args, const QString &logName = QStringLiteral("sim"))
+    {
+        const QString log = logPath(logName);
+        QFile::remove(log);
+        QProcess *sim = lab.start(devNs,
+            QStringList {QStringLiteral(NEROVIA_DEVSIM_PATH), QStringLiteral("--interface"),
+                QStringLiteral("d0"), QStringLiteral("--log"), log}
+                + args);
+        const bool ready = QTest::qWaitFor(
+            [&] {
+                return sim->state() == QProcess::NotRunning
+                    || !events(QStringLiteral("ready"), logName).isEmpty();
+            },
+            10000);
+        if (!ready || sim->state() == QProcess::NotRunning) {
+            error = QStringLiteral("emulator did not start: ")
+                + QString::fromLocal8Bit(sim->readAll());
+            return nullptr;
+        }
+        return sim;
+    }
+
+    /// Writes an image file with the emulator.
+    QString writeImage(const QStringList &args, const QString &name = QStringLiteral("image.bin"))
+    {
+        const QString path = dir.filePath(name);
+        QProcess p;
+        p.start(QStringLiteral(NEROVIA_DEVSIM_PATH),
+            QStringList {QStringLiteral("--interface"), QStringLiteral("lo"),
+                QStringLiteral("--write-image"), path}
+                + args);
+        if (!p.waitForFinished(10000) || p.exitCode() != 0) {
+            error = QString::fromLocal8Bit(p.readAllStandardError());
+            return QString();
+        }
+        return path;
+    }
+
+    QString logPath(const QString &logName = QStringLiteral("sim")) const
+    {
+        return dir.filePath(logName + QStringLiteral(".jsonl"));
+    }
+
+    QList<QJsonObject> events(
+        const QString &name = QString(), const QString &logName = QStringLiteral("sim")) const
+    {
+        QList<QJsonObject> out;
+        QFile f(logPath(logName));
+        if (!f.open(QIODevice::ReadOnly))
+            return out;
+        for (const QByteArray &line : f.readAll().split('\n')) {
+            if (line.isEmpty())
+                continue;
+            const QJsonObject o = QJsonDocument::fromJson(line).object();
+            if (name.isEmpty() || o.value(QStringLiteral("event")).toString() == name)
+                out.append(o);
+        }
+        return out;
+    }
+
+    QString path(const QString &name) const { return dir.filePath(name); }
+
+    NeroviaTest::NetnsLab lab;
+    QTemporaryDir dir;
+    QString hostNs;
+    QString devNs;
+    QString error;
+
+private:
+    bool fail(const QString &text)
+    {
+        error = text;
+        return false;
+    }
+};
+
+#endif // DEVICELAB_H
