@@ -3,6 +3,7 @@
 #include "tftplink.h"
 #include "tftpudplink.h"
 
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QLoggingCategory>
@@ -23,14 +24,16 @@ public:
     qint64 fileSize = 0;
     uint blockSize = CTftpPacket::DefaultBlockSize;
     bool optionAcknowledged = false;
-    QByteArray buffer;
     // The packet a retransmission repeats: the OACK until DATA 1 is sent, then the last DATA.
     QByteArray lastPacket;
     int lastPacketLength = 0;
     int blocksSent = 0;
     bool lastBlockSent = false;
     int retransmitCount = 0;
+    // The timer is not restarted for every block: it runs on, and when it fires early the
+    // time since the last packet decides whether to repeat it or to wait the rest.
     QTimer retransmitTimer;
+    QElapsedTimer sinceLastPacket;
     bool finished = false;
 };
 
@@ -52,7 +55,13 @@ CTftpTxn::CTftpTxn(int id, const CTftpPacket &request, const QHostAddress &clien
     connect(d->link, &CTftpLink::datagramReceived, this, &CTftpTxn::handleDatagram);
     d->retransmitTimer.setSingleShot(true);
     d->retransmitTimer.setInterval(RetransmitIntervalMs);
-    connect(&d->retransmitTimer, &QTimer::timeout, this, &CTftpTxn::retransmitTo);
+    connect(&d->retransmitTimer, &QTimer::timeout, this, [this] {
+        const qint64 rest = RetransmitIntervalMs - d->sinceLastPacket.elapsed();
+        if (rest > 0)
+            d->retransmitTimer.start(int(rest));
+        else
+            retransmitTo();
+    });
 }
 
 CTftpTxn::~CTftpTxn() = default;
@@ -93,7 +102,6 @@ void CTftpTxn::start()
         fail(FileError, CTftpPacket::Undefined);
         return;
     }
-    d->buffer.resize(int(d->blockSize));
     emitSignal(&CTftpTxn::progress, d->id, 0, int(d->fileSize));
     if (d->finished)
         return;
@@ -102,24 +110,40 @@ void CTftpTxn::start()
     } else {
         d->optionAcknowledged = true;
         send(CTftpPacket::optionAck(d->blockSize).bytes());
-        d->retransmitTimer.start();
+        armRetransmit();
     }
+}
+
+void CTftpTxn::armRetransmit()
+{
+    d->sinceLastPacket.start();
+    if (!d->retransmitTimer.isActive())
+        d->retransmitTimer.start(RetransmitIntervalMs);
 }
 
 void CTftpTxn::sendBlock(int block)
 {
-    d->retransmitTimer.stop();
-    const qint64 read = d->file.read(d->buffer.data(), d->blockSize);
+    // The block is read straight into the packet kept for retransmission: no copies.
+    QByteArray &packet = d->lastPacket;
+    packet.resize(CTftpPacket::HeaderSize + int(d->blockSize));
+    char *bytes = packet.data();
+    bytes[0] = 0;
+    bytes[1] = char(CTftpPacket::Data);
+    bytes[2] = char((block >> 8) & 0xff);
+    bytes[3] = char(block & 0xff);
+    const qint64 read = d->file.read(bytes + CTftpPacket::HeaderSize, d->blockSize);
     if (read < 0) {
         fail(FileError, CTftpPacket::AccessViolation);
         return;
     }
     if (read < qint64(d->blockSize))
         d->lastBlockSent = true;
-    send(CTftpPacket::data(quint16(block), d->buffer.constData(), int(read)).bytes());
+    packet.resize(CTftpPacket::HeaderSize + int(read));
+    d->lastPacketLength = int(packet.size());
+    d->link->send(packet, d->clientAddress, d->clientPort);
     const qint64 done = qint64(d->blockSize) * d->blocksSent + read;
     d->blocksSent += 1;
-    d->retransmitTimer.start();
+    armRetransmit();
     emitSignal(&CTftpTxn::progress, d->id, int(done), int(d->fileSize));
 }
 
@@ -182,7 +206,8 @@ void CTftpTxn::retransmitTo()
         return;
     }
     d->link->send(d->lastPacket, d->clientAddress, d->clientPort);
-    d->retransmitTimer.start();
+    d->sinceLastPacket.start();
+    d->retransmitTimer.start(RetransmitIntervalMs);
 }
 
 int CTftpTxn::id() const

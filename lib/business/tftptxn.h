@@ -66,6 +66,7 @@ public Q_SLOTS:
     void handleDatagram(const QByteArray &packet, const QHostAddress &from, quint16 fromPort);
 
 private:
+    void armRetransmit();
     void sendBlock(int block);
     void send(const QByteArray &packet);
     void fail(CTftpTxn::Error error, int tftpErrorCode);

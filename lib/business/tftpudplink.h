@@ -7,8 +7,9 @@
 
 class CTftpUdpLinkPrivate;
 
-/// A TFTP endpoint on a UDP socket bound to one host address (never the wildcard), so that
-/// it only hears datagrams sent to that address.
+/// A TFTP endpoint on a UDP socket bound to one host address (never the wildcard) and tied
+/// to the interface holding it, so that it only hears datagrams sent to that address on
+/// that interface. The port is exclusive: no other socket can share it.
 class CTftpUdpLink : public CTftpLink
 {
     Q_OBJECT
@@ -24,8 +25,8 @@ public:
     int errorNumber() const;
 
 private:
-    static int openSocket(const QHostAddress &address, quint16 port, int *errorNumber);
     void readPending();
+    void closeSocket();
 
     Q_DISABLE_COPY(CTftpUdpLink)
     std::unique_ptr<CTftpUdpLinkPrivate> const d;

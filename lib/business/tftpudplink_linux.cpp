@@ -1,10 +1,13 @@
-// Opening the TFTP sockets on Linux: bound to the one host address and tied to the
-// interface that holds it, so that datagrams for that address arriving on another
-// interface are not taken either.
+// The TFTP sockets on Linux: bound to the one host address and tied to the interface that
+// holds it, so that datagrams for that address arriving on another interface are not taken
+// either. SO_REUSEADDR stays off: on Linux it would let another program bind the same port
+// and take part of the traffic, and the start-up port check could not see such a program.
 
 #include "tftpudplink.h"
 
-#include <QHostAddress>
+#include "tftpudplink_p.h"
+
+#include <QLoggingCategory>
 
 #include <arpa/inet.h>
 #include <cerrno>
@@ -14,6 +17,8 @@
 #include <netinet/in.h>
 #include <sys/socket.h>
 #include <unistd.h>
+
+Q_LOGGING_CATEGORY(lcTftpLink, "nerovia.business.tftp.link")
 
 namespace {
 
@@ -37,9 +42,7 @@ QByteArray interfaceHolding(const QHostAddress &address)
     return name;
 }
 
-} // namespace
-
-int CTftpUdpLink::openSocket(const QHostAddress &address, quint16 port, int *errorNumber)
+int openSocket(const QHostAddress &address, quint16 port, int *errorNumber)
 {
     *errorNumber = 0;
     const int fd = ::socket(AF_INET, SOCK_DGRAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
@@ -47,8 +50,6 @@ int CTftpUdpLink::openSocket(const QHostAddress &address, quint16 port, int *err
         *errorNumber = errno;
         return -1;
     }
-    // SO_REUSEADDR stays off: on Linux it would let another program bind the same port and
-    // take part of the traffic, and the start-up port check could not see such a program.
     const QByteArray device = interfaceHolding(address);
     if (!device.isEmpty()
         && ::setsockopt(
@@ -68,4 +69,71 @@ int CTftpUdpLink::openSocket(const QHostAddress &address, quint16 port, int *err
         return -1;
     }
     return fd;
+}
+
+} // namespace
+
+bool CTftpUdpLink::bind(quint16 port)
+{
+    if (d->fd >= 0 || d->address.protocol() != QAbstractSocket::IPv4Protocol)
+        return false;
+    const int fd = openSocket(d->address, port, &d->errorNumber);
+    if (fd < 0) {
+        qCWarning(lcTftpLink) << objectName() << "cannot bind" << d->address.toString() << port
+                              << std::strerror(d->errorNumber);
+        return false;
+    }
+    sockaddr_in bound = {};
+    socklen_t length = sizeof(bound);
+    ::getsockname(fd, reinterpret_cast<sockaddr *>(&bound), &length);
+    d->fd = fd;
+    d->port = ntohs(bound.sin_port);
+    d->notifier = new QSocketNotifier(fd, QSocketNotifier::Read, this);
+    connect(d->notifier, &QSocketNotifier::activated, this, &CTftpUdpLink::readPending);
+    return true;
+}
+
+qint64 CTftpUdpLink::send(const QByteArray &packet, const QHostAddress &to, quint16 port)
+{
+    if (packet.isEmpty())
+        return 0;
+    if (d->fd < 0)
+        return -1;
+    sockaddr_in peer = {};
+    peer.sin_family = AF_INET;
+    peer.sin_port = htons(port);
+    peer.sin_addr.s_addr = htonl(to.toIPv4Address());
+    const ssize_t sent = ::sendto(d->fd, packet.constData(), size_t(packet.size()), 0,
+        reinterpret_cast<const sockaddr *>(&peer), sizeof(peer));
+    return sent;
+}
+
+void CTftpUdpLink::readPending()
+{
+    // Everything queued is read in one wake-up; each datagram is judged on its own, and a
+    // receiver may delete the link from its slot.
+    while (d->fd >= 0 && !isDeletionRequested()) {
+        sockaddr_in from = {};
+        socklen_t length = sizeof(from);
+        const ssize_t n = ::recvfrom(d->fd, d->buffer.data(), d->buffer.size(), MSG_DONTWAIT,
+            reinterpret_cast<sockaddr *>(&from), &length);
+        if (n < 0) {
+            if (errno == EINTR)
+                continue;
+            break;
+        }
+        if (n == 0 || from.sin_family != AF_INET)
+            continue;
+        emitSignal(&CTftpLink::datagramReceived, QByteArray(d->buffer.data(), int(n)),
+            QHostAddress(ntohl(from.sin_addr.s_addr)), quint16(ntohs(from.sin_port)));
+    }
+}
+
+void CTftpUdpLink::closeSocket()
+{
+    delete d->notifier;
+    d->notifier = nullptr;
+    if (d->fd >= 0)
+        ::close(d->fd);
+    d->fd = -1;
 }
