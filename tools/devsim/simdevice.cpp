@@ -11,6 +11,8 @@
 
 namespace {
 
+const int maxTransactions = 64;
+
 // The state of one request from one host port, from its first datagram to its last reply.
 struct Transaction
 {
@@ -561,6 +563,13 @@ QList<QByteArray> CSimDevice::handleRequest(
     }
 
     const int seq = r.seqNr();
+    // Every host port has its own transfer; a flood of new ports must not grow without end.
+    if (!d->transactions.contains(from) && d->transactions.size() >= maxTransactions) {
+        for (auto it = d->transactions.begin(); it != d->transactions.end();)
+            it = it->active ? std::next(it) : d->transactions.erase(it);
+        if (d->transactions.size() >= maxTransactions)
+            d->transactions.erase(d->transactions.begin());
+    }
     Transaction &t = d->transactions[from];
     QString signature = QStringLiteral("%1|%2|").arg(r.method()).arg(r.version()) + r.piece();
     const QMap<QString, QString> headers = r.headers();

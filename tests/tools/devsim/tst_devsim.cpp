@@ -933,6 +933,23 @@ void tst_DevSim::tftpAgainstTftpdHpa()
             QStringLiteral("-a"), QStringLiteral("10.77.0.1:69"), QStringLiteral("-s"), root});
     QVERIFY(server->state() != QProcess::NotRunning);
 
+    // tshark reads the read request off the wire.
+    const QString tshark = QStandardPaths::findExecutable(QStringLiteral("tshark"));
+    const QString capture = dir->filePath(QStringLiteral("tftp.pcap"));
+    QProcess *cap = nullptr;
+    if (!tshark.isEmpty()) {
+        cap = lab->start(hostNs,
+            {tshark, QStringLiteral("-i"), QStringLiteral("h0"), QStringLiteral("-f"),
+                QStringLiteral("udp dst port 69"), QStringLiteral("-c"), QStringLiteral("1"),
+                QStringLiteral("-w"), capture});
+        QVERIFY(QTest::qWaitFor(
+            [&] {
+                return cap->state() == QProcess::NotRunning
+                    || cap->peek(4096).contains("Capturing on");
+            },
+            15000));
+        QTest::qWait(300);
+    }
     QVERIFY(startSim({QStringLiteral("--bootloader"), QStringLiteral("--bootloader-flags"),
         QStringLiteral("0x04"), QStringLiteral("--bootp-interval"), QStringLiteral("500"),
         QStringLiteral("--tftp-option-name"), optionName, QStringLiteral("--flash-time"),
@@ -948,6 +965,20 @@ void tst_DevSim::tftpAgainstTftpdHpa()
         qPrintable(QString::fromLocal8Bit(server->readAll())));
     QCOMPARE(done.value(QStringLiteral("blksize")).toInt(), blockSize);
     QCOMPARE(done.value(QStringLiteral("oack")).toBool(), oack);
+    if (cap) {
+        QVERIFY2(cap->state() == QProcess::NotRunning || cap->waitForFinished(15000),
+            cap->readAll().constData());
+        QString out;
+        QVERIFY2(
+            lab->run(hostNs, {tshark, QStringLiteral("-r"), capture, QStringLiteral("-V")}, &out),
+            qPrintable(lab->lastError()));
+        QVERIFY2(out.contains(QStringLiteral("Opcode: Read Request (1)")), qPrintable(out));
+        QVERIFY2(out.contains(QStringLiteral("Source File: img.bin")), qPrintable(out));
+        QVERIFY2(out.contains(QStringLiteral("Type: octet")), qPrintable(out));
+        QVERIFY2(out.contains(QStringLiteral("Source Port: 8192")), qPrintable(out));
+        QVERIFY2(out.contains(optionName + QStringLiteral(" = 1024")), qPrintable(out));
+        QVERIFY2(!out.contains(QStringLiteral("Malformed")), qPrintable(out));
+    }
     QCOMPARE(done.value(QStringLiteral("bytes")).toInt(), image.size());
     QCOMPARE(done.value(QStringLiteral("sha256")).toString(),
         QString::fromLatin1(QCryptographicHash::hash(image, QCryptographicHash::Sha256).toHex()));
