@@ -1,0 +1,219 @@
+#include "clirunner.h"
+#include "netnslab.h"
+#include "testsupport.h"
+
+#include <QDir>
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonObject>
+#include <QProcess>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QTest>
+
+// `nerovia-cli check` as a technician runs it, in a namespace of its own: on a clean host,
+// while a real dnsmasq holds the BOOTP port, and as a user without privileges.
+
+namespace {
+
+QJsonObject findCheck(const QJsonObject &result, const QString &check, const QString &subject)
+{
+    for (const QJsonValue &v : result.value(QStringLiteral("checks")).toArray()) {
+        const QJsonObject o = v.toObject();
+        if (o.value(QStringLiteral("check")).toString() == check
+            && (subject.isEmpty() || o.value(QStringLiteral("subject")).toString() == subject))
+            return o;
+    }
+    return QJsonObject();
+}
+
+} // namespace
+
+class tst_CliCheck : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void init();
+    void cleanup();
+    void cleanHostPasses();
+    void dhcpServerOnBootpPortIsNamed();
+    void tftpServerOnPort69IsNamed();
+    void missingPrivilegeIsReported();
+
+private:
+    bool waitForUdpPort(const QString &ns, quint16 port);
+    QStringList inHost() const
+    {
+        return {NeroviaTest::NetnsLab::ipProgram(), "netns", "exec", m_host};
+    }
+
+    std::unique_ptr<NeroviaTest::NetnsLab> m_lab;
+    QString m_host;
+    QString m_dev;
+};
+
+void tst_CliCheck::init()
+{
+    NEROVIA_REQUIRE_ROOT();
+    m_lab = std::make_unique<NeroviaTest::NetnsLab>();
+    m_host = m_lab->addNamespace(QStringLiteral("host"));
+    m_dev = m_lab->addNamespace(QStringLiteral("dev"));
+    QVERIFY2(!m_host.isEmpty() && !m_dev.isEmpty(), qPrintable(m_lab->lastError()));
+    QVERIFY2(m_lab->addVeth(m_host, "h0", m_dev, "d0"), qPrintable(m_lab->lastError()));
+    QVERIFY(m_lab->addAddress(m_host, "h0", "10.77.0.1/24"));
+    QVERIFY(m_lab->addAddress(m_dev, "d0", "10.77.0.2/24"));
+}
+
+void tst_CliCheck::cleanup()
+{
+    m_lab.reset();
+}
+
+bool tst_CliCheck::waitForUdpPort(const QString &ns, quint16 port)
+{
+    const QString needle = QStringLiteral(":%1 ").arg(port, 4, 16, QLatin1Char('0')).toUpper();
+    for (int i = 0; i < 100; ++i) {
+        QString table;
+        m_lab->run(ns, {"cat", "/proc/net/udp"}, &table);
+        if (table.contains(needle))
+            return true;
+        QTest::qWait(100);
+    }
+    return false;
+}
+
+void tst_CliCheck::cleanHostPasses()
+{
+    const CliRun run = runCli(inHost(), {"check", "--json"});
+    QVERIFY2(run.finished && run.exitCode == 0, qPrintable(run.describe()));
+    int bad = 0;
+    const QList<QJsonObject> lines = run.jsonLines(&bad);
+    QCOMPARE(bad, 0);
+    QCOMPARE(lines.size(), 1);
+    const QJsonObject result = run.result();
+    QVERIFY2(result.value("ok").toBool(), qPrintable(run.describe()));
+    const QJsonObject intf = findCheck(result, "interface", "h0");
+    QVERIFY2(intf.value("ok").toBool(), qPrintable(run.describe()));
+    QVERIFY(intf.value("verdict").toString().contains("10.77.0.1/24"));
+    QVERIFY(findCheck(result, "bootp-port", "0.0.0.0:67").value("ok").toBool());
+    QVERIFY(findCheck(result, "tftp-port", "10.77.0.1:69").value("ok").toBool());
+    QVERIFY(findCheck(result, "search-group", "224.0.0.103@h0").value("ok").toBool());
+    QVERIFY(findCheck(result, "search-group", "239.255.255.0@h0").value("ok").toBool());
+    QVERIFY(findCheck(result, "icmp", QString()).value("ok").toBool());
+
+    // The same verdicts for a reader: one line each, nothing on standard error.
+    const CliRun text = runCli(inHost(), {"check"});
+    QVERIFY2(text.exitCode == 0, qPrintable(text.describe()));
+    QVERIFY2(text.err.isEmpty(), qPrintable(text.describe()));
+    QVERIFY(text.out.contains("[ OK ] BOOTP port 0.0.0.0:67 can be opened"));
+    QVERIFY(!text.out.contains("[FAIL]"));
+}
+
+void tst_CliCheck::dhcpServerOnBootpPortIsNamed()
+{
+    const QString dnsmasq = QStandardPaths::findExecutable("dnsmasq", {"/usr/sbin", "/sbin"});
+    if (dnsmasq.isEmpty()) {
+        if (NeroviaTest::privilegedTestsRequired())
+            QFAIL("dnsmasq is missing (package dnsmasq-base)");
+        QSKIP("dnsmasq is missing (package dnsmasq-base)");
+    }
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    QProcess *server = m_lab->start(m_host,
+        {dnsmasq, "--keep-in-foreground", "--conf-file=/dev/null", "--port=0", "--interface=h0",
+            "--bind-interfaces", "--dhcp-range=10.77.0.100,10.77.0.150,1h",
+            "--dhcp-leasefile=" + dir.filePath("leases"), "--pid-file=", "--user=root"});
+    QVERIFY(server);
+    QVERIFY2(waitForUdpPort(m_host, 67), "dnsmasq did not open port 67");
+
+    const CliRun run = runCli(inHost(), {"check", "--json"});
+    QVERIFY2(run.finished && run.exitCode == 5, qPrintable(run.describe()));
+    const QJsonObject result = run.result();
+    QVERIFY(!result.value("ok").toBool());
+    const QJsonObject bootp = findCheck(result, "bootp-port", "0.0.0.0:67");
+    QVERIFY2(!bootp.isEmpty() && !bootp.value("ok").toBool(), qPrintable(run.describe()));
+    const QString verdict = bootp.value("verdict").toString();
+    QVERIFY2(verdict.contains("another BOOTP/DHCP server") && verdict.contains("dnsmasq (pid "),
+        qPrintable(verdict));
+    QVERIFY2(bootp.value("remedy").toString().contains("stop dnsmasq"), qPrintable(run.describe()));
+    // Only the port is in the way: the rest of the host is fine.
+    QVERIFY(findCheck(result, "tftp-port", "10.77.0.1:69").value("ok").toBool());
+    QVERIFY(findCheck(result, "interface", "h0").value("ok").toBool());
+
+    const CliRun text = runCli(inHost(), {"check"});
+    QCOMPARE(text.exitCode, 5);
+    QVERIFY2(text.out.contains("[FAIL] BOOTP port 0.0.0.0:67 is held by another BOOTP/DHCP "
+                               "server: dnsmasq"),
+        qPrintable(text.describe()));
+    QVERIFY(text.out.contains("remedy: stop dnsmasq"));
+
+    server->terminate();
+    QVERIFY(server->waitForFinished(5000));
+    const CliRun after = runCli(inHost(), {"check", "--json"});
+    QVERIFY2(after.exitCode == 0, qPrintable(after.describe()));
+}
+
+void tst_CliCheck::tftpServerOnPort69IsNamed()
+{
+    // socat stands in for a TFTP server: a program holding UDP port 69 on the address.
+    const QString socat = QStandardPaths::findExecutable("socat");
+    if (socat.isEmpty())
+        QSKIP("socat is missing");
+    QProcess *server = m_lab->start(m_host, {socat, "-u", "UDP-RECV:69,bind=10.77.0.1", "-"});
+    QVERIFY(server);
+    QVERIFY2(waitForUdpPort(m_host, 69), "socat did not open port 69");
+    const CliRun run = runCli(inHost(), {"check", "--json"});
+    QVERIFY2(run.exitCode == 5, qPrintable(run.describe()));
+    const QJsonObject tftp = findCheck(run.result(), "tftp-port", "10.77.0.1:69");
+    QVERIFY2(!tftp.value("ok").toBool(), qPrintable(run.describe()));
+    QVERIFY2(tftp.value("verdict").toString().contains("another TFTP server: socat (pid "),
+        qPrintable(run.describe()));
+    QVERIFY(findCheck(run.result(), "bootp-port", "0.0.0.0:67").value("ok").toBool());
+}
+
+void tst_CliCheck::missingPrivilegeIsReported()
+{
+    const QString setpriv = QStandardPaths::findExecutable("setpriv");
+    QVERIFY2(!setpriv.isEmpty(), "setpriv (util-linux) is missing");
+    // The build folder may be closed to other users: run a copy they can reach.
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    QFile::setPermissions(dir.path(),
+        QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner | QFile::ReadOther | QFile::ExeOther
+            | QFile::ReadGroup | QFile::ExeGroup);
+    const QString copy = dir.filePath("nerovia-cli");
+    QVERIFY(QFile::copy(cliPath(), copy));
+    QVERIFY(QFile::setPermissions(copy,
+        QFile::ReadOwner | QFile::ExeOwner | QFile::ReadOther | QFile::ExeOther | QFile::ReadGroup
+            | QFile::ExeGroup));
+
+    QStringList prefix = inHost();
+    prefix << setpriv << "--reuid=65534"
+           << "--regid=65534"
+           << "--clear-groups"
+           << "--inh-caps=-all"
+           << "--";
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("HOME", dir.path());
+    const CliRun run = runCli(prefix, {"check", "--json"}, 60000, env, QByteArray(), copy);
+    QVERIFY2(run.finished && run.exitCode == 5, qPrintable(run.describe()));
+    const QJsonObject bootp = findCheck(run.result(), "bootp-port", "0.0.0.0:67");
+    QVERIFY2(!bootp.value("ok").toBool()
+            && bootp.value("verdict").toString().contains("missing privilege"),
+        qPrintable(run.describe()));
+    QVERIFY2(bootp.value("remedy").toString().contains(
+                 "setcap cap_net_bind_service,cap_net_raw+ep " + copy),
+        qPrintable(run.describe()));
+    const QJsonObject tftp = findCheck(run.result(), "tftp-port", "10.77.0.1:69");
+    QVERIFY(tftp.value("verdict").toString().contains("missing privilege"));
+    // A new namespace lets no group send ICMP datagrams, and raw sockets need the privilege.
+    const QJsonObject icmp = findCheck(run.result(), "icmp", QString());
+    QVERIFY2(!icmp.value("ok").toBool() && icmp.value("remedy").toString().contains("setcap"),
+        qPrintable(run.describe()));
+    // Joining a group needs no privilege.
+    QVERIFY(findCheck(run.result(), "search-group", "224.0.0.103@h0").value("ok").toBool());
+}
+
+QTEST_GUILESS_MAIN(tst_CliCheck)
+#include "tst_clicheck.moc"

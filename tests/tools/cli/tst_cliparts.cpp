@@ -1,0 +1,246 @@
+#include "clirunner.h"
+#include "hostprobe.h"
+#include "passwordsource.h"
+#include "progressprinter.h"
+
+#include <QFile>
+#include <QTemporaryDir>
+#include <QTest>
+
+// The parts of nerovia-cli that need no network, and its command line as a user meets it.
+
+class tst_CliParts : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void procNetUdp_data();
+    void procNetUdp();
+    void socketInode_data();
+    void socketInode();
+    void formatBytes_data();
+    void formatBytes();
+    void barLine();
+    void passwordFirstLine_data();
+    void passwordFirstLine();
+    void passwordFromFileBeforeEnvironment();
+    void passwordFileMissing();
+    void commandLine_data();
+    void commandLine();
+    void helpListsExitCodes_data();
+    void helpListsExitCodes();
+};
+
+namespace {
+
+const QByteArray udpTable
+    = "   sl  local_address rem_address   st tx_queue rx_queue tr tm->when retrnsmt   uid  "
+      "timeout inode ref pointer drops\n"
+      "  481: 00000000:0043 00000000:0000 07 00000000:00000000 00:00000000 00000000     0        "
+      "0 31337 2 0000000000000000 0\n"
+      "  485: 0100007F:0045 00000000:0000 07 00000000:00000000 00:00000000 00000000   101        "
+      "0 4242 2 0000000000000000 0\n"
+      "  486: 0100A8C0:0045 00000000:0000 07 00000000:00000000 00:00000000 00000000    65        "
+      "0 777 2 0000000000000000 0\n"
+      "garbage line\n"
+      "  487: ZZZZZZZZ:0043 00000000:0000 07 00000000:00000000 00:00000000 00000000     0        "
+      "0 1 2 0000000000000000 0\n"
+      "  488: 00000000:43 00000000:0000 07\n";
+
+} // namespace
+
+void tst_CliParts::procNetUdp_data()
+{
+    QTest::addColumn<int>("port");
+    QTest::addColumn<QStringList>("addresses");
+    QTest::addColumn<QList<quint64>>("inodes");
+    QTest::addColumn<QList<uint>>("uids");
+    QTest::newRow("bootp") << 67 << QStringList {"0.0.0.0"} << QList<quint64> {31337}
+                           << QList<uint> {0};
+    QTest::newRow("tftp") << 69 << QStringList {"127.0.0.1", "192.168.0.1"}
+                          << QList<quint64> {4242, 777} << QList<uint> {101, 65};
+    QTest::newRow("none") << 68 << QStringList {} << QList<quint64> {} << QList<uint> {};
+}
+
+void tst_CliParts::procNetUdp()
+{
+    QFETCH(int, port);
+    QFETCH(QStringList, addresses);
+    QFETCH(QList<quint64>, inodes);
+    QFETCH(QList<uint>, uids);
+    const QList<CHostProbe::UdpSocket> sockets
+        = CHostProbe::parseProcNetUdp(udpTable, quint16(port));
+    QCOMPARE(sockets.size(), addresses.size());
+    for (int i = 0; i < sockets.size(); ++i) {
+        QCOMPARE(sockets.at(i).address.toString(), addresses.at(i));
+        QCOMPARE(sockets.at(i).inode, inodes.at(i));
+        QCOMPARE(sockets.at(i).uid, uids.at(i));
+        QCOMPARE(int(sockets.at(i).port), port);
+    }
+    // Nothing but a header, or nothing at all.
+    QVERIFY(CHostProbe::parseProcNetUdp(udpTable.left(udpTable.indexOf('\n')), 67).isEmpty());
+    QVERIFY(CHostProbe::parseProcNetUdp(QByteArray(), 67).isEmpty());
+}
+
+void tst_CliParts::socketInode_data()
+{
+    QTest::addColumn<QByteArray>("link");
+    QTest::addColumn<quint64>("inode");
+    QTest::newRow("socket") << QByteArray("socket:[31337]") << quint64(31337);
+    QTest::newRow("pipe") << QByteArray("pipe:[31337]") << quint64(0);
+    QTest::newRow("file") << QByteArray("/dev/null") << quint64(0);
+    QTest::newRow("unclosed") << QByteArray("socket:[31337") << quint64(0);
+    QTest::newRow("letters") << QByteArray("socket:[12a]") << quint64(0);
+    QTest::newRow("empty") << QByteArray() << quint64(0);
+}
+
+void tst_CliParts::socketInode()
+{
+    QFETCH(QByteArray, link);
+    QFETCH(quint64, inode);
+    QCOMPARE(CHostProbe::socketInode(link), inode);
+}
+
+void tst_CliParts::formatBytes_data()
+{
+    QTest::addColumn<qint64>("bytes");
+    QTest::addColumn<QString>("text");
+    QTest::newRow("0") << qint64(0) << "0 B";
+    QTest::newRow("1023") << qint64(1023) << "1023 B";
+    QTest::newRow("1024") << qint64(1024) << "1.0 KiB";
+    QTest::newRow("1536") << qint64(1536) << "1.5 KiB";
+    QTest::newRow("2M") << qint64(2 * 1024 * 1024) << "2.0 MiB";
+}
+
+void tst_CliParts::formatBytes()
+{
+    QFETCH(qint64, bytes);
+    QFETCH(QString, text);
+    QCOMPARE(CProgressPrinter::formatBytes(bytes), text);
+}
+
+void tst_CliParts::barLine()
+{
+    QCOMPARE(CProgressPrinter::bar(50, 10), QString("[#####.....]"));
+    QCOMPARE(CProgressPrinter::bar(150, 4), QString("[####]"));
+    QCOMPARE(CProgressPrinter::bar(-5, 4), QString("[....]"));
+    QCOMPARE(CProgressPrinter::percent(32768, 65536), 50);
+    QCOMPARE(CProgressPrinter::percent(70000, 65536), 100);
+    QCOMPARE(CProgressPrinter::percent(10, 0), 0);
+    QCOMPARE(CProgressPrinter::percent(-1, 10), 0);
+    QCOMPARE(CProgressPrinter::barLine(50, 32768, 65536, 12595.2, 10),
+        QString("[#####.....]  50%  32.0 KiB/64.0 KiB  12.3 KiB/s"));
+}
+
+void tst_CliParts::passwordFirstLine_data()
+{
+    QTest::addColumn<QByteArray>("content");
+    QTest::addColumn<QString>("password");
+    QTest::newRow("plain") << QByteArray("secret") << "secret";
+    QTest::newRow("newline") << QByteArray("secret\n") << "secret";
+    QTest::newRow("crlf") << QByteArray("secret\r\nsecond") << "secret";
+    QTest::newRow("blanks kept") << QByteArray(" se cret \n") << " se cret ";
+    QTest::newRow("empty") << QByteArray() << "";
+    QTest::newRow("only newline") << QByteArray("\n") << "";
+    QTest::newRow("utf8") << QByteArray("p\xc3\xa4ss\n") << QString::fromUtf8("p\xc3\xa4ss");
+}
+
+void tst_CliParts::passwordFirstLine()
+{
+    QFETCH(QByteArray, content);
+    QFETCH(QString, password);
+    QCOMPARE(CPasswordSource::firstLine(content), password);
+}
+
+void tst_CliParts::passwordFromFileBeforeEnvironment()
+{
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    QFile f(dir.filePath("pw"));
+    QVERIFY(f.open(QIODevice::WriteOnly));
+    f.write("from-file\n");
+    f.close();
+    QVERIFY(f.setPermissions(QFile::ReadOwner | QFile::WriteOwner));
+    qputenv(CPasswordSource::EnvironmentVariable, "from-env");
+    QString password;
+    QString error;
+    QString warning;
+    QCOMPARE(CPasswordSource::fromFileOrEnvironment(f.fileName(), &password, &error, &warning),
+        CPasswordSource::Found);
+    QCOMPARE(password, QString("from-file"));
+    QVERIFY2(warning.isEmpty(), qPrintable(warning));
+    QCOMPARE(CPasswordSource::fromFileOrEnvironment(QString(), &password, &error),
+        CPasswordSource::Found);
+    QCOMPARE(password, QString("from-env"));
+    qunsetenv(CPasswordSource::EnvironmentVariable);
+    password = "untouched";
+    QCOMPARE(CPasswordSource::fromFileOrEnvironment(QString(), &password, &error),
+        CPasswordSource::NotGiven);
+    QCOMPARE(password, QString("untouched"));
+    // Readable by everyone: still used, with a warning.
+    QVERIFY(f.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ReadOther));
+    QCOMPARE(CPasswordSource::fromFileOrEnvironment(f.fileName(), &password, &error, &warning),
+        CPasswordSource::Found);
+    QVERIFY(warning.contains("readable by other users"));
+}
+
+void tst_CliParts::passwordFileMissing()
+{
+    QString password;
+    QString error;
+    QCOMPARE(CPasswordSource::fromFileOrEnvironment("/nonexistent/pw", &password, &error),
+        CPasswordSource::Failed);
+    QVERIFY(error.contains("/nonexistent/pw"));
+}
+
+void tst_CliParts::commandLine_data()
+{
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<int>("exitCode");
+    QTest::addColumn<QString>("stderrText");
+    QTest::newRow("nothing") << QStringList {} << 1 << "Usage: nerovia-cli COMMAND";
+    QTest::newRow("unknown command") << QStringList {"frobnicate"} << 1 << "unknown command";
+    QTest::newRow("unknown option") << QStringList {"check", "--frob"} << 1 << "Unknown option";
+    QTest::newRow("check argument") << QStringList {"check", "extra"} << 1 << "no arguments";
+    QTest::newRow("help") << QStringList {"--help"} << 0 << "";
+    QTest::newRow("help topic") << QStringList {"help", "check"} << 0 << "";
+    QTest::newRow("version") << QStringList {"--version"} << 0 << "";
+}
+
+void tst_CliParts::commandLine()
+{
+    QFETCH(QStringList, arguments);
+    QFETCH(int, exitCode);
+    QFETCH(QString, stderrText);
+    const CliRun run = runCli({}, arguments, 20000);
+    QVERIFY2(run.finished && run.exitCode == exitCode, qPrintable(run.describe()));
+    if (stderrText.isEmpty())
+        QVERIFY2(run.err.isEmpty(), qPrintable(run.describe()));
+    else
+        QVERIFY2(QString::fromLocal8Bit(run.err).contains(stderrText), qPrintable(run.describe()));
+}
+
+void tst_CliParts::helpListsExitCodes_data()
+{
+    QTest::addColumn<QString>("command");
+    QTest::addColumn<QStringList>("codes");
+    QTest::newRow("check") << "check" << QStringList {"0", "1", "5", "130"};
+}
+
+void tst_CliParts::helpListsExitCodes()
+{
+    QFETCH(QString, command);
+    QFETCH(QStringList, codes);
+    const CliRun run = runCli({}, {command, "--help"}, 20000);
+    QVERIFY2(run.exitCode == 0, qPrintable(run.describe()));
+    const QString text = QString::fromLocal8Bit(run.out);
+    QVERIFY2(text.startsWith("Usage: nerovia-cli " + command), qPrintable(text));
+    QVERIFY(text.contains("Exit codes:"));
+    for (const QString &code : codes)
+        QVERIFY2(text.contains(QRegularExpression("\\n +" + code + "  \\S")),
+            qPrintable(code + " missing in\n" + text));
+    QVERIFY(text.contains("--json"));
+}
+
+QTEST_GUILESS_MAIN(tst_CliParts)
+#include "tst_cliparts.moc"

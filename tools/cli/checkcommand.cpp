@@ -1,0 +1,272 @@
+#include "checkcommand.h"
+
+#include "clioutput.h"
+#include "hostprobe.h"
+#include "icmp.h"
+#include "ipconfig.h"
+#include "mdapclient.h"
+
+#include <QCommandLineParser>
+#include <QCoreApplication>
+#include <QJsonArray>
+#include <QJsonObject>
+
+namespace {
+
+constexpr quint16 BootpPort = 67;
+constexpr quint16 TftpPort = 69;
+constexpr int IcmpTimeoutMs = 1000;
+
+} // namespace
+
+CCheckCommand::CCheckCommand(CCliOutput *output, QObject *parent)
+    : CCliCommand(output, parent)
+{ }
+
+CCheckCommand::~CCheckCommand() = default;
+
+QString CCheckCommand::summary() const
+{
+    return tr("Check whether this computer can upgrade a device.");
+}
+
+QString CCheckCommand::details() const
+{
+    return tr("Checks the interfaces with a usable IPv4 address, whether the BOOTP port 67 and "
+              "the TFTP port 69 can be opened (and who holds them when not), whether ICMP "
+              "probing works and whether the device search groups can be joined on each "
+              "interface. Each line is a verdict; a failed one is followed by its remedy.");
+}
+
+QList<CCliCommand::ExitCode> CCheckCommand::exitCodes() const
+{
+    return {ExitSuccess, ExitUsage, ExitHost};
+}
+
+void CCheckCommand::addOptions(QCommandLineParser *) { }
+
+bool CCheckCommand::parse(const QCommandLineParser *parser, QString *error)
+{
+    if (!parser->positionalArguments().isEmpty()) {
+        *error = tr("check takes no arguments");
+        return false;
+    }
+    return true;
+}
+
+QString CCheckCommand::setcapRemedy()
+{
+    return tr("run it as root, or give it the privileges once: sudo setcap "
+              "cap_net_bind_service,cap_net_raw+ep %1")
+        .arg(QCoreApplication::applicationFilePath());
+}
+
+void CCheckCommand::add(const Item &item)
+{
+    m_items.append(item);
+}
+
+void CCheckCommand::start()
+{
+    checkInterfaces();
+    checkPort(QStringLiteral("bootp-port"), tr("BOOTP port"), QHostAddress(QHostAddress::AnyIPv4),
+        BootpPort, QStringLiteral("0.0.0.0:%1").arg(BootpPort));
+    for (const QHostAddress &address : std::as_const(m_addresses))
+        checkPort(QStringLiteral("tftp-port"), tr("TFTP port"), address, TftpPort,
+            QStringLiteral("%1:%2").arg(address.toString()).arg(TftpPort));
+    checkGroups();
+    startIcmp();
+}
+
+void CCheckCommand::interrupt()
+{
+    m_icmp.reset();
+    finish(ExitInterrupted);
+}
+
+void CCheckCommand::checkInterfaces()
+{
+    const CIpHostConfig config = CIpConfig().readHostConfig();
+    for (const CIpInterface &intf : config.interfaces()) {
+        if (intf.type() == CIpInterface::TypeLoopback)
+            continue;
+        const CIpAddress &address = intf.address(0);
+        if (!address.isValid() || address.toIPv4Address() == 0)
+            continue;
+        const QString name = intf.adapterName().isEmpty() ? intf.description() : intf.adapterName();
+        m_interfaces.append({intf.index(), name});
+        m_addresses.append(QHostAddress(address.toIPv4Address()));
+        Item item;
+        item.check = QStringLiteral("interface");
+        item.subject = name;
+        item.ok = true;
+        item.verdict = tr("interface %1: %2%3")
+                           .arg(name, address.toString(true),
+                               intf.dhcpEnabled() ? tr(" (DHCP)") : QString());
+        add(item);
+    }
+    if (m_interfaces.isEmpty()) {
+        Item item;
+        item.check = QStringLiteral("interface");
+        item.verdict = tr("no interface with a usable IPv4 address");
+        item.remedy = tr("connect the device and give the interface it is on an address, e.g. "
+                         "sudo ip addr add 192.168.1.64/24 dev eth0");
+        add(item);
+    }
+}
+
+void CCheckCommand::checkPort(const QString &check, const QString &service,
+    const QHostAddress &address, quint16 port, const QString &subject)
+{
+    Item item;
+    item.check = check;
+    item.subject = subject;
+    QString detail;
+    const CHostProbe::BindResult result = CHostProbe::tryBindUdp(address, port, &detail);
+    if (result == CHostProbe::BindOk) {
+        item.ok = true;
+        item.verdict = tr("%1 %2 can be opened").arg(service, subject);
+        add(item);
+        return;
+    }
+    const QList<CHostProbe::UdpSocket> sockets = CHostProbe::udpSockets(port);
+    QList<CHostProbe::UdpSocket> clashing;
+    for (const CHostProbe::UdpSocket &s : sockets) {
+        if (s.address.toIPv4Address() == 0 || address.toIPv4Address() == 0 || s.address == address)
+            clashing.append(s);
+    }
+    QString holderText;
+    const QList<CHostProbe::PortHolder> holders = CHostProbe::holders(clashing);
+    QStringList names;
+    for (const CHostProbe::PortHolder &h : holders)
+        names.append(QStringLiteral("%1 (pid %2)").arg(h.program).arg(h.pid));
+    if (!names.isEmpty())
+        holderText = names.join(QLatin1String(", "));
+    else if (!clashing.isEmpty())
+        holderText = tr("a program of user %1").arg(clashing.first().uid);
+
+    if (result == CHostProbe::BindNoPrivilege) {
+        item.verdict
+            = tr("%1 %2 cannot be opened: missing privilege (%3)").arg(service, subject, detail);
+        if (!holderText.isEmpty())
+            item.verdict += tr("; it is also held by %1").arg(holderText);
+        item.remedy = setcapRemedy();
+    } else if (result == CHostProbe::BindInUse) {
+        const QString kind
+            = port == BootpPort ? tr("another BOOTP/DHCP server") : tr("another TFTP server");
+        item.verdict = tr("%1 %2 is held by %3: %4")
+                           .arg(service, subject, kind,
+                               holderText.isEmpty() ? tr("unknown program") : holderText);
+        const QString program = holders.isEmpty() ? tr("that server") : holders.first().program;
+        item.remedy = tr("stop %1 while upgrading (a system service: sudo systemctl stop %1), "
+                         "or keep it off the device's interface")
+                          .arg(program);
+        if (holders.isEmpty() && !clashing.isEmpty() && CHostProbe::userId() != 0)
+            item.remedy += tr("; run this check as root to name the program");
+    } else {
+        item.verdict = tr("%1 %2 cannot be opened: %3").arg(service, subject, detail);
+        item.remedy = tr("check the interface's address and the firewall");
+    }
+    add(item);
+}
+
+void CCheckCommand::checkGroups()
+{
+    const CMdapClient current(11);
+    const CMdapClient old(10);
+    const QHostAddress groups[] = {current.groupAddress(), old.groupAddress()};
+    for (const auto &intf : std::as_const(m_interfaces)) {
+        for (const QHostAddress &group : groups) {
+            Item item;
+            item.check = QStringLiteral("search-group");
+            item.subject = QStringLiteral("%1@%2").arg(group.toString(), intf.second);
+            QString detail;
+            item.ok = CHostProbe::joinGroup(group, intf.first, &detail);
+            if (item.ok) {
+                item.verdict = tr("device search group %1 can be joined on %2")
+                                   .arg(group.toString(), intf.second);
+            } else {
+                item.verdict = tr("device search group %1 cannot be joined on %2: %3")
+                                   .arg(group.toString(), intf.second, detail);
+                item.remedy = tr("turn multicast on for the interface: sudo ip link set %1 "
+                                 "multicast on")
+                                  .arg(intf.second);
+            }
+            add(item);
+        }
+    }
+}
+
+void CCheckCommand::startIcmp()
+{
+    QString detail;
+    const CHostProbe::IcmpKind kind = CHostProbe::icmpSocketKind(&detail);
+    if (kind == CHostProbe::IcmpNone) {
+        Item item;
+        item.check = QStringLiteral("icmp");
+        item.verdict = tr("ICMP probing does not work: %1").arg(detail);
+        item.remedy = setcapRemedy()
+            + tr("; or let the user's group send pings: sudo sysctl "
+                 "net.ipv4.ping_group_range=\"0 2147483647\"");
+        add(item);
+        report();
+        return;
+    }
+    m_icmpKind = kind == CHostProbe::IcmpDatagram ? tr("datagram socket") : tr("raw socket");
+    // The own address answers without any traffic leaving the computer.
+    const CIpAddress target = m_addresses.isEmpty()
+        ? CIpAddress(QHostAddress(QHostAddress::LocalHost))
+        : CIpAddress(m_addresses.first());
+    m_icmp = std::make_unique<CIcmp>();
+    connect(m_icmp.get(), &CIcmp::echoReply, this, [this]() { icmpDone(true); });
+    connect(m_icmp.get(), &CIcmp::timeout, this, [this]() { icmpDone(false); });
+    if (!m_icmp->ping(target, IcmpTimeoutMs))
+        icmpDone(false);
+}
+
+void CCheckCommand::icmpDone(bool answered)
+{
+    Item item;
+    item.check = QStringLiteral("icmp");
+    item.subject = m_icmp ? m_icmp->target().toString() : QString();
+    item.ok = answered;
+    if (answered) {
+        item.verdict = tr("ICMP probing works (%1)").arg(m_icmpKind);
+    } else {
+        item.verdict = tr("ICMP probing got no answer from this computer's own address %1")
+                           .arg(item.subject);
+        item.remedy = tr("let ICMP echo through the firewall (free addresses are found by "
+                         "ICMP probes)");
+    }
+    add(item);
+    if (m_icmp)
+        m_icmp.release()->deleteLater();
+    report();
+}
+
+void CCheckCommand::report()
+{
+    bool allOk = true;
+    QJsonArray checks;
+    for (const Item &item : std::as_const(m_items)) {
+        allOk = allOk && item.ok;
+        if (output()->isJson()) {
+            QJsonObject o {{QStringLiteral("check"), item.check},
+                {QStringLiteral("subject"), item.subject}, {QStringLiteral("ok"), item.ok},
+                {QStringLiteral("verdict"), item.verdict}};
+            if (!item.remedy.isEmpty())
+                o.insert(QStringLiteral("remedy"), item.remedy);
+            checks.append(o);
+            continue;
+        }
+        output()->print(QStringLiteral("%1 %2").arg(
+            item.ok ? QStringLiteral("[ OK ]") : QStringLiteral("[FAIL]"), item.verdict));
+        if (!item.remedy.isEmpty())
+            output()->print(QStringLiteral("       %1 %2").arg(tr("remedy:"), item.remedy));
+    }
+    if (output()->isJson())
+        output()->printJson({{QStringLiteral("ok"), allOk}, {QStringLiteral("checks"), checks}});
+    else if (!allOk)
+        output()->warning(tr("this computer cannot upgrade a device yet (see the remedies)"));
+    finish(allOk ? ExitSuccess : ExitHost);
+}

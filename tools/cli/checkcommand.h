@@ -1,0 +1,64 @@
+#ifndef CHECKCOMMAND_H
+#define CHECKCOMMAND_H
+
+#include "clicommand.h"
+
+#include <QHostAddress>
+#include <QList>
+#include <QPair>
+
+#include <memory>
+
+class CIcmp;
+
+/// `nerovia-cli check`: can this computer upgrade a device? One verdict a line (interfaces,
+/// the BOOTP and TFTP ports, ICMP probing, the device search groups) and, for each
+/// failure, its remedy. Exit code 0 when everything passed, 5 otherwise.
+class CCheckCommand : public CCliCommand
+{
+    Q_OBJECT
+
+public:
+    struct Item
+    {
+        QString check;
+        QString subject;
+        bool ok = false;
+        QString verdict;
+        QString remedy;
+    };
+
+    explicit CCheckCommand(CCliOutput *output, QObject *parent = nullptr);
+    ~CCheckCommand() override;
+
+    QString name() const override { return QStringLiteral("check"); }
+    QString summary() const override;
+    QString arguments() const override { return QString(); }
+    QString details() const override;
+    QList<ExitCode> exitCodes() const override;
+    void addOptions(QCommandLineParser *parser) override;
+    bool parse(const QCommandLineParser *parser, QString *error) override;
+    void start() override;
+    void interrupt() override;
+
+    /// The remedy for a missing privilege, naming this program.
+    static QString setcapRemedy();
+
+private:
+    void checkInterfaces();
+    void checkPort(const QString &check, const QString &service, const QHostAddress &address,
+        quint16 port, const QString &subject);
+    void checkGroups();
+    void startIcmp();
+    void icmpDone(bool answered);
+    void report();
+    void add(const Item &item);
+
+    QList<Item> m_items;
+    QList<QPair<int, QString>> m_interfaces;
+    QList<QHostAddress> m_addresses;
+    std::unique_ptr<CIcmp> m_icmp;
+    QString m_icmpKind;
+};
+
+#endif // CHECKCOMMAND_H

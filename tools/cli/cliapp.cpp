@@ -1,0 +1,156 @@
+#include "cliapp.h"
+
+#include "checkcommand.h"
+#include "clicommand.h"
+#include "clioutput.h"
+
+#include <QCommandLineParser>
+#include <QCoreApplication>
+#include <QLoggingCategory>
+
+#include <cstdio>
+
+namespace {
+
+const char programName[] = "nerovia-cli";
+
+} // namespace
+
+CCliApp::CCliApp(CCliOutput *output, QObject *parent)
+    : QObject(parent)
+    , m_output(output)
+{ }
+
+CCliApp::~CCliApp() = default;
+
+QStringList CCliApp::commandNames()
+{
+    return {QStringLiteral("list"), QStringLiteral("info"), QStringLiteral("exec"),
+        QStringLiteral("get"), QStringLiteral("put"), QStringLiteral("recover"),
+        QStringLiteral("check")};
+}
+
+std::unique_ptr<CCliCommand> CCliApp::createCommand(const QString &name, CCliOutput *output)
+{
+    if (name == QLatin1String("check"))
+        return std::make_unique<CCheckCommand>(output);
+    return nullptr;
+}
+
+QString CCliApp::usage()
+{
+    CCliOutput quiet;
+    QString text
+        = tr("Usage: %1 COMMAND [options] [arguments]\n\n").arg(QLatin1String(programName));
+    text += tr("The upgrade wizard's abilities on the console, for technicians and scripts.\n\n");
+    text += tr("Commands:\n");
+    for (const QString &name : commandNames()) {
+        const std::unique_ptr<CCliCommand> command = createCommand(name, &quiet);
+        if (command)
+            text += QStringLiteral("  %1 %2\n").arg(name, -9).arg(command->summary());
+    }
+    text += tr("\nRun \"%1 COMMAND --help\" for the options of a command. Every command "
+               "takes --json (one JSON object a line on standard output) and --verbose.\n\n")
+                .arg(QLatin1String(programName));
+    text += tr("Passwords are never given on the command line: they come from --password-file "
+               "FILE (\"-\" reads standard input), from the environment variable "
+               "NEROVIA_PASSWORD, or are asked for on the terminal.\n\n");
+    text += tr("Exit codes:\n");
+    const CCliCommand::ExitCode codes[] = {CCliCommand::ExitSuccess, CCliCommand::ExitUsage,
+        CCliCommand::ExitNotFound, CCliCommand::ExitAuthentication, CCliCommand::ExitTransfer,
+        CCliCommand::ExitHost, CCliCommand::ExitInterrupted};
+    for (CCliCommand::ExitCode code : codes)
+        text += QStringLiteral("  %1  %2\n").arg(int(code), 3).arg(CCliCommand::exitCodeText(code));
+    return text;
+}
+
+int CCliApp::start(const QStringList &arguments)
+{
+    const QString first = arguments.value(1);
+    if (first.isEmpty() || first == QLatin1String("--help") || first == QLatin1String("-h")
+        || first == QLatin1String("help")) {
+        const QString topic = first == QLatin1String("help") ? arguments.value(2) : QString();
+        if (topic.isEmpty()) {
+            std::fputs(qPrintable(usage()), first.isEmpty() ? stderr : stdout);
+            return first.isEmpty() ? CCliCommand::ExitUsage : CCliCommand::ExitSuccess;
+        }
+        return start({arguments.value(0), topic, QStringLiteral("--help")});
+    }
+    if (first == QLatin1String("--version") || first == QLatin1String("-v")) {
+        std::printf("%s %s\n", programName, qPrintable(QCoreApplication::applicationVersion()));
+        return CCliCommand::ExitSuccess;
+    }
+    m_command = createCommand(first, m_output);
+    if (!m_command) {
+        m_output->error(
+            tr("unknown command \"%1\" (try %2 --help)").arg(first, QLatin1String(programName)),
+            CCliCommand::ExitUsage);
+        return CCliCommand::ExitUsage;
+    }
+
+    QCommandLineParser parser;
+    parser.setSingleDashWordOptionMode(QCommandLineParser::ParseAsLongOptions);
+    if (!m_command->optionsAfterArguments())
+        parser.setOptionsAfterPositionalArgumentsMode(
+            QCommandLineParser::ParseAsPositionalArguments);
+    QString description = m_command->summary();
+    if (!m_command->details().isEmpty())
+        description += QLatin1String("\n\n") + m_command->details();
+    description += QLatin1String("\n\n") + m_command->exitCodeHelp();
+    parser.setApplicationDescription(description);
+    const QCommandLineOption help(
+        {QStringLiteral("h"), QStringLiteral("help")}, tr("Show this help and exit."));
+    const QCommandLineOption json(QStringLiteral("json"),
+        tr("Machine-readable output: one JSON object a line on standard output."));
+    const QCommandLineOption verbose(
+        QStringLiteral("verbose"), tr("Tell on standard error what is going on."));
+    parser.addOption(help);
+    parser.addOption(json);
+    parser.addOption(verbose);
+    m_command->addOptions(&parser);
+
+    QStringList rest = arguments.mid(2);
+    rest.prepend(QStringLiteral("%1 %2").arg(QLatin1String(programName), first));
+    if (!parser.parse(rest)) {
+        m_output->error(
+            parser.errorText() + tr(" (try %1 %2 --help)").arg(QLatin1String(programName), first),
+            CCliCommand::ExitUsage);
+        return CCliCommand::ExitUsage;
+    }
+    if (parser.isSet(help)) {
+        QString text = parser.helpText();
+        // The parser names the program after its first argument; give the real usage line.
+        const QString usageLine
+            = QStringLiteral("Usage: %1 %2 [options]").arg(QLatin1String(programName), first);
+        const int end = text.indexOf(QLatin1Char('\n'));
+        text.replace(0, end,
+            usageLine
+                + (m_command->arguments().isEmpty() ? QString()
+                                                    : QLatin1Char(' ') + m_command->arguments()));
+        std::fputs(qPrintable(text), stdout);
+        return CCliCommand::ExitSuccess;
+    }
+    m_output->setJson(parser.isSet(json));
+    m_output->setVerbose(parser.isSet(verbose));
+    // Quiet by default: the libraries' notes only with --verbose.
+    QLoggingCategory::setFilterRules(parser.isSet(verbose)
+            ? QStringLiteral("nerovia.*=true")
+            : QStringLiteral("nerovia.*.debug=false\nnerovia.*.info=false"));
+    QString error;
+    if (!m_command->parse(&parser, &error)) {
+        m_output->error(error + tr(" (try %1 %2 --help)").arg(QLatin1String(programName), first),
+            CCliCommand::ExitUsage);
+        return CCliCommand::ExitUsage;
+    }
+    connect(m_command.get(), &CCliCommand::finished, this, &CCliApp::finished);
+    m_command->start();
+    return -1;
+}
+
+void CCliApp::interrupt()
+{
+    if (!m_command || m_command->isFinished())
+        return;
+    m_output->warning(tr("interrupted"));
+    m_command->interrupt();
+}

@@ -1,0 +1,76 @@
+#include "clioutput.h"
+
+#include <QJsonDocument>
+
+#include <unistd.h>
+
+CCliOutput::CCliOutput(std::FILE *out, std::FILE *err)
+    : m_out(out)
+    , m_err(err)
+{ }
+
+bool CCliOutput::isTerminal() const
+{
+    return ::isatty(::fileno(m_out)) == 1;
+}
+
+void CCliOutput::print(const QString &text)
+{
+    QByteArray bytes = text.toLocal8Bit();
+    if (!bytes.endsWith('\n'))
+        bytes.append('\n');
+    std::fwrite(bytes.constData(), 1, size_t(bytes.size()), m_out);
+    std::fflush(m_out);
+}
+
+bool CCliOutput::writeRaw(const QByteArray &bytes)
+{
+    const size_t written = std::fwrite(bytes.constData(), 1, size_t(bytes.size()), m_out);
+    return std::fflush(m_out) == 0 && written == size_t(bytes.size());
+}
+
+void CCliOutput::printJson(const QJsonObject &object)
+{
+    QByteArray bytes = QJsonDocument(object).toJson(QJsonDocument::Compact);
+    bytes.append('\n');
+    std::fwrite(bytes.constData(), 1, size_t(bytes.size()), m_out);
+    std::fflush(m_out);
+}
+
+void CCliOutput::printPartial(const QString &text)
+{
+    const QByteArray bytes = text.toLocal8Bit();
+    std::fwrite(bytes.constData(), 1, size_t(bytes.size()), m_out);
+    std::fflush(m_out);
+}
+
+void CCliOutput::note(const QString &text)
+{
+    if (!m_verbose || m_json)
+        return;
+    std::fprintf(m_err, "%s\n", qPrintable(text));
+    std::fflush(m_err);
+}
+
+void CCliOutput::warning(const QString &text)
+{
+    std::fprintf(m_err, "nerovia-cli: %s\n", qPrintable(text));
+    std::fflush(m_err);
+}
+
+void CCliOutput::error(const QString &text, int exitCode)
+{
+    std::fprintf(m_err, "nerovia-cli: %s\n", qPrintable(text));
+    std::fflush(m_err);
+    if (m_json)
+        printJson({{QStringLiteral("error"), text}, {QStringLiteral("exit_code"), exitCode}});
+}
+
+QString CCliOutput::oneLine(const QString &text)
+{
+    QString line = text;
+    line.replace(QLatin1String("\r\n"), QLatin1String("\n"));
+    line.replace(QLatin1String("\n\n"), QLatin1String(" "));
+    line.replace(QLatin1Char('\n'), QLatin1Char(' '));
+    return line.trimmed();
+}

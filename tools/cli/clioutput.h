@@ -1,0 +1,49 @@
+#ifndef CLIOUTPUT_H
+#define CLIOUTPUT_H
+
+#include <QJsonObject>
+#include <QString>
+
+#include <cstdio>
+
+/// Where nerovia-cli writes: results on standard output (text, or one JSON object a line
+/// with --json), errors and warnings on standard error. Quiet by default: notes only
+/// with --verbose.
+class CCliOutput
+{
+public:
+    CCliOutput(std::FILE *out = stdout, std::FILE *err = stderr);
+
+    void setJson(bool json) { m_json = json; }
+    bool isJson() const { return m_json; }
+    void setVerbose(bool verbose) { m_verbose = verbose; }
+    bool isVerbose() const { return m_verbose; }
+
+    /// Whether standard output is a terminal (a progress bar may redraw its line).
+    bool isTerminal() const;
+
+    /// Text as it is; a line break is added when missing.
+    void print(const QString &text);
+    /// Raw bytes on standard output (a downloaded file).
+    bool writeRaw(const QByteArray &bytes);
+    /// One JSON object on one line.
+    void printJson(const QJsonObject &object);
+    /// Text without a line break, for a terminal's progress line.
+    void printPartial(const QString &text);
+    void note(const QString &text);
+    void warning(const QString &text);
+    /// "nerovia-cli: text" on standard error; with --json also {"error", "exit_code"} on
+    /// standard output, so that a script reading it always gets an answer.
+    void error(const QString &text, int exitCode);
+
+    /// A catalogue message for one line: its paragraph breaks become blanks.
+    static QString oneLine(const QString &text);
+
+private:
+    std::FILE *m_out = stdout;
+    std::FILE *m_err = stderr;
+    bool m_json = false;
+    bool m_verbose = false;
+};
+
+#endif // CLIOUTPUT_H

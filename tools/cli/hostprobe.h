@@ -1,0 +1,55 @@
+#ifndef HOSTPROBE_H
+#define HOSTPROBE_H
+
+#include <QByteArray>
+#include <QHostAddress>
+#include <QList>
+#include <QString>
+
+/// The low-level questions of `nerovia-cli check`: can this process bind a port, who holds
+/// it when it cannot, can it send ICMP echoes, can it join a multicast group.
+class CHostProbe
+{
+public:
+    enum BindResult { BindOk = 0, BindNoPrivilege = 1, BindInUse = 2, BindFailed = 3 };
+    enum IcmpKind { IcmpNone = 0, IcmpDatagram = 1, IcmpRaw = 2 };
+
+    /// A process that has a UDP socket on the port open.
+    struct PortHolder
+    {
+        qint64 pid = 0;
+        QString program;
+    };
+
+    /// One socket of a /proc/net/udp table.
+    struct UdpSocket
+    {
+        QHostAddress address;
+        quint16 port = 0;
+        uint uid = 0;
+        quint64 inode = 0;
+    };
+
+    /// Binds a UDP socket to address:port the way our servers do without sharing
+    /// (no SO_REUSEADDR), then closes it. *detail is the system's reason on failure.
+    static BindResult tryBindUdp(const QHostAddress &address, quint16 port, QString *detail);
+    /// The UDP sockets on port in this network namespace.
+    static QList<UdpSocket> udpSockets(quint16 port);
+    /// The processes that hold one of the sockets (those this user may inspect).
+    static QList<PortHolder> holders(const QList<UdpSocket> &sockets);
+    /// Parses a /proc/net/udp text; lines that do not parse are skipped.
+    static QList<UdpSocket> parseProcNetUdp(const QByteArray &text, quint16 port);
+    /// The inode of a "socket:[12345]" link text, 0 for anything else.
+    static quint64 socketInode(const QByteArray &linkText);
+
+    /// Which ICMP socket this process may open (datagram first, as the probe does).
+    static IcmpKind icmpSocketKind(QString *detail);
+    /// Joins group on the interface with that index and leaves it again.
+    static bool joinGroup(const QHostAddress &group, int interfaceIndex, QString *detail);
+    /// Whether the process holds the capability in its effective set.
+    static bool hasCapability(int capability);
+    /// The user's numeric id.
+    static uint userId();
+};
+
+#endif // HOSTPROBE_H

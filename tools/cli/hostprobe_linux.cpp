@@ -1,0 +1,150 @@
+#include "hostprobe.h"
+
+#include <QDir>
+#include <QFile>
+#include <QSet>
+
+#include <cerrno>
+#include <cstring>
+#include <linux/capability.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+
+namespace {
+
+QString errnoText(int error)
+{
+    return QString::fromLocal8Bit(std::strerror(error));
+}
+
+} // namespace
+
+CHostProbe::BindResult CHostProbe::tryBindUdp(
+    const QHostAddress &address, quint16 port, QString *detail)
+{
+    const int fd = ::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+    if (fd < 0) {
+        *detail = errnoText(errno);
+        return BindFailed;
+    }
+    sockaddr_in sa = {};
+    sa.sin_family = AF_INET;
+    sa.sin_port = htons(port);
+    sa.sin_addr.s_addr = htonl(address.toIPv4Address());
+    const int rc = ::bind(fd, reinterpret_cast<sockaddr *>(&sa), sizeof sa);
+    const int error = errno;
+    ::close(fd);
+    if (rc == 0)
+        return BindOk;
+    *detail = errnoText(error);
+    if (error == EACCES || error == EPERM)
+        return BindNoPrivilege;
+    if (error == EADDRINUSE)
+        return BindInUse;
+    return BindFailed;
+}
+
+QList<CHostProbe::UdpSocket> CHostProbe::udpSockets(quint16 port)
+{
+    QFile f(QStringLiteral("/proc/net/udp"));
+    if (!f.open(QIODevice::ReadOnly))
+        return {};
+    return parseProcNetUdp(f.readAll(), port);
+}
+
+QList<CHostProbe::PortHolder> CHostProbe::holders(const QList<UdpSocket> &sockets)
+{
+    QSet<quint64> inodes;
+    for (const UdpSocket &s : sockets)
+        inodes.insert(s.inode);
+    QList<PortHolder> found;
+    if (inodes.isEmpty())
+        return found;
+    const QStringList pids
+        = QDir(QStringLiteral("/proc")).entryList(QDir::Dirs | QDir::NoDotAndDotDot, QDir::Name);
+    for (const QString &pidText : pids) {
+        bool ok = false;
+        const qint64 pid = pidText.toLongLong(&ok);
+        if (!ok)
+            continue;
+        const QString fdDir = QStringLiteral("/proc/%1/fd").arg(pid);
+        const QStringList fds
+            = QDir(fdDir).entryList(QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot);
+        for (const QString &fdName : fds) {
+            char link[64] = {};
+            const QByteArray path = (fdDir + QLatin1Char('/') + fdName).toLocal8Bit();
+            const ssize_t n = ::readlink(path.constData(), link, sizeof link - 1);
+            if (n <= 0)
+                continue;
+            if (!inodes.contains(socketInode(QByteArray(link, int(n)))))
+                continue;
+            PortHolder holder;
+            holder.pid = pid;
+            QFile comm(QStringLiteral("/proc/%1/comm").arg(pid));
+            if (comm.open(QIODevice::ReadOnly))
+                holder.program = QString::fromLocal8Bit(comm.readAll().trimmed());
+            found.append(holder);
+            break;
+        }
+    }
+    return found;
+}
+
+CHostProbe::IcmpKind CHostProbe::icmpSocketKind(QString *detail)
+{
+    int fd = ::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, IPPROTO_ICMP);
+    if (fd >= 0) {
+        ::close(fd);
+        return IcmpDatagram;
+    }
+    const QString datagramError = errnoText(errno);
+    fd = ::socket(AF_INET, SOCK_RAW | SOCK_CLOEXEC, IPPROTO_ICMP);
+    if (fd >= 0) {
+        ::close(fd);
+        return IcmpRaw;
+    }
+    *detail = QStringLiteral("datagram socket: %1; raw socket: %2")
+                  .arg(datagramError, errnoText(errno));
+    return IcmpNone;
+}
+
+bool CHostProbe::joinGroup(const QHostAddress &group, int interfaceIndex, QString *detail)
+{
+    const int fd = ::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+    if (fd < 0) {
+        *detail = errnoText(errno);
+        return false;
+    }
+    ip_mreqn mreq = {};
+    mreq.imr_multiaddr.s_addr = htonl(group.toIPv4Address());
+    mreq.imr_ifindex = interfaceIndex;
+    const int rc = ::setsockopt(fd, IPPROTO_IP, IP_ADD_MEMBERSHIP, &mreq, sizeof mreq);
+    const int error = errno;
+    if (rc == 0)
+        ::setsockopt(fd, IPPROTO_IP, IP_DROP_MEMBERSHIP, &mreq, sizeof mreq);
+    ::close(fd);
+    if (rc != 0)
+        *detail = errnoText(error);
+    return rc == 0;
+}
+
+bool CHostProbe::hasCapability(int capability)
+{
+    __user_cap_header_struct header = {};
+    __user_cap_data_struct data[2] = {};
+    header.version = _LINUX_CAPABILITY_VERSION_3;
+    header.pid = 0;
+    if (::syscall(SYS_capget, &header, data) != 0)
+        return false;
+    const int word = capability / 32;
+    if (word > 1)
+        return false;
+    return (data[word].effective & (1u << (capability % 32))) != 0;
+}
+
+uint CHostProbe::userId()
+{
+    return uint(::geteuid());
+}

@@ -1,0 +1,113 @@
+#include "progressprinter.h"
+
+#include "clioutput.h"
+
+#include <QJsonObject>
+
+CProgressPrinter::CProgressPrinter(CCliOutput *output)
+    : m_output(output)
+{
+    if (output->isJson())
+        m_mode = ModeJson;
+    else if (output->isTerminal())
+        m_mode = ModeBar;
+    else
+        m_mode = ModeLines;
+}
+
+void CProgressPrinter::begin(const QString &phase)
+{
+    end();
+    m_phase = phase;
+    m_lastPercent = -1;
+    m_clock.start();
+}
+
+double CProgressPrinter::rate(qint64 done) const
+{
+    const qint64 ms = m_clock.isValid() ? m_clock.elapsed() : 0;
+    if (ms <= 0)
+        return 0.0;
+    return double(done) * 1000.0 / double(ms);
+}
+
+void CProgressPrinter::update(qint64 done, qint64 total)
+{
+    const int pc = percent(done, total);
+    const double bytesPerSecond = rate(done);
+    switch (m_mode) {
+    case ModeBar:
+        // Redrawn at every call: the rate changes even when the percentage does not.
+        m_output->printPartial(
+            QLatin1Char('\r') + barLine(pc, done, total, bytesPerSecond, m_barWidth));
+        m_drawn = true;
+        break;
+    case ModeLines:
+        if (m_lastPercent >= 0 && pc / 10 == m_lastPercent / 10 && pc != 100)
+            return;
+        if (pc == m_lastPercent)
+            return;
+        m_output->print(QStringLiteral("%1: %2% %3/%4 %5/s")
+                            .arg(m_phase)
+                            .arg(pc)
+                            .arg(formatBytes(done), formatBytes(qMax<qint64>(total, 0)),
+                                formatBytes(qint64(bytesPerSecond))));
+        break;
+    case ModeJson:
+        if (pc == m_lastPercent && done != total)
+            return;
+        m_output->printJson({{QStringLiteral("event"), QStringLiteral("progress")},
+            {QStringLiteral("phase"), m_phase}, {QStringLiteral("percent"), pc},
+            {QStringLiteral("done"), done}, {QStringLiteral("total"), total},
+            {QStringLiteral("bytes_per_second"), qint64(bytesPerSecond)}});
+        break;
+    }
+    m_lastPercent = pc;
+}
+
+void CProgressPrinter::end()
+{
+    if (m_mode == ModeBar && m_drawn)
+        m_output->printPartial(QStringLiteral("\n"));
+    m_drawn = false;
+}
+
+QString CProgressPrinter::formatBytes(qint64 bytes)
+{
+    if (bytes < 1024)
+        return QStringLiteral("%1 B").arg(bytes);
+    const char *units[] = {"KiB", "MiB", "GiB", "TiB"};
+    double value = double(bytes);
+    int unit = -1;
+    while (value >= 1024.0 && unit < 3) {
+        value /= 1024.0;
+        ++unit;
+    }
+    return QStringLiteral("%1 %2").arg(value, 0, 'f', 1).arg(QLatin1String(units[unit]));
+}
+
+QString CProgressPrinter::bar(int percent, int width)
+{
+    const int filled = qBound(0, percent, 100) * width / 100;
+    return QLatin1Char('[') + QString(filled, QLatin1Char('#'))
+        + QString(width - filled, QLatin1Char('.')) + QLatin1Char(']');
+}
+
+int CProgressPrinter::percent(qint64 done, qint64 total)
+{
+    if (total <= 0 || done <= 0)
+        return 0;
+    if (done >= total)
+        return 100;
+    return int(done * 100 / total);
+}
+
+QString CProgressPrinter::barLine(
+    int percent, qint64 done, qint64 total, double bytesPerSecond, int width)
+{
+    return QStringLiteral("%1 %2%  %3/%4  %5/s")
+        .arg(bar(percent, width))
+        .arg(percent, 3)
+        .arg(formatBytes(done), formatBytes(qMax<qint64>(total, 0)),
+            formatBytes(qint64(bytesPerSecond)));
+}
