@@ -86,8 +86,9 @@ void CMdapResponder::readPending(int endpoint)
                     {QStringLiteral("bytes"), int(dg.data().size())}});
             continue;
         }
-        // A reply goes back to the group the host listens on, never to a group it did not use.
+        // A reply goes back to the group the request came in on, where the host listens.
         const QHostAddress target = d->options->replyUnicast ? peer : group;
+        const quint16 targetPort = d->options->replyUnicast ? peerPort : port;
         const QString toAnt = request.header(QStringLiteral("TO-ANT"));
         for (CSimDevice *dev : std::as_const(d->devices)) {
             QList<QByteArray> replies;
@@ -100,7 +101,7 @@ void CMdapResponder::readPending(int endpoint)
                 replies = dev->handleRequest(request, peer, peerPort);
             }
             for (const QByteArray &reply : std::as_const(replies))
-                s.writeDatagram(reply, target, port);
+                s.writeDatagram(reply, target, targetPort);
         }
     }
 }

@@ -16,7 +16,7 @@ class CMdapResponderPrivate;
 /// and later, 239.255.255.0:65000 for 1.0), joined on the devices' interface and shared by
 /// all devices. Searches go to every device, other requests to the one named in "TO-ANT";
 /// replies go to the group and port the request came in on, where the host listens, and name
-/// the requester in "TO-HOST".
+/// the requester in "TO-HOST" (with --reply-unicast they go to that address and port).
 class CMdapResponder : public QObject
 {
     Q_OBJECT

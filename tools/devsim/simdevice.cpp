@@ -208,7 +208,8 @@ Outcome CSimDevicePrivate::run(Transaction &t, CSimDevice *q)
         o.text = q->infoText();
         break;
     case CSimRequest::ExecCli:
-        o = runCli(t.command, q);
+        // A copy: a restart command clears the transfers, this one included.
+        o = runCli(QString(t.command), q);
         break;
     case CSimRequest::DownloadFile: {
         if (!files.contains(t.fileName)) {

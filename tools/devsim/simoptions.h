@@ -27,7 +27,7 @@ public:
     QString igdxVersion = QStringLiteral("1.0");
     int mdapVersion = 12;
     bool mdap10Only = false;
-    // Replies go to the requester's address (at the group's port) instead of the group.
+    // Replies go to the requester's address and port instead of the group.
     bool replyUnicast = false;
     QString bootLoaderVersion = QStringLiteral("1.4.2");
     int seaVersion = 0x0123;

@@ -154,6 +154,7 @@ private Q_SLOTS:
     void badDatagramsAreDropped_data();
     void badDatagramsAreDropped();
     void helpListsOptions();
+    void replyUnicast();
 
 private:
     bool startSim(const QStringList &args);
@@ -1324,6 +1325,24 @@ void tst_DevSim::helpListsOptions()
     p.start(QStringLiteral(NEROVIA_DEVSIM_PATH), {QStringLiteral("--count"), QStringLiteral("x")});
     QVERIFY(p.waitForFinished(10000));
     QCOMPARE(p.exitCode(), 2);
+}
+
+void tst_DevSim::replyUnicast()
+{
+    QVERIFY(startSim({QStringLiteral("--reply-unicast")}));
+    tx->writeDatagram(withChecksum("ANT-SEARCH MDAP/1.1\r\n"), group11, 3235);
+    QNetworkDatagram dg;
+    QVERIFY(QTest::qWaitFor(
+        [&] {
+            if (tx->hasPendingDatagrams())
+                dg = tx->receiveDatagram();
+            return dg.isValid();
+        },
+        3000));
+    QVERIFY(dg.data().startsWith("REPLY-ANT-SEARCH MDAP/1.1\r\n"));
+    QCOMPARE(dg.senderAddress(), QHostAddress(QString::fromLatin1(devIp)));
+    QCOMPARE(splitReply(dg.data()).headers.value("TO-HOST"), toHost());
+    QVERIFY(!rx->hasPendingDatagrams());
 }
 
 QTEST_GUILESS_MAIN(tst_DevSim)
