@@ -221,9 +221,18 @@ void tst_DevSim::cleanup()
     rx10.reset();
     tx.reset();
     bootp.reset();
+    // The emulator ends on SIGTERM by itself; whatever a sanitizer found shows in its output.
+    QByteArray output;
+    if (sim) {
+        sim->terminate();
+        sim->waitForFinished(5000);
+        output = sim->readAll();
+    }
     sim = nullptr;
     lab.reset();
     dir.reset();
+    QVERIFY2(
+        !output.contains("Sanitizer") && !output.contains("runtime error"), output.constData());
 }
 
 bool tst_DevSim::startSim(const QStringList &args)
