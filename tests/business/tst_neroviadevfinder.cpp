@@ -1,0 +1,294 @@
+// The device finder against emulated devices on a namespace network.
+
+#include "bootloaderclient.h"
+#include "devicelab.h"
+#include "neroviadevfinder.h"
+#include "testsupport.h"
+
+#include <QSignalSpy>
+#include <QTest>
+#include <QUdpSocket>
+
+namespace {
+
+const QString DevId = QStringLiteral("NVSIM0001");
+
+struct Event
+{
+    bool found = false;
+    QString antId;
+    QString name;
+    bool operational = false;
+    int mdapVersion = 0;
+    QString tpVersion;
+    int interfaceIndex = 0;
+    QString board;
+};
+
+// What the finder reported, in order. Copies of the devices, since the finder owns its own.
+struct Log
+{
+    explicit Log(CNeroviaDevFinder *finder)
+    {
+        QObject::connect(finder, &CNeroviaDevFinder::deviceFound, finder,
+            [this](const CNeroviaDev &dev) { add(true, dev); });
+        QObject::connect(finder, &CNeroviaDevFinder::deviceDied, finder,
+            [this](const CNeroviaDev &dev) { add(false, dev); });
+    }
+    void add(bool found, const CNeroviaDev &dev)
+    {
+        events.append({found, dev.antId(), dev.name(), dev.isOperational(), dev.mdapVersion(),
+            dev.property(QStringLiteral("_TPVERSION")), dev.interface().index(), dev.boardName()});
+    }
+    int count(bool found) const
+    {
+        return int(std::count_if(
+            events.cbegin(), events.cend(), [found](const Event &e) { return e.found == found; }));
+    }
+    bool waitFor(int total, int timeoutMs)
+    {
+        return QTest::qWaitFor([&] { return events.size() >= total; }, timeoutMs);
+    }
+    QString text() const
+    {
+        QStringList out;
+        for (const Event &e : events)
+            out << QStringLiteral("%1 %2 %3")
+                       .arg(e.found ? "found" : "died", e.antId,
+                           e.operational ? "operational" : "bootloader");
+        return out.join(QStringLiteral(", "));
+    }
+    QList<Event> events;
+};
+
+} // namespace
+
+class tst_NeroviaDevFinder : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void bootLoaderWithoutIdentifier();
+    void init();
+    void cleanup();
+    void foundOnceWhileAnswering();
+    void diedAfterCheckPeriod();
+    void modeChangesAreDeathAndBirth();
+    void filter();
+    void stopForgetsAndStartReportsAgain();
+    void mdap10();
+    void bootLoaderPortBusyIsAWarning();
+    void checkPorts();
+
+private:
+    std::unique_ptr<DeviceLab> lab;
+};
+
+void tst_NeroviaDevFinder::bootLoaderWithoutIdentifier()
+{
+    // No network needed: the record comes straight from the bootloader client's signal.
+    CNeroviaDevFinder finder;
+    Log log(&finder);
+    finder.slotBootLoaderFoundDevice(CBootLoaderDevice());
+    QCOMPARE(log.events.size(), 1);
+    QCOMPARE(log.events.first().antId, QStringLiteral("<?????}"));
+    QCOMPARE(log.events.first().name, QStringLiteral("Nerovia"));
+    QCOMPARE(log.events.first().operational, false);
+    QCOMPARE(log.events.first().mdapVersion, 11);
+    // Heard again: known and unchanged, so not reported again.
+    finder.slotBootLoaderFoundDevice(CBootLoaderDevice());
+    QCOMPARE(log.events.size(), 1);
+}
+
+void tst_NeroviaDevFinder::init()
+{
+    if (QByteArray(QTest::currentTestFunction()) == "bootLoaderWithoutIdentifier")
+        return;
+    NEROVIA_REQUIRE_ROOT();
+    lab = std::make_unique<DeviceLab>();
+    QVERIFY2(lab->setUp(), qPrintable(lab->error));
+}
+
+void tst_NeroviaDevFinder::cleanup()
+{
+    lab.reset();
+}
+
+void tst_NeroviaDevFinder::foundOnceWhileAnswering()
+{
+    QVERIFY2(lab->startSim({QStringLiteral("--name"), QStringLiteral("SimRouter"),
+                 QStringLiteral("--tp-version"), QStringLiteral("1.3.2")}),
+        qPrintable(lab->error));
+    CNeroviaDevFinder finder;
+    finder.setSearchBootLoader(true);
+    finder.setSearchMdap10(true);
+    Log log(&finder);
+    QSignalSpy started(&finder, &CNeroviaDevFinder::started);
+    finder.start(500);
+    QCOMPARE(started.count(), 1);
+    QVERIFY2(log.waitFor(1, 5000), "the device was not found");
+    const Event e = log.events.first();
+    QVERIFY(e.found);
+    QCOMPARE(e.antId, DevId);
+    QCOMPARE(e.name, QStringLiteral("SimRouter"));
+    QVERIFY(e.operational);
+    QCOMPARE(e.mdapVersion, 12);
+    QCOMPARE(e.tpVersion, QStringLiteral("1.3.2"));
+    QCOMPARE(e.interfaceIndex, lab->lab.interfaceIndex(lab->hostNs, QStringLiteral("h0")));
+    // Several check periods later it is still there and was reported once.
+    QTest::qWait(5000);
+    QVERIFY2(log.events.size() == 1, qPrintable(log.text()));
+    finder.stop();
+}
+
+void tst_NeroviaDevFinder::diedAfterCheckPeriod()
+{
+    QProcess *sim = lab->startSim({});
+    QVERIFY2(sim, qPrintable(lab->error));
+    CNeroviaDevFinder finder;
+    Log log(&finder);
+    finder.start(500);
+    QVERIFY(log.waitFor(1, 5000));
+    sim->kill();
+    QVERIFY(sim->waitForFinished(5000));
+    // Four ticks without an answer, then at most one more check period.
+    QVERIFY2(log.waitFor(2, 6000), qPrintable(log.text()));
+    QCOMPARE(log.events.at(1).found, false);
+    QCOMPARE(log.events.at(1).antId, DevId);
+    QTest::qWait(2500);
+    QCOMPARE(log.events.size(), 2);
+}
+
+void tst_NeroviaDevFinder::modeChangesAreDeathAndBirth()
+{
+    QProcess *sim = lab->startSim({});
+    QVERIFY2(sim, qPrintable(lab->error));
+    CNeroviaDevFinder finder;
+    finder.setSearchBootLoader(true);
+    Log log(&finder);
+    finder.start(1000);
+    QVERIFY(log.waitFor(1, 5000));
+
+    // The same device restarts into its bootloader...
+    sim->kill();
+    QVERIFY(sim->waitForFinished(5000));
+    sim = lab->startSim({QStringLiteral("--bootloader"), QStringLiteral("--bootloader-flags"),
+        QStringLiteral("1"), QStringLiteral("--bootp-interval"), QStringLiteral("300")});
+    QVERIFY2(sim, qPrintable(lab->error));
+    QVERIFY2(log.waitFor(3, 5000), qPrintable(log.text()));
+
+    // ... and comes back with its operational software.
+    sim->kill();
+    QVERIFY(sim->waitForFinished(5000));
+    QVERIFY2(lab->startSim({}), qPrintable(lab->error));
+    QVERIFY2(log.waitFor(5, 5000), qPrintable(log.text()));
+
+    QCOMPARE(log.text(),
+        QStringLiteral("found %1 operational, died %1 operational, found %1 bootloader, "
+                       "died %1 bootloader, found %1 operational")
+            .arg(DevId));
+    QCOMPARE(log.events.at(2).name, QStringLiteral("Nerovia"));
+    QVERIFY2(!log.events.at(2).board.isEmpty(), "the bootloader's properties are filled in");
+    QCOMPARE(log.events.at(2).mdapVersion, 11);
+}
+
+void tst_NeroviaDevFinder::filter()
+{
+    QVERIFY2(lab->startSim({}), qPrintable(lab->error));
+    CNeroviaDevFinder other;
+    other.setAntIdFilter(QStringLiteral("nvsim"));
+    Log otherLog(&other);
+    CNeroviaDevFinder finder;
+    finder.setAntIdFilter(QStringLiteral("SIM00"));
+    Log log(&finder);
+    other.start(500);
+    finder.start(500);
+    QVERIFY(log.waitFor(1, 5000));
+    QCOMPARE(log.events.first().antId, DevId);
+    QTest::qWait(2500);
+    QVERIFY2(otherLog.events.isEmpty(), "the filter is case-sensitive");
+}
+
+void tst_NeroviaDevFinder::stopForgetsAndStartReportsAgain()
+{
+    QVERIFY2(
+        lab->startSim({QStringLiteral("--count"), QStringLiteral("3")}), qPrintable(lab->error));
+    CNeroviaDevFinder finder;
+    Log log(&finder);
+    QSignalSpy stopped(&finder, &CNeroviaDevFinder::stopped);
+    finder.start(500);
+    QVERIFY2(log.waitFor(3, 5000), qPrintable(log.text()));
+    QTest::qWait(600);
+    QCOMPARE(log.events.size(), 3);
+    finder.stop();
+    QCOMPARE(stopped.count(), 1);
+    QVERIFY(!finder.isRunning());
+    QTest::qWait(1500);
+    QVERIFY2(log.events.size() == 3, "stop() reports no deaths and searches no more");
+    finder.start(500);
+    QVERIFY2(log.waitFor(6, 5000), qPrintable(log.text()));
+    QCOMPARE(log.count(true), 6);
+    QStringList ids;
+    for (const Event &e : log.events.mid(3))
+        ids << e.antId;
+    ids.sort();
+    QCOMPARE(ids,
+        (QStringList {QStringLiteral("NVSIM0001"), QStringLiteral("NVSIM0002"),
+            QStringLiteral("NVSIM0003")}));
+    // stop() in any other state only stops the timer.
+    finder.stop();
+    finder.stop();
+    QCOMPARE(stopped.count(), 2);
+}
+
+void tst_NeroviaDevFinder::mdap10()
+{
+    QVERIFY2(lab->startSim({QStringLiteral("--mdap10-only"), QStringLiteral("--mdap-version"),
+                 QStringLiteral("1.0")}),
+        qPrintable(lab->error));
+    CNeroviaDevFinder only11;
+    Log log11(&only11);
+    only11.start(500);
+    CNeroviaDevFinder both;
+    both.setSearchMdap10(true);
+    Log log(&both);
+    both.start(500);
+    QVERIFY2(log.waitFor(1, 5000), "a version 1.0 device is found on its own group");
+    QCOMPARE(log.events.first().mdapVersion, 10);
+    QTest::qWait(1000);
+    QVERIFY(log11.events.isEmpty());
+}
+
+void tst_NeroviaDevFinder::bootLoaderPortBusyIsAWarning()
+{
+    QVERIFY2(lab->startSim({}), qPrintable(lab->error));
+    // Another program holds the BOOTP port for itself.
+    QUdpSocket holder;
+    QVERIFY(holder.bind(QHostAddress::AnyIPv4, 67, QUdpSocket::DontShareAddress));
+    CNeroviaDevFinder finder;
+    finder.setSearchBootLoader(true);
+    Log log(&finder);
+    QSignalSpy warnings(&finder, &CNeroviaDevFinder::warning);
+    finder.start(500);
+    if (warnings.isEmpty())
+        QVERIFY(warnings.wait(3000));
+    QCOMPARE(warnings.first().at(0).value<CNeroviaDevFinder::Warning>(),
+        CNeroviaDevFinder::BootLoaderSearchFailed);
+    QVERIFY2(
+        warnings.first().at(1).toString().startsWith(QLatin1String("Failed to bind BOOTP port: ")),
+        qPrintable(warnings.first().at(1).toString()));
+    // The search by protocol goes on.
+    QVERIFY(log.waitFor(1, 5000));
+}
+
+void tst_NeroviaDevFinder::checkPorts()
+{
+    CNeroviaDevFinder finder;
+    QVERIFY(finder.checkPorts());
+    CBootLoaderClient holder;
+    QVERIFY(holder.startSearch());
+    QVERIFY2(!finder.checkPorts(), "the BOOTP port is taken");
+}
+
+QTEST_GUILESS_MAIN(tst_NeroviaDevFinder)
+#include "tst_neroviadevfinder.moc"
