@@ -50,8 +50,10 @@ public:
     int retransmitCount() const;
     bool isFinished() const;
 
-    /// The block size a transfer uses for a requested one. Requests below 8 bytes are served
-    /// as if the option was not given.
+    /// The block size a transfer uses for a requested one: 512 without the option; requests
+    /// below 8 bytes are served as if the option was not given (a server may ignore any
+    /// option); every request above 1024, those beyond 8192 and up to the largest number
+    /// included, gets 1024 with an OACK.
     static uint effectiveBlockSize(const CTftpPacket &request);
     static QString errorText(int error);
 

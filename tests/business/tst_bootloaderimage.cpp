@@ -45,6 +45,7 @@ private Q_SLOTS:
     void compareVersions();
     void checkCompatible_data();
     void checkCompatible();
+    void garbageNeverCrashes();
 
 private:
     QString write(const QByteArray &bytes);
@@ -290,6 +291,29 @@ void tst_BootLoaderImage::checkCompatible()
     QString r = QStringLiteral("unchanged");
     QCOMPARE(image.checkCompatible(board, build, variant, r), compatible);
     QCOMPARE(r, remark);
+}
+
+void tst_BootLoaderImage::garbageNeverCrashes()
+{
+    // Valid cookies with random header and tag bytes: open() ends with a result and a reason.
+    quint32 seed = 3;
+    const QStringList reasons
+        = {QString(), CBootLoaderImage::unknownTagText(), CBootLoaderImage::tooShortText()};
+    for (int round = 0; round < 300; ++round) {
+        QByteArray bytes = header("BLI1");
+        for (int i = 0; i < int(seed % 200); ++i) {
+            seed = seed * 1664525u + 1013904223u;
+            bytes += char(seed % 3 == 0 ? seed >> 28 : seed >> 24);
+        }
+        seed = seed * 1664525u + 1013904223u;
+        bytes[30] = char(seed >> 24);
+        bytes[31] = char(seed >> 16);
+        CBootLoaderImage image(write(bytes));
+        const bool ok = image.open(QIODevice::ReadOnly);
+        QVERIFY(reasons.contains(image.errorText()));
+        QCOMPARE(ok, image.errorText().isEmpty());
+        QVERIFY(image.configBlock().size() <= 32);
+    }
 }
 
 QTEST_GUILESS_MAIN(tst_BootLoaderImage)

@@ -15,6 +15,7 @@ private Q_SLOTS:
     void errorTexts_data();
     void errorTexts();
     void parsesWhatItComposes();
+    void garbageNeverCrashes();
 };
 
 static QByteArray rrq(const QByteArray &body)
@@ -172,6 +173,33 @@ void tst_TftpPacket::parsesWhatItComposes()
     QCOMPARE(error.errorCode(), 5);
     QCOMPARE(error.errorMessage(), QStringLiteral("Unknown transfer ID"));
     QCOMPARE(CTftpPacket(QByteArray::fromHex("0001")).opcode(), quint16(0));
+}
+
+void tst_TftpPacket::garbageNeverCrashes()
+{
+    // Random datagrams of every opcode: parsing ends, and whatever is valid is consistent.
+    quint32 seed = 99;
+    auto next = [&seed] {
+        seed = seed * 1664525u + 1013904223u;
+        return seed >> 8;
+    };
+    for (int round = 0; round < 5000; ++round) {
+        QByteArray bytes(int(next() % 40), '\0');
+        for (char &c : bytes)
+            c = char(next() % 4 == 0 ? 0 : next());
+        if (bytes.size() >= 2) {
+            bytes[0] = 0;
+            bytes[1] = char(next() % 8);
+        }
+        const CTftpPacket p(bytes);
+        if (p.opcode() == CTftpPacket::Rrq) {
+            QVERIFY(!p.fileName().isEmpty());
+            QVERIFY(!p.mode().isEmpty());
+            QVERIFY(p.blockSize() > 0);
+        }
+        if (p.opcode() == CTftpPacket::Ack)
+            QVERIFY(p.blockNumber() != 65535);
+    }
 }
 
 QTEST_APPLESS_MAIN(tst_TftpPacket)

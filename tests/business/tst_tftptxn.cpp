@@ -66,6 +66,7 @@ private Q_SLOTS:
     void unreadableFile();
     void bindFailure();
     void nothingAfterTheEnd();
+    void garbageFromTheClientIsIgnored();
 
 private:
     QString writeFile(int size);
@@ -335,6 +336,31 @@ void tst_TftpTxn::nothingAfterTheEnd()
     txn.handleDatagram(CTftpPacket::ack(1).bytes(), client, clientPort);
     txn.retransmitTo();
     QCOMPARE(link->sent.size(), sent);
+    QCOMPARE(complete.size(), 1);
+}
+
+void tst_TftpTxn::garbageFromTheClientIsIgnored()
+{
+    auto *link = new FakeLink;
+    CTftpTxn txn(1, CTftpPacket::readRequest("f", "octet"), client, clientPort, server,
+        writeFile(3000), link);
+    QSignalSpy complete(&txn, &CTftpTxn::txnComplete);
+    QSignalSpy failed(&txn, &CTftpTxn::txnFailed);
+    txn.start();
+    quint32 seed = 7;
+    for (int round = 0; round < 3000; ++round) {
+        seed = seed * 1664525u + 1013904223u;
+        QByteArray bytes(int(seed % 9), char(seed >> 24));
+        if (bytes.size() >= 4 && bytes[1] == char(4))
+            bytes[1] = 9; // keep real acknowledgements out of the noise
+        txn.handleDatagram(bytes, client, clientPort);
+    }
+    QCOMPARE(link->sent.size(), 1);
+    QVERIFY(complete.isEmpty());
+    QVERIFY(failed.isEmpty());
+    // The transfer still works after the noise.
+    for (quint16 block = 1; complete.isEmpty() && block < 10; ++block)
+        txn.handleDatagram(CTftpPacket::ack(block).bytes(), client, clientPort);
     QCOMPARE(complete.size(), 1);
 }
 
