@@ -880,7 +880,7 @@ void CNeroviaDev::slotMdapRequestFinished(
 {
     d->operational = true;
     d->accessGranted = true;
-    qCDebug(lcDevice) << "Reply" << methodName(reply.method()) << "from" << clean(d->antId);
+    qCDebug(lcDevice) << "Reply to method" << reply.method() << "from" << clean(d->antId);
     if (d->action == ActionNone)
         return;
     // The device may acknowledge "software upgrade" before it restarts. That is no finished

@@ -1,3 +1,6 @@
+#include "bootloaderdevice.h"
+#include "bootpdatagram.h"
+#include "bootptestdata.h"
 #include "neroviadev.h"
 
 #include <QSignalSpy>
@@ -31,6 +34,9 @@ private Q_SLOTS:
     void interfaceRemoved();
     void credentials();
     void mdapVersionKeepsEightBits();
+    void bootLoaderProperties_data();
+    void bootLoaderProperties();
+    void idleDeviceIgnoresAbortAndDied();
 };
 
 static const QString Crlf = QStringLiteral("\r\n");
@@ -430,6 +436,65 @@ void tst_NeroviaDev::mdapVersionKeepsEightBits()
     QCOMPARE(dev.mdapVersion(), 11);
     dev.setMdapVersion(256 + 12);
     QCOMPARE(dev.mdapVersion(), 12);
+}
+
+void tst_NeroviaDev::bootLoaderProperties_data()
+{
+    QTest::addColumn<int>("flags");
+    QTest::addColumn<QStringList>("reasons");
+    QTest::newRow("none") << 0x00 << QStringList {};
+    QTest::newRow("cli") << 0x01 << QStringList {"_BOOTL_REQUEST_CLI"};
+    QTest::newRow("button") << 0x40 << QStringList {"_BOOTL_REQUEST_BUTTON"};
+    QTest::newRow("no software and startup failed")
+        << 0x24 << QStringList {"_BOOTL_NO_OPER_SOFTWARE", "_BOOTL_OPER_STARTUP_FAILED"};
+    QTest::newRow("all") << 0x7F
+                         << QStringList {"_BOOTL_REQUEST_CLI", "_BOOTL_REQUEST_BUTTON",
+                                "_BOOTL_INVALID_DOWNLOAD", "_BOOTL_NO_OPER_SOFTWARE",
+                                "_BOOTL_FLASHING_FAILED", "_BOOTL_INVALID_RIP",
+                                "_BOOTL_OPER_STARTUP_FAILED"};
+    QTest::newRow("unknown high bit") << 0x80 << QStringList {};
+}
+
+void tst_NeroviaDev::bootLoaderProperties()
+{
+    QFETCH(int, flags);
+    QFETCH(QStringList, reasons);
+    BootLoaderRequestSpec spec;
+    spec.flagsByte = quint8(flags);
+    const CBootpDatagram request(bootLoaderRequest(spec));
+    const CBootLoaderDevice record(request, CIpInterface(2));
+    QCOMPARE(record.id(), QStringLiteral("CP0712AB1234"));
+
+    CNeroviaDev dev(QStringLiteral("Nerovia"), record.id(), true);
+    // A reason key of a clear bit keeps what it held.
+    dev.setProperty(QStringLiteral("_BOOTL_INVALID_RIP"), QStringLiteral("old"));
+    QVERIFY(!dev.isAccessGranted());
+    dev.setBootLoaderProperties(record);
+    QVERIFY(dev.isAccessGranted());
+    QCOMPARE(dev.boardName(), QStringLiteral("VTL2400W"));
+    QCOMPARE(dev.build(false), record.build());
+    QCOMPARE(dev.property(QStringLiteral("_MACADDR")), record.macAddress().toString());
+    QCOMPARE(dev.property(QStringLiteral("_VERSION_SEA")), record.seaVersionText());
+    QCOMPARE(dev.property(QStringLiteral("_VERSION_BOOTLOADER")), QStringLiteral("2.2.3"));
+    QCOMPARE(dev.property(QStringLiteral("_BOOTL_FLAGS")), QString::number(flags));
+    const QStringList all {"_BOOTL_REQUEST_CLI", "_BOOTL_REQUEST_BUTTON", "_BOOTL_INVALID_DOWNLOAD",
+        "_BOOTL_NO_OPER_SOFTWARE", "_BOOTL_FLASHING_FAILED", "_BOOTL_OPER_STARTUP_FAILED"};
+    for (const QString &key : all)
+        QCOMPARE(dev.property(key), reasons.contains(key) ? QStringLiteral("1") : QString());
+    QCOMPARE(dev.property(QStringLiteral("_BOOTL_INVALID_RIP")),
+        reasons.contains(QStringLiteral("_BOOTL_INVALID_RIP")) ? QStringLiteral("1")
+                                                               : QStringLiteral("old"));
+}
+
+void tst_NeroviaDev::idleDeviceIgnoresAbortAndDied()
+{
+    CNeroviaDev dev(QStringLiteral("n"), QStringLiteral("id"), true);
+    QSignalSpy failed(&dev, &CNeroviaDev::actionFailed);
+    QSignalSpy state(&dev, &CNeroviaDev::stateChanged);
+    dev.abort();
+    dev.died();
+    QCOMPARE(failed.count(), 0);
+    QCOMPARE(state.count(), 0);
 }
 
 QTEST_GUILESS_MAIN(tst_NeroviaDev)

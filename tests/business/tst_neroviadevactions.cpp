@@ -126,6 +126,13 @@ private Q_SLOTS:
     void upgrade();
     void upgradeWithBadImage();
     void abortDuringUpgrade();
+    void mdapErrorMapping_data();
+    void mdapErrorMapping();
+    void bootLoaderFailureTable_data();
+    void bootLoaderFailureTable();
+    void upgradeBudgetsAfterTransfer_data();
+    void upgradeBudgetsAfterTransfer();
+    void diedEndsTheAction();
 
 private:
     bool getInfo(CNeroviaDev &dev);
@@ -627,6 +634,186 @@ void tst_NeroviaDevActions::abortDuringUpgrade()
     QTest::qWait(3000);
     QCOMPARE(rec.finals, 0);
     QVERIFY(lab->events(QStringLiteral("tftp_start")).isEmpty());
+}
+
+// The client's failures as the device reports them; a request to nobody keeps the action
+// running while the test plays the client.
+void tst_NeroviaDevActions::mdapErrorMapping_data()
+{
+    QTest::addColumn<int>("clientError");
+    QTest::addColumn<QString>("clientDetails");
+    QTest::addColumn<int>("error");
+    QTest::addColumn<QString>("details");
+    QTest::newRow("authentication")
+        << int(CMdapClient::AuthenticationFailed) << "bad pair"
+        << int(CNeroviaDev::ErrorAuthentication) << "AuthenticationFailed[bad pair]";
+    QTest::newRow("authentication, no details")
+        << int(CMdapClient::AuthenticationFailed) << QString()
+        << int(CNeroviaDev::ErrorAuthentication) << "AuthenticationFailed";
+    QTest::newRow("file") << int(CMdapClient::FileOpenFailed) << ""
+                          << int(CNeroviaDev::ErrorConfigFile) << "FileOpenFailed";
+    QTest::newRow("invalid") << int(CMdapClient::InvalidArgument) << "x"
+                             << int(CNeroviaDev::ErrorDeviceDied) << "InvalidArgument[x]";
+    QTest::newRow("host") << int(CMdapClient::HostInternal) << ""
+                          << int(CNeroviaDev::ErrorDeviceDied) << "HostInternal";
+    QTest::newRow("device") << int(CMdapClient::DeviceInternal) << "DeviceError"
+                            << int(CNeroviaDev::ErrorDeviceDied) << "DeviceInternal[DeviceError]";
+    QTest::newRow("retries") << int(CMdapClient::RetriesExhausted) << "ReplyTimeout"
+                             << int(CNeroviaDev::ErrorDeviceDied)
+                             << "RetriesExhausted[ReplyTimeout]";
+    QTest::newRow("encoding") << int(CMdapClient::EncodeDecodeFailed) << ""
+                              << int(CNeroviaDev::ErrorGeneral) << "EncodeDecodeFailed";
+    QTest::newRow("unknown") << int(CMdapClient::UnknownError) << "UknownError"
+                             << int(CNeroviaDev::ErrorGeneral) << "Unknown[UknownError]";
+    QTest::newRow("out of range") << 99 << "" << int(CNeroviaDev::ErrorGeneral) << "Unknown";
+}
+
+void tst_NeroviaDevActions::mdapErrorMapping()
+{
+    QFETCH(int, clientError);
+    QFETCH(QString, clientDetails);
+    QFETCH(int, error);
+    QFETCH(QString, details);
+    CNeroviaDev dev(QStringLiteral("Sim"), DevId, true);
+    // An answer while idle only tells that the device accepts us.
+    dev.slotMdapRequestFinished(CMdapReply(), CIpInterface(), QString(), QByteArray());
+    QVERIFY(dev.isAccessGranted());
+    QCOMPARE(dev.state(), CNeroviaDev::StateIdle);
+    QVERIFY(dev.getInfo());
+    Recorder rec(&dev);
+    dev.slotMdapRequestFailed(CMdapClient::Error(clientError), clientDetails);
+    QCOMPARE(rec.finals, 1);
+    QVERIFY(rec.failed);
+    QVERIFY(rec.idleAtEnd);
+    QCOMPARE(rec.action, CNeroviaDev::ActionGetInfo);
+    QCOMPARE(int(rec.error), error);
+    QCOMPARE(rec.details, details);
+    QCOMPARE(dev.isAccessGranted(), error != CNeroviaDev::ErrorAuthentication);
+    // A late failure finds the device idle and changes nothing.
+    dev.slotMdapRequestFailed(CMdapClient::Error(clientError), clientDetails);
+    QCOMPARE(rec.finals, 1);
+
+    // The client still carries the first request: it refuses the next one, and so does the
+    // device, silently.
+    Recorder refused(&dev);
+    QVERIFY(!dev.getInfo());
+    QCOMPARE(dev.state(), CNeroviaDev::StateIdle);
+    QCOMPARE(refused.finals, 0);
+    QCOMPARE(refused.states,
+        (QList<CNeroviaDev::State> {CNeroviaDev::StateBusy, CNeroviaDev::StateIdle}));
+}
+
+void tst_NeroviaDevActions::bootLoaderFailureTable_data()
+{
+    QTest::addColumn<int>("clientError");
+    QTest::addColumn<int>("error");
+    QTest::addColumn<QString>("details");
+    QTest::newRow("not found") << int(CBootLoaderClient::DeviceNotFound)
+                               << int(CNeroviaDev::ErrorDiscoveryTimeout)
+                               << "No response from bootloader";
+    QTest::newRow("socket") << int(CBootLoaderClient::SocketFailure)
+                            << int(CNeroviaDev::ErrorTransfer)
+                            << "Bootloader download failed: Socket error";
+    QTest::newRow("timeout") << int(CBootLoaderClient::TransferTimeout)
+                             << int(CNeroviaDev::ErrorTransferTimeout)
+                             << "Timeout during image file transfer";
+    QTest::newRow("file") << int(CBootLoaderClient::TransferFileError)
+                          << int(CNeroviaDev::ErrorImageFile)
+                          << "File error during image file transfer";
+    QTest::newRow("system") << int(CBootLoaderClient::SystemError) << int(CNeroviaDev::ErrorGeneral)
+                            << "Bootloader download failed: Download failed - system error";
+    QTest::newRow("no address") << int(CBootLoaderClient::NoFreeAddress)
+                                << int(CNeroviaDev::ErrorNoFreeAddress)
+                                << "Unable to find free TCP/IP address.";
+    QTest::newRow("other") << 42 << int(CNeroviaDev::ErrorGeneral)
+                           << "Bootloader download failed: unknown";
+}
+
+void tst_NeroviaDevActions::bootLoaderFailureTable()
+{
+    QFETCH(int, clientError);
+    QFETCH(int, error);
+    QFETCH(QString, details);
+    CNeroviaDev dev(QStringLiteral("Sim"), DevId, true);
+    QVERIFY(dev.upgrade(lab->path(QStringLiteral("none.bin"))));
+    Recorder rec(&dev);
+    dev.slotBootLoaderDownloadFailed(CBootLoaderClient::Error(clientError));
+    QCOMPARE(rec.finals, 1);
+    QCOMPARE(rec.action, CNeroviaDev::ActionUpgrade);
+    QCOMPARE(int(rec.error), error);
+    QCOMPARE(rec.details, details);
+    QVERIFY(rec.idleAtEnd);
+}
+
+void tst_NeroviaDevActions::upgradeBudgetsAfterTransfer_data()
+{
+    QTest::addColumn<bool>("dhcp");
+    QTest::addColumn<int>("size");
+    QTest::addColumn<int>("flashTime");
+    QTest::addColumn<int>("startupWait");
+    QTest::addColumn<int>("percentage");
+    // 40000 of 95000 ms done.
+    QTest::newRow("204800 bytes") << false << 204800 << 20000 << 55000 << 42;
+    // 90000 + 20000 of 90000 + 20000 + 90000 + 55000 ms done.
+    QTest::newRow("204800 bytes, dhcp") << true << 204800 << 20000 << 145000 << 43;
+    QTest::newRow("small image") << false << 1000 << 10000 << 45000 << 47;
+}
+
+void tst_NeroviaDevActions::upgradeBudgetsAfterTransfer()
+{
+    QFETCH(bool, dhcp);
+    QFETCH(int, size);
+    QFETCH(int, flashTime);
+    QFETCH(int, startupWait);
+    QFETCH(int, percentage);
+    CNeroviaDev dev(QStringLiteral("Sim"), DevId, true);
+    CIpInterface intf(lab->lab.interfaceIndex(lab->hostNs, QStringLiteral("h0")));
+    intf.setDhcp(dhcp);
+    dev.setInterface(intf);
+    Recorder rec(&dev);
+    QVERIFY(dev.upgrade(lab->path(QStringLiteral("none.bin"))));
+    QCOMPARE(rec.progress.last(), qMakePair(0, 100));
+    dev.slotMdapRequestFailed(CMdapClient::RetriesExhausted, QStringLiteral("ReplyTimeout"));
+    QCOMPARE(dev.state(), CNeroviaDev::StateWaitingForBootLoader);
+    dev.slotBootLoaderAddressAssigned();
+    QCOMPARE(dev.state(), CNeroviaDev::StateTransferring);
+    QVERIFY(!dev.isOperational());
+    dev.slotBootLoaderProgress(size / 2, size);
+    QCOMPARE(dev.flashTime(), 75000);
+    dev.slotBootLoaderProgress(size, size);
+    QCOMPARE(dev.flashTime(), flashTime);
+    QCOMPARE(rec.transfer.last(), qMakePair(size, size));
+    dev.slotBootLoaderDownloadFinished();
+    QCOMPARE(dev.state(), CNeroviaDev::StateStartingUp);
+    QCOMPARE(dev.startupWaitTime(), startupWait);
+    QCOMPARE(rec.progress.last(), qMakePair(percentage, 100));
+    QCOMPARE(rec.finals, 0);
+    dev.abort();
+}
+
+void tst_NeroviaDevActions::diedEndsTheAction()
+{
+    auto dev = std::make_unique<CNeroviaDev>(QStringLiteral("Sim"), DevId, true);
+    auto rec = std::make_unique<Recorder>(dev.get());
+    QVERIFY(dev->getInfo());
+    dev->died();
+    QCOMPARE(rec->finals, 1);
+    QCOMPARE(rec->error, CNeroviaDev::ErrorDeviceDied);
+    QCOMPARE(rec->details, QStringLiteral("Device died"));
+    QVERIFY(rec->idleAtEnd);
+
+    // Destroying a busy device reports its action as failed first.
+    QVERIFY(dev->detect(0));
+    int failures = 0;
+    QObject::connect(dev.get(), &CNeroviaDev::actionFailed,
+        [&](CNeroviaDev::Action a, CNeroviaDev::Error e, const QString &) {
+            QCOMPARE(a, CNeroviaDev::ActionDetect);
+            QCOMPARE(e, CNeroviaDev::ErrorDeviceDied);
+            ++failures;
+        });
+    rec.reset();
+    dev.reset();
+    QCOMPARE(failures, 1);
 }
 
 QTEST_GUILESS_MAIN(tst_NeroviaDevActions)
