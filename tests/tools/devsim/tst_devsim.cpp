@@ -155,6 +155,7 @@ private Q_SLOTS:
     void badDatagramsAreDropped();
     void helpListsOptions();
     void replyUnicast();
+    void bootLoadersShareThePort();
 
 private:
     bool startSim(const QStringList &args);
@@ -1352,6 +1353,51 @@ void tst_DevSim::replyUnicast()
     QCOMPARE(dg.senderAddress(), QHostAddress(QString::fromLatin1(devIp)));
     QCOMPARE(splitReply(dg.data()).headers.value("TO-HOST"), toHost());
     QVERIFY(!rx->hasPendingDatagrams());
+}
+
+void tst_DevSim::bootLoadersShareThePort()
+{
+    QVERIFY(
+        startSim({QStringLiteral("--count"), QStringLiteral("2"), QStringLiteral("--bootloader"),
+            QStringLiteral("--bootp-interval"), QStringLiteral("300")}));
+    QMap<QByteArray, QByteArray> byMac;
+    QVERIFY(QTest::qWaitFor(
+        [&] {
+            QByteArray req;
+            if (waitBootpRequest(&req, 1000))
+                byMac.insert(req.mid(28, 6).toHex(), req);
+            return byMac.size() == 2;
+        },
+        10000));
+    const QByteArray second = byMac.value("001b2c000002");
+    QCOMPARE(second.mid(254, 9), QByteArray("NVSIM0002")); // sub-tag 8
+    QVERIFY(byMac.value("001b2c000001").mid(4, 4) != second.mid(4, 4));
+
+    QUdpSocket tftp;
+    QVERIFY(tftp.bind(QHostAddress(QString::fromLatin1(hostIp)), 69));
+    bootp->writeDatagram(bootpReply(second, "0a4d0035", "two.bin"), QHostAddress::Broadcast, 68);
+    QNetworkDatagram rrq;
+    QVERIFY(QTest::qWaitFor(
+        [&] {
+            if (tftp.hasPendingDatagrams())
+                rrq = tftp.receiveDatagram();
+            return rrq.isValid();
+        },
+        10000));
+    QCOMPARE(rrq.senderPort(), 8193); // the second device's port
+    tftp.writeDatagram(QByteArray("\x00\x05\x00\x01"
+                                  "File not found\0",
+                           19),
+        rrq.senderAddress(), quint16(rrq.senderPort()));
+    QJsonObject failed;
+    QVERIFY(waitEvent(QStringLiteral("tftp_failed"), nullptr, 5000, &failed));
+    QCOMPARE(failed.value(QStringLiteral("dev")).toString(), QStringLiteral("NVSIM0002"));
+    QVERIFY(failed.value(QStringLiteral("reason"))
+                .toString()
+                .contains(QStringLiteral("File not found")));
+    // The first device was never answered and took nothing.
+    for (const QJsonObject &o : events(QStringLiteral("bootp_reply")))
+        QCOMPARE(o.value(QStringLiteral("dev")).toString(), QStringLiteral("NVSIM0002"));
 }
 
 QTEST_GUILESS_MAIN(tst_DevSim)
