@@ -1,6 +1,7 @@
 #include "quitsignal.h"
 #include "simimage.h"
 #include "simoptions.h"
+#include "simsocket.h"
 #include "simulator.h"
 
 #include <QCoreApplication>
@@ -36,6 +37,14 @@ int main(int argc, char *argv[])
         }
         return 0;
     }
+
+    const QString interfaceName = CSimSocket::resolveInterface(options.interfaceName);
+    if (interfaceName.isEmpty()) {
+        std::fprintf(
+            stderr, "nerovia-devsim: no interface %s\n", qPrintable(options.interfaceName));
+        return 1;
+    }
+    options.interfaceName = interfaceName;
 
     CSimulator simulator(options);
     if (!simulator.start(&error)) {

@@ -103,7 +103,8 @@ QList<QCommandLineOption> makeOptions()
     const CSimOptions d;
     const QString n = QStringLiteral("%1");
     return {
-        opt("interface", "Network interface the devices sit on (required).", "name"),
+        opt("interface", "Network interface the devices sit on, or its IPv4 address (required).",
+            "name"),
         opt("count", "Number of devices.", "n", n.arg(d.count)),
         opt("id-prefix", "Device identifier prefix; device i is <prefix><i, 4 digits>.", "text",
             d.idPrefix),

@@ -30,6 +30,21 @@ bool CSimSocket::open(QUdpSocket &socket, const QString &interfaceName, const QH
     return true;
 }
 
+QString CSimSocket::resolveInterface(const QString &nameOrAddress)
+{
+    const QHostAddress address(nameOrAddress);
+    if (address.protocol() != QAbstractSocket::IPv4Protocol)
+        return QNetworkInterface::interfaceFromName(nameOrAddress).isValid() ? nameOrAddress
+                                                                             : QString();
+    for (const QNetworkInterface &intf : QNetworkInterface::allInterfaces()) {
+        for (const QNetworkAddressEntry &e : intf.addressEntries()) {
+            if (e.ip() == address)
+                return intf.name();
+        }
+    }
+    return QString();
+}
+
 bool CSimSocket::interfaceAddress(const QString &interfaceName, QHostAddress *address, int *prefix)
 {
     const QNetworkInterface intf = QNetworkInterface::interfaceFromName(interfaceName);

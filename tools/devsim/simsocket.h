@@ -19,6 +19,9 @@ public:
     /// Ties the socket to the interface (SO_BINDTODEVICE on Linux).
     static bool bindToDevice(QUdpSocket &socket, const QString &interfaceName, QString *error);
     static bool setBroadcast(QUdpSocket &socket, QString *error);
+    /// The interface named, or the one that holds the IPv4 address given instead of a name;
+    /// empty when there is none.
+    static QString resolveInterface(const QString &nameOrAddress);
     /// The interface's first IPv4 address and its prefix length; false when it has none.
     static bool interfaceAddress(const QString &interfaceName, QHostAddress *address, int *prefix);
     /// Puts an address on the interface, as a bootloader does with the one BOOTP gave it.

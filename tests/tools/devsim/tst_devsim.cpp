@@ -156,6 +156,7 @@ private Q_SLOTS:
     void helpListsOptions();
     void replyUnicast();
     void bootLoadersShareThePort();
+    void interfaceByAddress();
 
 private:
     bool startSim(const QStringList &args);
@@ -1398,6 +1399,26 @@ void tst_DevSim::bootLoadersShareThePort()
     // The first device was never answered and took nothing.
     for (const QJsonObject &o : events(QStringLiteral("bootp_reply")))
         QCOMPARE(o.value(QStringLiteral("dev")).toString(), QStringLiteral("NVSIM0002"));
+}
+
+void tst_DevSim::interfaceByAddress()
+{
+    QFile::remove(logPath);
+    sim = lab->start(devNs,
+        {QStringLiteral(NEROVIA_DEVSIM_PATH), QStringLiteral("--interface"),
+            QString::fromLatin1(devIp), QStringLiteral("--log"), logPath});
+    QVERIFY(waitEvent(QStringLiteral("ready"), nullptr, 10000));
+    QJsonObject started;
+    QVERIFY(waitEvent(QStringLiteral("started"), nullptr, 1000, &started));
+    QCOMPARE(started.value(QStringLiteral("interface")).toString(), QStringLiteral("d0"));
+    QCOMPARE(exchange(withChecksum("ANT-SEARCH MDAP/1.1\r\n")).size(), 1);
+
+    QString out;
+    QVERIFY(!lab->run(devNs,
+        {QStringLiteral(NEROVIA_DEVSIM_PATH), QStringLiteral("--interface"),
+            QStringLiteral("10.99.99.99")},
+        &out));
+    QVERIFY2(out.contains(QStringLiteral("no interface")), qPrintable(out));
 }
 
 QTEST_GUILESS_MAIN(tst_DevSim)
