@@ -3,6 +3,12 @@
 #include "checkcommand.h"
 #include "clicommand.h"
 #include "clioutput.h"
+#include "execcommand.h"
+#include "getcommand.h"
+#include "infocommand.h"
+#include "listcommand.h"
+#include "putcommand.h"
+#include "recovercommand.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
@@ -32,6 +38,18 @@ QStringList CCliApp::commandNames()
 
 std::unique_ptr<CCliCommand> CCliApp::createCommand(const QString &name, CCliOutput *output)
 {
+    if (name == QLatin1String("list"))
+        return std::make_unique<CListCommand>(output);
+    if (name == QLatin1String("info"))
+        return std::make_unique<CInfoCommand>(output);
+    if (name == QLatin1String("exec"))
+        return std::make_unique<CExecCommand>(output);
+    if (name == QLatin1String("get"))
+        return std::make_unique<CGetCommand>(output);
+    if (name == QLatin1String("put"))
+        return std::make_unique<CPutCommand>(output);
+    if (name == QLatin1String("recover"))
+        return std::make_unique<CRecoverCommand>(output);
     if (name == QLatin1String("check"))
         return std::make_unique<CCheckCommand>(output);
     return nullptr;

@@ -74,3 +74,20 @@ QString CCliOutput::oneLine(const QString &text)
     line.replace(QLatin1Char('\n'), QLatin1Char(' '));
     return line.trimmed();
 }
+
+QString CCliOutput::cleanPeerText(const QString &text, bool keepLines)
+{
+    QString in = text;
+    in.replace(QLatin1String("\r\n"), QLatin1String("\n"));
+    QString out;
+    out.reserve(in.size());
+    for (const QChar c : std::as_const(in)) {
+        if (keepLines && (c == QLatin1Char('\n') || c == QLatin1Char('\t')))
+            out += c;
+        else if (c.category() == QChar::Other_Control || c.category() == QChar::Other_Format)
+            out += QLatin1Char('?');
+        else
+            out += c;
+    }
+    return out;
+}

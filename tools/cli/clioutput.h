@@ -38,6 +38,9 @@ public:
 
     /// A catalogue message for one line: its paragraph breaks become blanks.
     static QString oneLine(const QString &text);
+    /// A device's text made safe for a terminal: control characters (escape sequences
+    /// among them) become '?'; line breaks and tabs stay when keepLines. CR LF becomes LF.
+    static QString cleanPeerText(const QString &text, bool keepLines);
 
 private:
     std::FILE *m_out = stdout;

@@ -65,6 +65,30 @@ void CProgressPrinter::update(qint64 done, qint64 total)
     m_lastPercent = pc;
 }
 
+void CProgressPrinter::updatePercent(int percent)
+{
+    const int pc = qBound(0, percent, 100);
+    if (pc == m_lastPercent)
+        return;
+    switch (m_mode) {
+    case ModeBar:
+        m_output->printPartial(
+            QStringLiteral("\r%1 %2%  %3").arg(bar(pc, m_barWidth)).arg(pc, 3).arg(m_phase));
+        m_drawn = true;
+        break;
+    case ModeLines:
+        if (m_lastPercent >= 0 && pc / 10 == m_lastPercent / 10 && pc != 100)
+            return;
+        m_output->print(QStringLiteral("%1: %2%").arg(m_phase).arg(pc));
+        break;
+    case ModeJson:
+        m_output->printJson({{QStringLiteral("event"), QStringLiteral("progress")},
+            {QStringLiteral("phase"), m_phase}, {QStringLiteral("percent"), pc}});
+        break;
+    }
+    m_lastPercent = pc;
+}
+
 void CProgressPrinter::end()
 {
     if (m_mode == ModeBar && m_drawn)

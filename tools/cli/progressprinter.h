@@ -25,6 +25,8 @@ public:
     void begin(const QString &phase);
     /// Bytes done of total (total <= 0: unknown).
     void update(qint64 done, qint64 total);
+    /// A phase measured in time, not bytes: percentage only.
+    void updatePercent(int percent);
     /// Ends the bar's line; does nothing when nothing was drawn.
     void end();
 

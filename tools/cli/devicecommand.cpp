@@ -1,0 +1,180 @@
+#include "devicecommand.h"
+
+#include "clioutput.h"
+#include "devicelookup.h"
+#include "devwizard.h"
+#include "passwordsource.h"
+
+#include <QCommandLineParser>
+#include <QCoreApplication>
+
+CDeviceCommand::CDeviceCommand(CCliOutput *output, QObject *parent)
+    : CCliCommand(output, parent)
+{ }
+
+CDeviceCommand::~CDeviceCommand()
+{
+    if (m_device) {
+        m_device->disconnect(this);
+        m_device->abort();
+    }
+}
+
+QList<CCliCommand::ExitCode> CDeviceCommand::exitCodes() const
+{
+    return {ExitSuccess, ExitUsage, ExitNotFound, ExitAuthentication, ExitTransfer};
+}
+
+void CDeviceCommand::addOptions(QCommandLineParser *parser)
+{
+    parser->addOption(QCommandLineOption(QStringLiteral("user"),
+        tr("User name for the device (default: none)."), QStringLiteral("NAME")));
+    parser->addOption(QCommandLineOption(QStringLiteral("password-file"),
+        tr("Read the device password from the first line of FILE (\"-\": standard input). "
+           "Otherwise NEROVIA_PASSWORD is used, or it is asked for on the terminal."),
+        QStringLiteral("FILE")));
+    parser->addOption(QCommandLineOption(QStringLiteral("timeout"),
+        tr("Look for the device for at most SECONDS (default %1).").arg(DefaultSearchSeconds),
+        QStringLiteral("SECONDS")));
+}
+
+bool CDeviceCommand::parse(const QCommandLineParser *parser, QString *error)
+{
+    QStringList arguments = parser->positionalArguments();
+    if (arguments.isEmpty()) {
+        *error = tr("the device identifier ID is missing");
+        return false;
+    }
+    m_antId = arguments.takeFirst();
+    m_user = parser->value(QStringLiteral("user"));
+    m_passwordFile = parser->value(QStringLiteral("password-file"));
+    if (parser->isSet(QStringLiteral("timeout"))
+        && !parseSeconds(parser->value(QStringLiteral("timeout")), 3600, &m_searchSeconds)) {
+        *error = tr("--timeout wants a number of seconds from 1 to 3600");
+        return false;
+    }
+    return parseArguments(parser, arguments, error);
+}
+
+void CDeviceCommand::start()
+{
+    QString error;
+    QString warning;
+    switch (CPasswordSource::fromFileOrEnvironment(m_passwordFile, &m_password, &error, &warning)) {
+    case CPasswordSource::Found:
+        m_havePassword = true;
+        break;
+    case CPasswordSource::Failed:
+        fail(ExitUsage, error);
+        return;
+    default:
+        break;
+    }
+    if (!warning.isEmpty())
+        output()->warning(warning);
+    output()->note(tr("looking for %1 ...").arg(m_antId));
+    m_lookup = std::make_unique<CDeviceLookup>();
+    connect(m_lookup.get(), &CDeviceLookup::found, this, &CDeviceCommand::slotFound);
+    connect(m_lookup.get(), &CDeviceLookup::notFound, this, &CDeviceCommand::slotNotFound);
+    m_lookup->start(m_antId, m_searchSeconds * 1000, CDeviceLookup::OperationalOnly);
+}
+
+void CDeviceCommand::interrupt()
+{
+    if (m_lookup)
+        m_lookup->stop();
+    if (m_device)
+        m_device->abort();
+    finish(ExitInterrupted);
+}
+
+void CDeviceCommand::slotNotFound()
+{
+    fail(ExitNotFound,
+        tr("device %1 not found within %2 s (is it connected and running? see nerovia-cli list)")
+            .arg(m_antId)
+            .arg(m_searchSeconds));
+}
+
+void CDeviceCommand::slotFound()
+{
+    m_device = m_lookup->takeDevice();
+    output()->note(tr("found %1 on %2").arg(m_antId, m_device->interface().adapterName()));
+    connect(
+        m_device.get(), &CNeroviaDev::actionFinished, this, &CDeviceCommand::slotActionFinished);
+    connect(m_device.get(), &CNeroviaDev::actionFailed, this, &CDeviceCommand::slotActionFailed);
+    if (!m_user.isEmpty())
+        m_device->setUserId(m_user);
+    if (m_havePassword)
+        m_device->setPassword(m_password);
+    runAction();
+}
+
+void CDeviceCommand::runAction()
+{
+    QString error;
+    if (!startAction(m_device.get(), &error))
+        fail(ExitTransfer, error.isEmpty() ? tr("the device refused the request") : error);
+}
+
+void CDeviceCommand::slotActionFinished(
+    CNeroviaDev::Action, const QString &result, const QByteArray &data)
+{
+    if (isFinished())
+        return;
+    finish(actionSucceeded(m_device.get(), result, data));
+}
+
+void CDeviceCommand::slotActionFailed(
+    CNeroviaDev::Action, CNeroviaDev::Error error, const QString &details)
+{
+    if (isFinished())
+        return;
+    if (error == CNeroviaDev::ErrorAuthentication && !m_havePassword
+        && m_prompts < MaxPasswordPrompts) {
+        ++m_prompts;
+        QString password;
+        QString promptError;
+        const QString user = m_user.isEmpty() ? QString() : m_user + QLatin1Char('@');
+        switch (CPasswordSource::prompt(
+            tr("Password for %1%2: ").arg(user, m_antId), &password, &promptError)) {
+        case CPasswordSource::Found:
+            m_device->setPassword(password);
+            password.fill(QLatin1Char('\0'));
+            runAction();
+            return;
+        case CPasswordSource::Cancelled:
+            finish(ExitInterrupted);
+            return;
+        case CPasswordSource::Failed:
+            fail(ExitAuthentication, promptError);
+            return;
+        case CPasswordSource::NotGiven:
+            fail(ExitAuthentication,
+                failureText(error, details)
+                    + tr(" Give the password with --password-file FILE or NEROVIA_PASSWORD."));
+            return;
+        }
+    }
+    fail(exitCodeFor(error), failureText(error, details));
+}
+
+CCliCommand::ExitCode CDeviceCommand::exitCodeFor(CNeroviaDev::Error error)
+{
+    switch (error) {
+    case CNeroviaDev::ErrorNone:
+        return ExitSuccess;
+    case CNeroviaDev::ErrorAuthentication:
+        return ExitAuthentication;
+    default:
+        return ExitTransfer;
+    }
+}
+
+QString CDeviceCommand::failureText(CNeroviaDev::Error error, const QString &details)
+{
+    QString text = CCliOutput::oneLine(CDevWizard::errorText(error));
+    if (!details.isEmpty())
+        text += QStringLiteral(" (%1)").arg(CCliOutput::cleanPeerText(details, false));
+    return text;
+}

@@ -1,0 +1,71 @@
+#ifndef DEVICECOMMAND_H
+#define DEVICECOMMAND_H
+
+#include "clicommand.h"
+#include "neroviadev.h"
+
+#include <memory>
+
+class CDeviceLookup;
+
+/// The commands that talk to one operational device: find it by identifier, give it the
+/// credentials (password from a file, the environment or the terminal, never from the
+/// command line), run one device action and turn its end into output and an exit code.
+/// A device that refuses the credentials gets the password asked for on the terminal, up
+/// to three times, when none was given otherwise.
+class CDeviceCommand : public CCliCommand
+{
+    Q_OBJECT
+
+public:
+    static constexpr int DefaultSearchSeconds = 10;
+    static constexpr int MaxPasswordPrompts = 3;
+
+    explicit CDeviceCommand(CCliOutput *output, QObject *parent = nullptr);
+    ~CDeviceCommand() override;
+
+    QList<ExitCode> exitCodes() const override;
+    void addOptions(QCommandLineParser *parser) override;
+    bool parse(const QCommandLineParser *parser, QString *error) override;
+    void start() override;
+    void interrupt() override;
+
+    /// The exit code of a failed device action.
+    static ExitCode exitCodeFor(CNeroviaDev::Error error);
+    /// The catalogue text of the error on one line, with the details when there are some.
+    static QString failureText(CNeroviaDev::Error error, const QString &details);
+
+protected:
+    /// The positional arguments after ID; false with *error on a usage error.
+    virtual bool parseArguments(
+        const QCommandLineParser *parser, const QStringList &arguments, QString *error)
+        = 0;
+    /// Starts the action on the device; false when the device refuses it (*error says why).
+    virtual bool startAction(CNeroviaDev *device, QString *error) = 0;
+    /// The action ended well: print, then return the exit code.
+    virtual int actionSucceeded(CNeroviaDev *device, const QString &result, const QByteArray &data)
+        = 0;
+
+    QString antId() const { return m_antId; }
+
+private:
+    void slotFound();
+    void slotNotFound();
+    void slotActionFinished(
+        CNeroviaDev::Action action, const QString &result, const QByteArray &data);
+    void slotActionFailed(
+        CNeroviaDev::Action action, CNeroviaDev::Error error, const QString &details);
+    void runAction();
+
+    std::unique_ptr<CDeviceLookup> m_lookup;
+    std::unique_ptr<CNeroviaDev> m_device;
+    QString m_antId;
+    QString m_user;
+    QString m_passwordFile;
+    QString m_password;
+    bool m_havePassword = false;
+    int m_prompts = 0;
+    int m_searchSeconds = DefaultSearchSeconds;
+};
+
+#endif // DEVICECOMMAND_H

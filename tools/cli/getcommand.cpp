@@ -1,0 +1,89 @@
+#include "getcommand.h"
+
+#include "clioutput.h"
+
+#include <QCommandLineParser>
+#include <QCryptographicHash>
+#include <QJsonObject>
+#include <QSaveFile>
+
+QString CGetCommand::summary() const
+{
+    return tr("Download a file from a device.");
+}
+
+QString CGetCommand::details() const
+{
+    return tr("Writes the file to standard output, or to FILE with -o (replaced only once the "
+              "whole file has arrived). --base64 moves the bytes unchanged, which binary files "
+              "need (devices of protocol version 1.2 and later).");
+}
+
+void CGetCommand::addOptions(QCommandLineParser *parser)
+{
+    CDeviceCommand::addOptions(parser);
+    parser->addOption(QCommandLineOption({QStringLiteral("o"), QStringLiteral("output")},
+        tr("Write the file to FILE instead of standard output."), QStringLiteral("FILE")));
+    parser->addOption(QCommandLineOption(
+        QStringLiteral("base64"), tr("Transfer the file Base64-encoded (binary files).")));
+}
+
+bool CGetCommand::parseArguments(
+    const QCommandLineParser *parser, const QStringList &arguments, QString *error)
+{
+    if (arguments.size() != 1) {
+        *error = arguments.isEmpty() ? tr("the device file NAME is missing")
+                                     : tr("unexpected argument \"%1\"").arg(arguments.at(1));
+        return false;
+    }
+    m_fileName = arguments.first();
+    m_outputFile = parser->value(QStringLiteral("output"));
+    m_base64 = parser->isSet(QStringLiteral("base64"));
+    return true;
+}
+
+bool CGetCommand::startAction(CNeroviaDev *device, QString *error)
+{
+    if (m_base64 && device->mdapVersion() < 12) {
+        *error = tr("%1 speaks protocol version %2.%3; --base64 needs 1.2")
+                     .arg(device->antId())
+                     .arg(device->mdapVersion() / 10)
+                     .arg(device->mdapVersion() % 10);
+        return false;
+    }
+    output()->note(tr("downloading %1 ...").arg(m_fileName));
+    return m_base64 ? device->downloadFileBase64(m_fileName) : device->downloadFile(m_fileName);
+}
+
+int CGetCommand::actionSucceeded(CNeroviaDev *device, const QString &result, const QByteArray &data)
+{
+    // A plain transfer carries text; a Base64 one hands over the decoded bytes.
+    const QByteArray bytes = m_base64 ? data : result.toLatin1();
+    QJsonObject summary {{QStringLiteral("id"), device->antId()},
+        {QStringLiteral("name"), m_fileName}, {QStringLiteral("bytes"), bytes.size()},
+        {QStringLiteral("sha256"),
+            QString::fromLatin1(
+                QCryptographicHash::hash(bytes, QCryptographicHash::Sha256).toHex())}};
+    if (m_outputFile.isEmpty()) {
+        if (output()->isJson()) {
+            summary.insert(QStringLiteral("content_base64"), QString::fromLatin1(bytes.toBase64()));
+            output()->printJson(summary);
+        } else if (!output()->writeRaw(bytes)) {
+            output()->error(tr("cannot write to standard output"), ExitTransfer);
+            return ExitTransfer;
+        }
+        return ExitSuccess;
+    }
+    QSaveFile file(m_outputFile);
+    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit()) {
+        output()->error(
+            tr("cannot write %1: %2").arg(m_outputFile, file.errorString()), ExitTransfer);
+        return ExitTransfer;
+    }
+    summary.insert(QStringLiteral("file"), m_outputFile);
+    if (output()->isJson())
+        output()->printJson(summary);
+    else
+        output()->note(tr("%1 bytes written to %2").arg(bytes.size()).arg(m_outputFile));
+    return ExitSuccess;
+}

@@ -1,0 +1,47 @@
+#include "infocommand.h"
+
+#include "clioutput.h"
+
+#include <QJsonObject>
+
+QString CInfoCommand::summary() const
+{
+    return tr("Show the information a device reports about itself.");
+}
+
+bool CInfoCommand::parseArguments(
+    const QCommandLineParser *, const QStringList &arguments, QString *error)
+{
+    if (!arguments.isEmpty()) {
+        *error = tr("unexpected argument \"%1\"").arg(arguments.first());
+        return false;
+    }
+    return true;
+}
+
+bool CInfoCommand::startAction(CNeroviaDev *device, QString *)
+{
+    return device->getInfo();
+}
+
+int CInfoCommand::actionSucceeded(CNeroviaDev *device, const QString &, const QByteArray &)
+{
+    const QMap<QString, QString> properties = device->properties();
+    if (output()->isJson()) {
+        QJsonObject values;
+        for (auto it = properties.cbegin(); it != properties.cend(); ++it)
+            values.insert(CCliOutput::cleanPeerText(it.key(), false),
+                CCliOutput::cleanPeerText(it.value(), false));
+        output()->printJson({{QStringLiteral("id"), device->antId()},
+            {QStringLiteral("name"), CCliOutput::cleanPeerText(device->name(), false)},
+            {QStringLiteral("interface"), device->interface().adapterName()},
+            {QStringLiteral("properties"), values}});
+        return ExitSuccess;
+    }
+    QString text;
+    for (auto it = properties.cbegin(); it != properties.cend(); ++it)
+        text += CCliOutput::cleanPeerText(it.key(), false) + QLatin1String(": ")
+            + CCliOutput::cleanPeerText(it.value(), false) + QLatin1Char('\n');
+    output()->print(text);
+    return ExitSuccess;
+}

@@ -1,0 +1,238 @@
+#include "listcommand.h"
+
+#include "clioutput.h"
+#include "devwizard.h"
+#include "neroviadev.h"
+#include "neroviadevfinder.h"
+
+#include <QCommandLineParser>
+#include <QJsonArray>
+#include <QJsonObject>
+#include <QTimerEvent>
+
+namespace {
+
+constexpr int SearchIntervalMs = 1000;
+
+QString clean(const QString &text)
+{
+    return CCliOutput::cleanPeerText(text, false);
+}
+
+} // namespace
+
+CListCommand::CListCommand(CCliOutput *output, QObject *parent)
+    : CCliCommand(output, parent)
+{ }
+
+CListCommand::~CListCommand()
+{
+    for (auto &entry : m_devices) {
+        entry.second->disconnect(this);
+        entry.second->abort();
+    }
+}
+
+QString CListCommand::summary() const
+{
+    return tr("Find the devices on this computer's networks.");
+}
+
+QString CListCommand::details() const
+{
+    return tr("Searches for --seconds seconds, then prints each device once: identifier, "
+              "name, mode (operational or bootloader), address, build, board and the host "
+              "interface it answers on; a device in its bootloader with its reasons. A device "
+              "that asks for a password shows \"locked\" as its build. Devices in their "
+              "bootloader are only heard with the privilege to open the BOOTP port (see "
+              "nerovia-cli check).");
+}
+
+QList<CCliCommand::ExitCode> CListCommand::exitCodes() const
+{
+    return {ExitSuccess, ExitUsage, ExitNotFound};
+}
+
+void CListCommand::addOptions(QCommandLineParser *parser)
+{
+    parser->addOption(QCommandLineOption(QStringLiteral("seconds"),
+        tr("Search for N seconds (default %1).").arg(DefaultSeconds), QStringLiteral("N")));
+    parser->addOption(QCommandLineOption(QStringLiteral("filter"),
+        tr("Only devices whose identifier contains TEXT."), QStringLiteral("TEXT")));
+}
+
+bool CListCommand::parse(const QCommandLineParser *parser, QString *error)
+{
+    if (!parser->positionalArguments().isEmpty()) {
+        *error = tr("unexpected argument \"%1\"").arg(parser->positionalArguments().first());
+        return false;
+    }
+    if (parser->isSet(QStringLiteral("seconds"))
+        && !parseSeconds(parser->value(QStringLiteral("seconds")), 3600, &m_seconds)) {
+        *error = tr("--seconds wants a number from 1 to 3600");
+        return false;
+    }
+    m_filter = parser->value(QStringLiteral("filter"));
+    return true;
+}
+
+void CListCommand::start()
+{
+    m_finder = std::make_unique<CNeroviaDevFinder>();
+    m_finder->setSearchBootLoader(true);
+    m_finder->setSearchMdap10(true);
+    m_finder->setAntIdFilter(m_filter);
+    connect(m_finder.get(), &CNeroviaDevFinder::deviceFound, this, &CListCommand::slotFound);
+    connect(m_finder.get(), &CNeroviaDevFinder::deviceDied, this, &CListCommand::slotDied);
+    connect(m_finder.get(), &CNeroviaDevFinder::warning, this,
+        [this](CNeroviaDevFinder::Warning, const QString &details) {
+            output()->warning(tr("devices in their bootloader cannot be heard: %1 (see "
+                                 "nerovia-cli check)")
+                                  .arg(details));
+        });
+    m_timer = startTimer(m_seconds * 1000);
+    output()->note(tr("searching for %1 s ...").arg(m_seconds));
+    m_finder->start(SearchIntervalMs);
+}
+
+void CListCommand::interrupt()
+{
+    if (m_timer)
+        killTimer(m_timer);
+    m_timer = 0;
+    if (m_finder)
+        m_finder->stop();
+    if (m_querying)
+        m_querying->abort();
+    finish(ExitInterrupted);
+}
+
+void CListCommand::slotFound(const CNeroviaDev &device)
+{
+    // A device changing mode is reported as dying and found again: keep the latest.
+    m_devices[device.antId()] = std::make_unique<CNeroviaDev>(device);
+}
+
+void CListCommand::slotDied(const CNeroviaDev &device)
+{
+    m_devices.erase(device.antId());
+}
+
+void CListCommand::timerEvent(QTimerEvent *event)
+{
+    if (event->timerId() != m_timer) {
+        QObject::timerEvent(event);
+        return;
+    }
+    killTimer(m_timer);
+    m_timer = 0;
+    m_finder->disconnect(this);
+    m_finder->stop();
+    for (const auto &entry : m_devices) {
+        if (entry.second->isOperational())
+            m_pending.append(entry.first);
+    }
+    queryNext();
+}
+
+void CListCommand::queryNext()
+{
+    m_querying = nullptr;
+    while (!m_pending.isEmpty()) {
+        CNeroviaDev *device = m_devices.at(m_pending.takeFirst()).get();
+        connect(device, &CNeroviaDev::actionFinished, this,
+            [this, device](CNeroviaDev::Action, const QString &, const QByteArray &) {
+                device->disconnect(this);
+                QMetaObject::invokeMethod(this, &CListCommand::queryNext, Qt::QueuedConnection);
+            });
+        connect(device, &CNeroviaDev::actionFailed, this,
+            [this, device](CNeroviaDev::Action, CNeroviaDev::Error error, const QString &) {
+                device->disconnect(this);
+                if (error == CNeroviaDev::ErrorAuthentication)
+                    m_locked.append(device->antId());
+                QMetaObject::invokeMethod(this, &CListCommand::queryNext, Qt::QueuedConnection);
+            });
+        if (device->getInfo()) {
+            m_querying = device;
+            return;
+        }
+        device->disconnect(this);
+    }
+    report();
+}
+
+void CListCommand::report()
+{
+    if (isFinished())
+        return;
+    if (m_devices.empty()) {
+        fail(ExitNotFound, tr("no device found within %1 s").arg(m_seconds));
+        return;
+    }
+    struct Row
+    {
+        QString id, name, mode, address, build, board, intf, reasons, mac;
+    };
+    QList<Row> rows;
+    for (const auto &entry : m_devices) {
+        const CNeroviaDev &d = *entry.second;
+        Row r;
+        r.id = clean(d.antId());
+        r.name = clean(d.friendlyName());
+        r.mode = d.isOperational() ? QStringLiteral("operational") : QStringLiteral("bootloader");
+        r.address = d.ipAddress(0).isValid() ? d.ipAddress(0).toString() : QString();
+        r.build = m_locked.contains(d.antId()) ? QStringLiteral("locked") : clean(d.build(true));
+        r.board = clean(d.boardName());
+        r.intf = d.interface().adapterName();
+        r.mac = clean(d.property(QStringLiteral("_MACADDR")));
+        r.reasons = CDevWizard(d).bootLoaderReasons(QStringLiteral(" "));
+        rows.append(r);
+    }
+    if (output()->isJson()) {
+        QJsonArray devices;
+        for (const Row &r : std::as_const(rows)) {
+            QJsonObject o {{QStringLiteral("id"), r.id}, {QStringLiteral("name"), r.name},
+                {QStringLiteral("mode"), r.mode}, {QStringLiteral("address"), r.address},
+                {QStringLiteral("build"), r.build}, {QStringLiteral("board"), r.board},
+                {QStringLiteral("interface"), r.intf}};
+            if (!r.mac.isEmpty())
+                o.insert(QStringLiteral("mac"), r.mac);
+            if (r.mode == QLatin1String("bootloader"))
+                o.insert(QStringLiteral("reasons"), r.reasons);
+            devices.append(o);
+        }
+        output()->printJson({{QStringLiteral("devices"), devices}});
+        finish(ExitSuccess);
+        return;
+    }
+    const QStringList headers = {
+        tr("ID"), tr("NAME"), tr("MODE"), tr("ADDRESS"), tr("BUILD"), tr("BOARD"), tr("INTERFACE")};
+    QList<int> widths;
+    for (const QString &h : headers)
+        widths.append(h.size());
+    auto cells = [](const Row &r) {
+        return QStringList {r.id, r.name, r.mode,
+            r.address.isEmpty() ? QStringLiteral("-") : r.address,
+            r.build.isEmpty() ? QStringLiteral("-") : r.build,
+            r.board.isEmpty() ? QStringLiteral("-") : r.board, r.intf};
+    };
+    for (const Row &r : std::as_const(rows)) {
+        const QStringList c = cells(r);
+        for (int i = 0; i < c.size(); ++i)
+            widths[i] = qMax(widths[i], int(c.at(i).size()));
+    }
+    auto line = [&widths](const QStringList &c) {
+        QString text;
+        for (int i = 0; i < c.size(); ++i)
+            text += i + 1 < c.size() ? c.at(i).leftJustified(widths.at(i) + 2) : c.at(i);
+        return text;
+    };
+    QString text = line(headers) + QLatin1Char('\n');
+    for (const Row &r : std::as_const(rows)) {
+        text += line(cells(r)) + QLatin1Char('\n');
+        if (r.mode == QLatin1String("bootloader") && !r.reasons.isEmpty())
+            text += QStringLiteral("    %1 %2\n").arg(tr("reasons:"), r.reasons);
+    }
+    output()->print(text);
+    finish(ExitSuccess);
+}

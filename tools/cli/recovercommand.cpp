@@ -1,0 +1,365 @@
+#include "recovercommand.h"
+
+#include "bootloaderimage.h"
+#include "clioutput.h"
+#include "devicecommand.h"
+#include "devicelookup.h"
+#include "devwizard.h"
+#include "passwordsource.h"
+#include "progressprinter.h"
+
+#include <QCommandLineParser>
+#include <QFileInfo>
+#include <QJsonObject>
+
+CRecoverCommand::CRecoverCommand(CCliOutput *output, QObject *parent)
+    : CCliCommand(output, parent)
+{ }
+
+CRecoverCommand::~CRecoverCommand()
+{
+    closeServers();
+}
+
+QString CRecoverCommand::summary() const
+{
+    return tr("Bring a device that is stuck in its bootloader back to life.");
+}
+
+QString CRecoverCommand::details() const
+{
+    return tr("Finds the device in its bootloader, checks that IMAGE fits it, gives the device "
+              "a free address (BOOTP) and serves it the image (TFTP), waits until it runs its "
+              "operational software again and reports the build it runs. Needs the privilege "
+              "to open ports 67 and 69 (see nerovia-cli check). Progress is a bar on a "
+              "terminal, plain lines otherwise and JSON lines with --json.");
+}
+
+QList<CCliCommand::ExitCode> CRecoverCommand::exitCodes() const
+{
+    return {ExitSuccess, ExitUsage, ExitNotFound, ExitTransfer, ExitHost};
+}
+
+void CRecoverCommand::addOptions(QCommandLineParser *parser)
+{
+    parser->addOption(QCommandLineOption(QStringLiteral("timeout"),
+        tr("Wait at most SECONDS for the device's bootloader to be heard (default %1).")
+            .arg(DefaultSearchSeconds),
+        QStringLiteral("SECONDS")));
+    parser->addOption(QCommandLineOption(QStringLiteral("wait"),
+        tr("Wait at most SECONDS for the device to come back after the transfer (default: "
+           "from the image size)."),
+        QStringLiteral("SECONDS")));
+    parser->addOption(QCommandLineOption(QStringLiteral("force"),
+        tr("Serve the image even when it is not meant for the device's board.")));
+    parser->addOption(QCommandLineOption(QStringLiteral("user"),
+        tr("User name for reading the new build afterwards."), QStringLiteral("NAME")));
+    parser->addOption(QCommandLineOption(QStringLiteral("password-file"),
+        tr("Password for reading the new build afterwards, from FILE (or NEROVIA_PASSWORD)."),
+        QStringLiteral("FILE")));
+}
+
+bool CRecoverCommand::parse(const QCommandLineParser *parser, QString *error)
+{
+    const QStringList arguments = parser->positionalArguments();
+    if (arguments.size() != 2) {
+        *error = arguments.size() < 2 ? tr("recover needs ID and IMAGE")
+                                      : tr("unexpected argument \"%1\"").arg(arguments.at(2));
+        return false;
+    }
+    m_antId = arguments.at(0);
+    m_imageFile = arguments.at(1);
+    m_force = parser->isSet(QStringLiteral("force"));
+    m_user = parser->value(QStringLiteral("user"));
+    m_passwordFile = parser->value(QStringLiteral("password-file"));
+    if (parser->isSet(QStringLiteral("timeout"))
+        && !parseSeconds(parser->value(QStringLiteral("timeout")), 3600, &m_searchSeconds)) {
+        *error = tr("--timeout wants a number of seconds from 1 to 3600");
+        return false;
+    }
+    if (parser->isSet(QStringLiteral("wait"))
+        && !parseSeconds(parser->value(QStringLiteral("wait")), 3600, &m_waitSeconds)) {
+        *error = tr("--wait wants a number of seconds from 1 to 3600");
+        return false;
+    }
+    CBootLoaderImage image(m_imageFile);
+    if (!image.open(QIODevice::ReadOnly)) {
+        *error = tr("cannot use %1: %2").arg(m_imageFile, image.errorText());
+        return false;
+    }
+    m_imageVersion = image.version();
+    m_imageBytes = image.size();
+    m_imageFile = QFileInfo(m_imageFile).absoluteFilePath();
+    return true;
+}
+
+void CRecoverCommand::tell(const QString &name, const QString &text, QJsonObject fields)
+{
+    if (output()->isJson()) {
+        fields.insert(QStringLiteral("event"), name);
+        output()->printJson(fields);
+    } else {
+        output()->note(text);
+    }
+}
+
+void CRecoverCommand::start()
+{
+    m_progress = std::make_unique<CProgressPrinter>(output());
+    tell(QStringLiteral("searching"), tr("waiting for the bootloader of %1 ...").arg(m_antId),
+        {{QStringLiteral("id"), m_antId}});
+    m_lookup = std::make_unique<CDeviceLookup>();
+    connect(m_lookup.get(), &CDeviceLookup::found, this, &CRecoverCommand::slotFound);
+    connect(m_lookup.get(), &CDeviceLookup::notFound, this, &CRecoverCommand::slotNotFound);
+    m_lookup->start(m_antId, m_searchSeconds * 1000, CDeviceLookup::BootLoaderOnly);
+}
+
+void CRecoverCommand::closeServers()
+{
+    if (m_lookup)
+        m_lookup->stop();
+    if (m_client) {
+        m_client->disconnect(this);
+        m_client->stopDownload();
+        m_client->stopSearch();
+        m_client.release()->safeDelete();
+    }
+    if (m_device) {
+        m_device->disconnect(this);
+        m_device->abort();
+    }
+}
+
+void CRecoverCommand::interrupt()
+{
+    if (m_progress)
+        m_progress->end();
+    closeServers();
+    finish(ExitInterrupted);
+}
+
+void CRecoverCommand::slotNotFound()
+{
+    if (!m_lookup->bootLoaderSearchError().isEmpty()) {
+        fail(ExitHost,
+            tr("cannot listen for bootloaders: %1 (see nerovia-cli check)")
+                .arg(m_lookup->bootLoaderSearchError()));
+        return;
+    }
+    if (m_lookup->otherMode()) {
+        fail(ExitNotFound,
+            tr("%1 runs its operational software, not its bootloader; recover "
+               "serves devices in their bootloader (upgrade it with the wizard)")
+                .arg(m_antId));
+        return;
+    }
+    fail(ExitNotFound,
+        tr("no bootloader of %1 heard within %2 s (is it connected and in its "
+           "bootloader? see nerovia-cli list)")
+            .arg(m_antId)
+            .arg(m_searchSeconds));
+}
+
+void CRecoverCommand::slotFound()
+{
+    m_device = m_lookup->takeDevice();
+    const QString board = m_device->boardName();
+    tell(QStringLiteral("found"),
+        tr("found %1 (board %2, build %3) on %4")
+            .arg(m_antId, board, m_device->build(false), m_device->interface().adapterName()),
+        {{QStringLiteral("id"), m_antId}, {QStringLiteral("board"), board},
+            {QStringLiteral("build"), m_device->build(false)},
+            {QStringLiteral("interface"), m_device->interface().adapterName()},
+            {QStringLiteral("reasons"),
+                CDevWizard(*m_device).bootLoaderReasons(QStringLiteral(" "))}});
+
+    CBootLoaderImage image(m_imageFile);
+    QString remark;
+    if (!image.open(QIODevice::ReadOnly)) {
+        fail(ExitUsage, tr("cannot use %1: %2").arg(m_imageFile, image.errorText()));
+        return;
+    }
+    if (!image.checkCompatible(board, m_device->build(false),
+            m_device->property(QStringLiteral("_BUILDVARIANT")), remark)) {
+        if (!m_force) {
+            fail(ExitTransfer,
+                tr("%1 is not compatible with %2: the image is for board %3, the "
+                   "device is a %4 (--force serves it anyway)")
+                    .arg(m_imageFile, m_antId, image.boardName(), board));
+            return;
+        }
+        output()->warning(
+            tr("serving an image for board %1 to a %2").arg(image.boardName(), board));
+    } else if (!remark.isEmpty()) {
+        tell(QStringLiteral("remark"), remark, {{QStringLiteral("remark"), remark}});
+    }
+    image.close();
+
+    m_client = std::make_unique<CBootLoaderClient>();
+    connect(m_client.get(), &CBootLoaderClient::downloadAddressAssigned, this,
+        &CRecoverCommand::slotAddressAssigned);
+    connect(m_client.get(), &CBootLoaderClient::downloadStarted, this,
+        &CRecoverCommand::slotDownloadStarted);
+    connect(m_client.get(), &CBootLoaderClient::downloadProgress, this,
+        &CRecoverCommand::slotDownloadProgress);
+    connect(m_client.get(), &CBootLoaderClient::downloadFinished, this,
+        &CRecoverCommand::slotDownloadFinished);
+    connect(m_client.get(), &CBootLoaderClient::downloadFailed, this,
+        &CRecoverCommand::slotDownloadFailed);
+    if (!m_client->startDownload(m_antId, m_imageFile, m_device->bootLoaderWaitTime())) {
+        fail(ExitTransfer, tr("the download could not start"));
+        return;
+    }
+    tell(QStringLiteral("waiting"), tr("waiting for %1 to ask for an address ...").arg(m_antId));
+}
+
+void CRecoverCommand::slotAddressAssigned()
+{
+    const QString address = m_client->assignedAddress().toString();
+    tell(QStringLiteral("address"), tr("%1 gets the address %2").arg(m_antId, address),
+        {{QStringLiteral("address"), address}});
+}
+
+void CRecoverCommand::slotDownloadStarted(const QString &)
+{
+    m_progress->begin(tr("transfer"));
+}
+
+void CRecoverCommand::slotDownloadProgress(int done, int total)
+{
+    m_progress->update(done, total);
+}
+
+void CRecoverCommand::slotDownloadFinished()
+{
+    m_progress->end();
+    // The client is idle now; nothing of it may stay open while the device starts.
+    m_client->disconnect(this);
+    m_client.release()->safeDelete();
+    const int waitMs = m_waitSeconds > 0
+        ? m_waitSeconds * 1000
+        : startupWaitMs(m_imageBytes, m_device->startupWaitTime() - 110000);
+    tell(QStringLiteral("transferred"),
+        tr("image transferred; waiting up to %1 s for %2 to start it ...")
+            .arg(waitMs / 1000)
+            .arg(m_antId),
+        {{QStringLiteral("wait_seconds"), waitMs / 1000}});
+    m_progress->begin(tr("flashing and starting"));
+    connect(m_device.get(), &CNeroviaDev::actionProgress, this,
+        [this](CNeroviaDev::Action action, int done, int) {
+            if (action == CNeroviaDev::ActionDetect)
+                m_progress->updatePercent(done);
+        });
+    connect(m_device.get(), &CNeroviaDev::actionFinished, this,
+        [this](CNeroviaDev::Action action, const QString &result, const QByteArray &) {
+            if (action == CNeroviaDev::ActionDetect)
+                slotDetectFinished(action, result);
+            else if (action == CNeroviaDev::ActionGetInfo)
+                slotInfoFinished();
+        });
+    connect(m_device.get(), &CNeroviaDev::actionFailed, this, &CRecoverCommand::slotActionFailed);
+    if (!m_device->detect(waitMs))
+        fail(ExitTransfer, tr("cannot wait for the device"));
+}
+
+void CRecoverCommand::slotDetectFinished(CNeroviaDev::Action, const QString &result)
+{
+    m_progress->end();
+    if (result != QLatin1String("operational")) {
+        fail(ExitTransfer,
+            CDeviceCommand::failureText(
+                CNeroviaDev::ErrorStartup, tr("the device came back in its bootloader")));
+        return;
+    }
+    QString password;
+    QString error;
+    if (CPasswordSource::fromFileOrEnvironment(m_passwordFile, &password, &error)
+        == CPasswordSource::Found)
+        m_device->setPassword(password);
+    if (!m_user.isEmpty())
+        m_device->setUserId(m_user);
+    if (!m_device->getInfo())
+        slotInfoFinished();
+}
+
+void CRecoverCommand::slotInfoFinished()
+{
+    const QString build
+        = m_device->hasProperty(QStringLiteral("_BUILD")) && m_device->isOperational()
+        ? m_device->build(false)
+        : QString();
+    const bool matches = build.isEmpty() || build == m_imageVersion;
+    if (output()->isJson()) {
+        output()->printJson({{QStringLiteral("id"), m_antId}, {QStringLiteral("ok"), matches},
+            {QStringLiteral("mode"), QStringLiteral("operational")},
+            {QStringLiteral("build"), build}, {QStringLiteral("image_version"), m_imageVersion}});
+    } else if (build.isEmpty()) {
+        output()->print(tr("%1 is back in operational mode (its build cannot be read without "
+                           "its password)")
+                            .arg(m_antId));
+    } else {
+        output()->print(tr("%1 is back in operational mode with build %2").arg(m_antId, build));
+    }
+    if (!matches) {
+        fail(ExitTransfer,
+            tr("%1 runs build %2, not the image's %3").arg(m_antId, build, m_imageVersion));
+        return;
+    }
+    finish(ExitSuccess);
+}
+
+void CRecoverCommand::slotActionFailed(
+    CNeroviaDev::Action action, CNeroviaDev::Error error, const QString &details)
+{
+    if (action == CNeroviaDev::ActionGetInfo) {
+        // The device is back; only its build stays unknown.
+        slotInfoFinished();
+        return;
+    }
+    m_progress->end();
+    fail(ExitTransfer, CDeviceCommand::failureText(error, details));
+}
+
+void CRecoverCommand::slotDownloadFailed(CBootLoaderClient::Error error)
+{
+    m_progress->end();
+    QString details;
+    const CNeroviaDev::Error mapped = mapDownloadError(error, &details);
+    fail(error == CBootLoaderClient::SocketFailure ? ExitHost : ExitTransfer,
+        CDeviceCommand::failureText(mapped, details));
+}
+
+CNeroviaDev::Error CRecoverCommand::mapDownloadError(
+    CBootLoaderClient::Error error, QString *details)
+{
+    switch (error) {
+    case CBootLoaderClient::DeviceNotFound:
+        *details = QStringLiteral("No response from bootloader");
+        return CNeroviaDev::ErrorDiscoveryTimeout;
+    case CBootLoaderClient::SocketFailure:
+        *details
+            = QStringLiteral("Bootloader download failed: ") + CBootLoaderClient::errorText(error);
+        return CNeroviaDev::ErrorTransfer;
+    case CBootLoaderClient::TransferTimeout:
+        *details = QStringLiteral("Timeout during image file transfer");
+        return CNeroviaDev::ErrorTransferTimeout;
+    case CBootLoaderClient::TransferFileError:
+        *details = QStringLiteral("File error during image file transfer");
+        return CNeroviaDev::ErrorImageFile;
+    case CBootLoaderClient::NoFreeAddress:
+        *details = QStringLiteral("Unable to find free TCP/IP address.");
+        return CNeroviaDev::ErrorNoFreeAddress;
+    default:
+        *details
+            = QStringLiteral("Bootloader download failed: ") + CBootLoaderClient::errorText(error);
+        return CNeroviaDev::ErrorGeneral;
+    }
+}
+
+int CRecoverCommand::startupWaitMs(qint64 imageBytes, int extraWaitMs)
+{
+    // As the device's upgrade action reckons: a second per 20 KiB plus ten to write it, and
+    // 35 s to start the new software.
+    const qint64 flashMs = (imageBytes / 20480 + 10) * 1000;
+    return int(qMin<qint64>(qMax(0, extraWaitMs) + flashMs + 35000, 3600 * 1000));
+}

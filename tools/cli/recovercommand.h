@@ -1,0 +1,77 @@
+#ifndef RECOVERCOMMAND_H
+#define RECOVERCOMMAND_H
+
+#include "bootloaderclient.h"
+#include "clicommand.h"
+#include "neroviadev.h"
+
+#include <QJsonObject>
+
+#include <memory>
+
+class CDeviceLookup;
+class CProgressPrinter;
+
+/// `nerovia-cli recover ID IMAGE`: brings a device that is stuck in its bootloader back.
+///
+/// Finds the device in its bootloader, checks that the image fits its board, gives it a
+/// free address and serves the image (BOOTP and TFTP), waits for it to come back with its
+/// operational software and reports the build it then runs. Ctrl+C stops the download
+/// and closes the BOOTP and TFTP servers.
+class CRecoverCommand : public CCliCommand
+{
+    Q_OBJECT
+
+public:
+    static constexpr int DefaultSearchSeconds = 30;
+
+    explicit CRecoverCommand(CCliOutput *output, QObject *parent = nullptr);
+    ~CRecoverCommand() override;
+
+    QString name() const override { return QStringLiteral("recover"); }
+    QString summary() const override;
+    QString arguments() const override { return QStringLiteral("ID IMAGE"); }
+    QString details() const override;
+    QList<ExitCode> exitCodes() const override;
+    void addOptions(QCommandLineParser *parser) override;
+    bool parse(const QCommandLineParser *parser, QString *error) override;
+    void start() override;
+    void interrupt() override;
+
+    /// The device error and details of a failed bootloader download, as the device's
+    /// upgrade action reports them.
+    static CNeroviaDev::Error mapDownloadError(CBootLoaderClient::Error error, QString *details);
+    /// How long the device may take to write an image of that size and start it.
+    static int startupWaitMs(qint64 imageBytes, int extraWaitMs);
+
+private:
+    void slotFound();
+    void slotNotFound();
+    void slotAddressAssigned();
+    void slotDownloadStarted(const QString &fileName);
+    void slotDownloadProgress(int done, int total);
+    void slotDownloadFinished();
+    void slotDownloadFailed(CBootLoaderClient::Error error);
+    void slotDetectFinished(CNeroviaDev::Action action, const QString &result);
+    void slotActionFailed(
+        CNeroviaDev::Action action, CNeroviaDev::Error error, const QString &details);
+    void slotInfoFinished();
+    void tell(const QString &name, const QString &text, QJsonObject fields = {});
+    void closeServers();
+
+    std::unique_ptr<CDeviceLookup> m_lookup;
+    std::unique_ptr<CNeroviaDev> m_device;
+    std::unique_ptr<CBootLoaderClient> m_client;
+    std::unique_ptr<CProgressPrinter> m_progress;
+    QString m_antId;
+    QString m_imageFile;
+    QString m_imageVersion;
+    QString m_user;
+    QString m_passwordFile;
+    qint64 m_imageBytes = 0;
+    int m_searchSeconds = DefaultSearchSeconds;
+    int m_waitSeconds = 0;
+    bool m_force = false;
+};
+
+#endif // RECOVERCOMMAND_H
