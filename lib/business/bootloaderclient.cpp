@@ -111,7 +111,8 @@ bool CBootLoaderClient::startSearch()
 
 void CBootLoaderClient::stopSearch()
 {
-    if (d->state == 0)
+    // Only a search is stopped here: a download keeps its servers until stopDownload().
+    if (d->state != 2 && d->state != 3)
         return;
     if (d->bootpServer)
         d->bootpServer->stop();

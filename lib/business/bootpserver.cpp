@@ -7,6 +7,19 @@
 
 Q_LOGGING_CATEGORY(lcBootp, "nerovia.business.bootp")
 
+namespace {
+
+// Texts from a device reach the log only as printable ASCII of bounded length.
+QString cleaned(const QString &text)
+{
+    QString out;
+    for (const QChar c : text.left(32))
+        out += (c.unicode() >= 0x20 && c.unicode() < 0x7f) ? c : QLatin1Char('?');
+    return out;
+}
+
+} // namespace
+
 class CBootpServerPrivate
 {
 public:
@@ -172,7 +185,7 @@ bool CBootpServer::reply(
     if (to == QHostAddress(QHostAddress::Broadcast) && intf.address(0).ip4Addr() == 0x7f000001)
         to = QHostAddress(QHostAddress::LocalHost);
     const QByteArray bytes = r.toByteArray();
-    qCInfo(lcBootp) << "reply to" << request.vendor().deviceId().trimmed().left(16) << "yiaddr"
+    qCInfo(lcBootp) << "reply to" << cleaned(request.vendor().deviceId().trimmed()) << "yiaddr"
                     << yourAddress.toString() << "via" << intf.address(0).toString() << "to"
                     << to.toString() << port;
     // Out of the interface the request came in on, not whichever socket comes first.

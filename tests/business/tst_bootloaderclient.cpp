@@ -500,6 +500,8 @@ void tst_BootLoaderClient::stopDownloadEndsEverything()
     BootLoaderSim *dev = newDevice();
     dev->send(BootLoaderRequestSpec());
     QVERIFY(waitForState(6));
+    m_client->stopSearch();
+    QCOMPARE(m_client->state(), 6);
     m_client->stopDownload();
     QCOMPARE(m_client->state(), 0);
     dev->send(BootLoaderRequestSpec());
