@@ -686,8 +686,10 @@ void CSimDevice::stateTimeout()
         enterBootLoader(0x01);
         break;
     case Starting:
+        // New software starts with the factory configuration; the host restores its own.
         d->build = d->pendingBuild;
         d->variant = d->pendingVariant;
+        d->files = d->factoryFiles;
         setState(Operational);
         break;
     default:

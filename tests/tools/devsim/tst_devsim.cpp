@@ -768,6 +768,16 @@ void tst_DevSim::upgradeCycle()
                  *bootp, QStringLiteral("h0"), QHostAddress::AnyIPv4, 67, QHostAddress(), &error),
         qPrintable(error));
 
+    // A file the host puts there before the upgrade does not survive it.
+    QCOMPARE(
+        splitReply(
+            exchange(request("UPLOAD-FILE MDAP/1.2",
+                         {{"FILE-NAME", "mine.ini"}, {"SEQ-NR", "1 DONE"}, {"TO-ANT", "NVSIM0001"}},
+                         "a=1" + checksum("a=1")))
+                .value(0))
+            .headers.value("SEQ-NR"),
+        QByteArray("1 DONE"));
+
     // "software upgrade" is never answered; the device goes quiet.
     const QByteArray upgrade = request("EXEC-CLI MDAP/1.2",
         {{"CLI-CMD", "software upgrade"}, {"SEQ-NR", "1"}, {"TO-ANT", "NVSIM0001"}});
@@ -892,6 +902,9 @@ void tst_DevSim::upgradeCycle()
     const QByteArray info = splitReply(got.first()).piece;
     QVERIFY2(info.contains("_BUILD:5.3.1.2.7\r\n"), info.constData());
     QVERIFY2(info.contains("_BUILDVARIANT:BB\r\n"), info.constData());
+    const QList<QByteArray> gone = exchange(request("DOWNLOAD-FILE MDAP/1.2",
+        {{"FILE-NAME", "mine.ini"}, {"SEQ-NR", "1"}, {"TO-ANT", "NVSIM0001"}}));
+    QCOMPARE(splitReply(gone.value(0)).headers.value("SEQ-NR"), QByteArray("-7"));
     QStringList order;
     for (const QJsonObject &o : events(QStringLiteral("state")))
         order << o.value(QStringLiteral("to")).toString();
