@@ -45,6 +45,7 @@ private Q_SLOTS:
     void noRequestEndsInTimeout();
     void answersOnlyOnItsAddress();
     void busyPortGivesErrorCode();
+    void servesOnLoopbackForTheUsbRelay();
 
 private:
     TftpTestClient *newClient();
@@ -371,6 +372,22 @@ void tst_TftpServer::busyPortGivesErrorCode()
     m_server->start();
     QCOMPARE(m_server->errorCode(), 1);
     QCOMPARE(started.size(), 1);
+}
+
+void tst_TftpServer::servesOnLoopbackForTheUsbRelay()
+{
+    CTftpServer server(QHostAddress::LocalHost);
+    const QString image = writeImage(3000);
+    server.setFileName(image);
+    server.setRemoteName(remoteName);
+    QSignalSpy finished(&server, &CTftpServer::transferFinished);
+    server.start();
+    QCOMPARE(server.errorCode(), 0);
+    TftpTestClient relay;
+    relay.request(QHostAddress::LocalHost, remoteName, 1024);
+    QVERIFY(finished.wait(5000));
+    QCOMPARE(relay.blockSize, 1024);
+    QCOMPARE(relay.data, fileBytes(image));
 }
 
 QTEST_GUILESS_MAIN(tst_TftpServer)
