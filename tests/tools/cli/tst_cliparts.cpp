@@ -202,6 +202,28 @@ void tst_CliParts::commandLine_data()
     QTest::newRow("unknown command") << QStringList {"frobnicate"} << 1 << "unknown command";
     QTest::newRow("unknown option") << QStringList {"check", "--frob"} << 1 << "Unknown option";
     QTest::newRow("check argument") << QStringList {"check", "extra"} << 1 << "no arguments";
+    QTest::newRow("info without id") << QStringList {"info"} << 1 << "identifier ID is missing";
+    QTest::newRow("password on command line")
+        << QStringList {"info", "NV0001", "--password", "secret"} << 1 << "Unknown option";
+    QTest::newRow("info extra") << QStringList {"info", "NV0001", "more"} << 1 << "unexpected";
+    QTest::newRow("bad timeout") << QStringList {"info", "NV0001", "--timeout", "soon"} << 1
+                                 << "--timeout";
+    QTest::newRow("zero timeout") << QStringList {"info", "NV0001", "--timeout", "0"} << 1
+                                  << "--timeout";
+    QTest::newRow("exec without command") << QStringList {"exec", "NV0001"} << 1 << "COMMAND";
+    QTest::newRow("get without name") << QStringList {"get", "NV0001"} << 1 << "NAME is missing";
+    QTest::newRow("put missing file")
+        << QStringList {"put", "NV0001", "/nonexistent/file.ini"} << 1 << "cannot read";
+    QTest::newRow("put bad name") << QStringList {"put", "NV0001", "/dev/null", "--name",
+        "a\x01"
+        "b"} << 1 << "printable";
+    QTest::newRow("recover without image")
+        << QStringList {"recover", "NV0001"} << 1 << "ID and IMAGE";
+    QTest::newRow("recover bad image")
+        << QStringList {"recover", "NV0001", "/dev/null"} << 1 << "cannot use /dev/null";
+    QTest::newRow("list seconds") << QStringList {"list", "--seconds", "-3"} << 1 << "--seconds";
+    QTest::newRow("password file unreadable") << QStringList {"info", "NV0001", "--password-file",
+        "/nonexistent/pw"} << 1 << "cannot read /nonexistent/pw";
     QTest::newRow("help") << QStringList {"--help"} << 0 << "";
     QTest::newRow("help topic") << QStringList {"help", "check"} << 0 << "";
     QTest::newRow("version") << QStringList {"--version"} << 0 << "";
@@ -225,6 +247,12 @@ void tst_CliParts::helpListsExitCodes_data()
     QTest::addColumn<QString>("command");
     QTest::addColumn<QStringList>("codes");
     QTest::newRow("check") << "check" << QStringList {"0", "1", "5", "130"};
+    QTest::newRow("list") << "list" << QStringList {"0", "1", "2", "130"};
+    QTest::newRow("info") << "info" << QStringList {"0", "1", "2", "3", "4", "130"};
+    QTest::newRow("exec") << "exec" << QStringList {"0", "1", "2", "3", "4", "130"};
+    QTest::newRow("get") << "get" << QStringList {"0", "1", "2", "3", "4", "130"};
+    QTest::newRow("put") << "put" << QStringList {"0", "1", "2", "3", "4", "130"};
+    QTest::newRow("recover") << "recover" << QStringList {"0", "1", "2", "4", "5", "130"};
 }
 
 void tst_CliParts::helpListsExitCodes()

@@ -1,0 +1,426 @@
+#include "clirunner.h"
+#include "netnslab.h"
+#include "testsupport.h"
+
+#include <QCryptographicHash>
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QProcess>
+#include <QRandomGenerator>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <csignal>
+
+// nerovia-cli as a technician runs it, against emulated devices: the program in the "host"
+// namespace (10.77.0.1/24 on h0), the emulators in "dev" (10.77.0.2/24 on d0). What the
+// devices received is read from the emulators' event logs.
+
+namespace {
+
+QString sha256(const QByteArray &bytes)
+{
+    return QString::fromLatin1(QCryptographicHash::hash(bytes, QCryptographicHash::Sha256).toHex());
+}
+
+QByteArray randomBytes(int size)
+{
+    QByteArray bytes(size, Qt::Uninitialized);
+    QRandomGenerator gen(4711);
+    for (char &c : bytes)
+        c = char(gen.bounded(256));
+    return bytes;
+}
+
+} // namespace
+
+class tst_CliDevices : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void init();
+    void cleanup();
+    void listFindsThreeDevicesOneInBootloader();
+    void infoOnLockedDevice();
+    void execPrintsTheOutput();
+    void getAndPutRoundTrip();
+    void recoverBringsBootloaderDeviceBack();
+    void recoverRefusesIncompatibleImage();
+    void unknownDeviceIsNotFound_data();
+    void unknownDeviceIsNotFound();
+    void interruptClosesTheServers();
+
+private:
+    QProcess *startSim(const QStringList &args, const QString &logName);
+    QList<QJsonObject> events(const QString &logName, const QString &event) const;
+    QString writeImage(const QStringList &args, const QString &name);
+    CliRun cli(const QStringList &args, int timeoutMs = 60000,
+        const QProcessEnvironment &env = QProcessEnvironment::systemEnvironment());
+    QStringList inHost() const
+    {
+        return {NeroviaTest::NetnsLab::ipProgram(), "netns", "exec", m_host};
+    }
+    bool bootpPortOpenInHost();
+
+    std::unique_ptr<NeroviaTest::NetnsLab> m_lab;
+    std::unique_ptr<QTemporaryDir> m_dir;
+    QString m_host;
+    QString m_dev;
+};
+
+void tst_CliDevices::init()
+{
+    NEROVIA_REQUIRE_ROOT();
+    m_dir = std::make_unique<QTemporaryDir>();
+    QVERIFY(m_dir->isValid());
+    m_lab = std::make_unique<NeroviaTest::NetnsLab>();
+    m_host = m_lab->addNamespace(QStringLiteral("host"));
+    m_dev = m_lab->addNamespace(QStringLiteral("dev"));
+    QVERIFY2(!m_host.isEmpty() && !m_dev.isEmpty(), qPrintable(m_lab->lastError()));
+    QVERIFY2(m_lab->addVeth(m_host, "h0", m_dev, "d0"), qPrintable(m_lab->lastError()));
+    QVERIFY(m_lab->addAddress(m_host, "h0", "10.77.0.1/24"));
+    QVERIFY(m_lab->addAddress(m_dev, "d0", "10.77.0.2/24"));
+}
+
+void tst_CliDevices::cleanup()
+{
+    m_lab.reset();
+    m_dir.reset();
+}
+
+QProcess *tst_CliDevices::startSim(const QStringList &args, const QString &logName)
+{
+    const QString log = m_dir->filePath(logName + ".jsonl");
+    QProcess *sim = m_lab->start(
+        m_dev, QStringList {NEROVIA_DEVSIM_PATH, "--interface", "d0", "--log", log} + args);
+    const bool ready = QTest::qWaitFor(
+        [&] { return sim->state() == QProcess::NotRunning || !events(logName, "ready").isEmpty(); },
+        10000);
+    if (!ready || sim->state() == QProcess::NotRunning) {
+        qWarning("emulator did not start: %s", sim->readAll().constData());
+        return nullptr;
+    }
+    return sim;
+}
+
+QList<QJsonObject> tst_CliDevices::events(const QString &logName, const QString &event) const
+{
+    QList<QJsonObject> out;
+    QFile f(m_dir->filePath(logName + ".jsonl"));
+    if (!f.open(QIODevice::ReadOnly))
+        return out;
+    for (const QByteArray &line : f.readAll().split('\n')) {
+        const QJsonObject o = QJsonDocument::fromJson(line).object();
+        if (!o.isEmpty() && (event.isEmpty() || o.value("event").toString() == event))
+            out.append(o);
+    }
+    return out;
+}
+
+QString tst_CliDevices::writeImage(const QStringList &args, const QString &name)
+{
+    const QString path = m_dir->filePath(name);
+    QProcess p;
+    p.start(NEROVIA_DEVSIM_PATH, QStringList {"--interface", "lo", "--write-image", path} + args);
+    if (!p.waitForFinished(10000) || p.exitCode() != 0)
+        return QString();
+    return path;
+}
+
+CliRun tst_CliDevices::cli(const QStringList &args, int timeoutMs, const QProcessEnvironment &env)
+{
+    QProcessEnvironment e = env;
+    e.remove("NEROVIA_PASSWORD");
+    if (env.contains("NEROVIA_PASSWORD"))
+        e.insert("NEROVIA_PASSWORD", env.value("NEROVIA_PASSWORD"));
+    return runCli(inHost(), args, timeoutMs, e);
+}
+
+bool tst_CliDevices::bootpPortOpenInHost()
+{
+    QString table;
+    m_lab->run(m_host, {"cat", "/proc/net/udp"}, &table);
+    return table.contains(":0043 ");
+}
+
+void tst_CliDevices::listFindsThreeDevicesOneInBootloader()
+{
+    QVERIFY(startSim({"--count", "2", "--build", "5.3.1.2.0", "--variant", "BE"}, "oper"));
+    QVERIFY(startSim({"--bootloader", "--id-prefix", "BOOT", "--bootloader-flags", "0x24",
+                         "--bootp-interval", "500", "--mac", "00:1B:2C:00:10:01"},
+        "boot"));
+
+    const CliRun run = cli({"list", "--json", "--seconds", "3"});
+    QVERIFY2(run.finished && run.exitCode == 0, qPrintable(run.describe()));
+    int bad = 0;
+    const QList<QJsonObject> lines = run.jsonLines(&bad);
+    QCOMPARE(bad, 0);
+    QCOMPARE(lines.size(), 1);
+    const QJsonArray devices = lines.first().value("devices").toArray();
+    QCOMPARE(devices.size(), 3);
+    QMap<QString, QJsonObject> byId;
+    for (const QJsonValue &v : devices)
+        byId.insert(v.toObject().value("id").toString(), v.toObject());
+    QCOMPARE(byId.keys(), QStringList({"BOOT0001", "NVSIM0001", "NVSIM0002"}));
+
+    for (const QString &id : {QString("NVSIM0001"), QString("NVSIM0002")}) {
+        const QJsonObject d = byId.value(id);
+        QCOMPARE(d.value("mode").toString(), QString("operational"));
+        QCOMPARE(d.value("name").toString(), QString("Nerovia DSL Router"));
+        QCOMPARE(d.value("build").toString(), QString("5.3.1.2.0 (BE)"));
+        QCOMPARE(d.value("board").toString(), QString("NVR4410B"));
+        QCOMPARE(d.value("interface").toString(), QString("h0"));
+        QVERIFY2(d.value("address").toString().startsWith("10.77.0."), qPrintable(run.describe()));
+        QVERIFY(!d.contains("reasons"));
+    }
+    QVERIFY(byId.value("NVSIM0001").value("address") != byId.value("NVSIM0002").value("address"));
+    const QJsonObject boot = byId.value("BOOT0001");
+    QCOMPARE(boot.value("mode").toString(), QString("bootloader"));
+    QCOMPARE(boot.value("name").toString(), QString("Nerovia"));
+    QCOMPARE(boot.value("address").toString(), QString());
+    QCOMPARE(boot.value("board").toString(), QString("NVR4410B"));
+    QCOMPARE(boot.value("build").toString(), QString("5.2.0.8.1"));
+    QCOMPARE(boot.value("interface").toString(), QString("h0"));
+    QCOMPARE(boot.value("reasons").toString(),
+        QString("No system software. Failed to startup system software."));
+
+    // The table for a reader, each device once, and the filter.
+    const CliRun text = cli({"list", "--seconds", "2"});
+    QVERIFY2(text.exitCode == 0, qPrintable(text.describe()));
+    const QString out = QString::fromLocal8Bit(text.out);
+    QVERIFY2(out.startsWith("ID "), qPrintable(out));
+    QCOMPARE(out.count("NVSIM0001"), 1);
+    QCOMPARE(out.count("BOOT0001"), 1);
+    QVERIFY(out.contains(QRegularExpression("BOOT0001 +Nerovia +bootloader +- +5\\.2\\.0\\.8\\.1 "
+                                            "+NVR4410B +h0\\n")));
+    QVERIFY(out.contains("reasons: No system software. Failed to startup system software."));
+    const CliRun filtered = cli({"list", "--seconds", "2", "--filter", "BOOT", "--json"});
+    QCOMPARE(filtered.result().value("devices").toArray().size(), 1);
+}
+
+void tst_CliDevices::infoOnLockedDevice()
+{
+    QVERIFY(startSim(
+        {"--id-prefix", "LOCK", "--user", "admin", "--password", "s3cret", "--build", "5.4.0.14.0"},
+        "lock"));
+    const CliRun locked = cli({"info", "LOCK0001", "--user", "admin"});
+    QVERIFY2(locked.exitCode == 3, qPrintable(locked.describe()));
+    QVERIFY(locked.err.contains("Authentication failed!"));
+    QVERIFY(locked.out.isEmpty());
+
+    QFile pw(m_dir->filePath("pw"));
+    QVERIFY(pw.open(QIODevice::WriteOnly));
+    pw.write("s3cret\n");
+    pw.close();
+    QVERIFY(pw.setPermissions(QFile::ReadOwner | QFile::WriteOwner));
+    const CliRun open
+        = cli({"info", "LOCK0001", "--user", "admin", "--password-file", pw.fileName()});
+    QVERIFY2(open.exitCode == 0, qPrintable(open.describe()));
+    QVERIFY2(open.out.contains("_BUILD: 5.4.0.14.0\n"), qPrintable(open.describe()));
+    QVERIFY(open.out.contains("_BOARD_NAME: NVR4410B\n"));
+    QVERIFY(open.err.isEmpty());
+
+    const CliRun json
+        = cli({"info", "LOCK0001", "--user", "admin", "--password-file", pw.fileName(), "--json"});
+    QVERIFY2(json.exitCode == 0, qPrintable(json.describe()));
+    QCOMPARE(json.result().value("properties").toObject().value("_BUILD").toString(),
+        QString("5.4.0.14.0"));
+
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("NEROVIA_PASSWORD", "s3cret");
+    QCOMPARE(cli({"info", "LOCK0001", "--user", "admin"}, 60000, env).exitCode, 0);
+    env.insert("NEROVIA_PASSWORD", "wrong");
+    const CliRun wrong = cli({"info", "LOCK0001", "--user", "admin", "--json"}, 60000, env);
+    QCOMPARE(wrong.exitCode, 3);
+    QCOMPARE(wrong.result().value("exit_code").toInt(), 3);
+
+    // A password on the command line is refused before anything is sent.
+    const int requests = events("lock", "request").size();
+    QCOMPARE(cli({"info", "LOCK0001", "--password", "s3cret"}).exitCode, 1);
+    QCOMPARE(events("lock", "request").size(), requests);
+}
+
+void tst_CliDevices::execPrintsTheOutput()
+{
+    QVERIFY(startSim({"--languages", "en,fr,nl"}, "oper"));
+    const CliRun run = cli({"exec", "NVSIM0001", "language", "list"});
+    QVERIFY2(run.exitCode == 0, qPrintable(run.describe()));
+    QCOMPARE(QString::fromLocal8Bit(run.out),
+        QString("CODE  LANGUAGE\nen    language en\nfr    language fr\nnl    language nl\n"
+                "??    (none)\n"));
+    bool sent = false;
+    for (const QJsonObject &e : events("oper", "request"))
+        sent = sent || e.value("cmd").toString() == "language list";
+    QVERIFY2(sent, "the emulator never got the command");
+
+    const CliRun json = cli({"exec", "--json", "NVSIM0001", "config", "save"});
+    QVERIFY2(json.exitCode == 0, qPrintable(json.describe()));
+    QCOMPARE(json.result().value("output").toString(), QString("Configuration saved.\n"));
+    QCOMPARE(events("oper", "config_saved").size(), 1);
+
+    // A command the device does not know fails the transfer.
+    const CliRun unknown = cli({"exec", "NVSIM0001", "no", "such", "command"});
+    QVERIFY2(unknown.exitCode == 4, qPrintable(unknown.describe()));
+}
+
+void tst_CliDevices::getAndPutRoundTrip()
+{
+    QVERIFY(startSim({}, "oper"));
+    // Several datagrams each way.
+    const QByteArray blob = randomBytes(20000);
+    const QString local = m_dir->filePath("blob.bin");
+    QFile f(local);
+    QVERIFY(f.open(QIODevice::WriteOnly));
+    f.write(blob);
+    f.close();
+
+    const CliRun put = cli({"put", "NVSIM0001", local, "--base64", "--json"});
+    QVERIFY2(put.exitCode == 0, qPrintable(put.describe()));
+    QCOMPARE(put.result().value("sha256").toString(), sha256(blob));
+    const QList<QJsonObject> uploads = events("oper", "upload");
+    QCOMPARE(uploads.size(), 1);
+    QCOMPARE(uploads.first().value("file").toString(), QString("blob.bin"));
+    QCOMPARE(uploads.first().value("bytes").toInt(), blob.size());
+    QCOMPARE(uploads.first().value("sha256").toString(), sha256(blob));
+
+    const QString back = m_dir->filePath("blob.back");
+    const CliRun get = cli({"get", "NVSIM0001", "blob.bin", "--base64", "-o", back});
+    QVERIFY2(get.exitCode == 0, qPrintable(get.describe()));
+    QFile b(back);
+    QVERIFY(b.open(QIODevice::ReadOnly));
+    QVERIFY2(b.readAll() == blob, "the downloaded file differs");
+    const QList<QJsonObject> downloads = events("oper", "download");
+    QCOMPARE(downloads.size(), 1);
+    QCOMPARE(downloads.first().value("sha256").toString(), sha256(blob));
+
+    // A text file without Base64, to standard output.
+    QByteArray text;
+    for (int i = 0; i < 300; ++i)
+        text += "line " + QByteArray::number(i) + " of the configuration file\r\n";
+    const QString textFile = m_dir->filePath("big.ini");
+    QFile t(textFile);
+    QVERIFY(t.open(QIODevice::WriteOnly));
+    t.write(text);
+    t.close();
+    QCOMPARE(cli({"put", "NVSIM0001", textFile, "--name", "copy.ini"}).exitCode, 0);
+    QCOMPARE(events("oper", "upload").last().value("sha256").toString(), sha256(text));
+    const CliRun textBack = cli({"get", "NVSIM0001", "copy.ini"});
+    QVERIFY2(textBack.exitCode == 0, qPrintable(textBack.err));
+    QVERIFY2(textBack.out == text, "the text file came back changed");
+
+    // Binary bytes need Base64; a missing device file fails the transfer.
+    QCOMPARE(cli({"put", "NVSIM0001", local}).exitCode, 1);
+    const CliRun missing = cli({"get", "NVSIM0001", "missing.ini", "-o", m_dir->filePath("m")});
+    QVERIFY2(missing.exitCode == 4, qPrintable(missing.describe()));
+    QVERIFY(!QFile::exists(m_dir->filePath("m")));
+}
+
+void tst_CliDevices::recoverBringsBootloaderDeviceBack()
+{
+    const QString image
+        = writeImage({"--image-version", "6.0.1.4.0", "--image-size", "150000"}, "image.bin");
+    QVERIFY(!image.isEmpty());
+    QFile imageFile(image);
+    QVERIFY(imageFile.open(QIODevice::ReadOnly));
+    const QByteArray imageBytes = imageFile.readAll();
+    QVERIFY(startSim({"--bootloader", "--id-prefix", "BOOT", "--bootp-interval", "500",
+                         "--flash-time", "1000", "--boot-time", "1000"},
+        "boot"));
+
+    const CliRun run = cli({"recover", "BOOT0001", image, "--json"}, 120000);
+    QVERIFY2(run.finished && run.exitCode == 0, qPrintable(run.describe()));
+    int bad = 0;
+    const QList<QJsonObject> lines = run.jsonLines(&bad);
+    QCOMPARE(bad, 0);
+    const QJsonObject result = lines.last();
+    QVERIFY2(result.value("ok").toBool(), qPrintable(run.describe()));
+    QCOMPARE(result.value("build").toString(), QString("6.0.1.4.0"));
+    QCOMPARE(result.value("mode").toString(), QString("operational"));
+    // The transfer's progress as JSON lines, ending with the whole image.
+    int lastDone = -1;
+    bool address = false;
+    for (const QJsonObject &o : lines) {
+        address = address || o.value("event").toString() == "address";
+        if (o.value("event").toString() == "progress"
+            && o.value("phase").toString() == "transfer") {
+            QVERIFY(o.value("done").toInt() >= lastDone);
+            lastDone = o.value("done").toInt();
+            QCOMPARE(o.value("total").toInt(), imageBytes.size());
+        }
+    }
+    QVERIFY(address);
+    QCOMPARE(lastDone, imageBytes.size());
+
+    const QList<QJsonObject> transfers = events("boot", "tftp_done");
+    QCOMPARE(transfers.size(), 1);
+    QCOMPARE(transfers.first().value("bytes").toInt(), imageBytes.size());
+    QCOMPARE(transfers.first().value("sha256").toString(), sha256(imageBytes));
+    QCOMPARE(events("boot", "flashed").size(), 1);
+
+    // Plain lines for a reader, the device now operational.
+    const CliRun list = cli({"list", "--seconds", "2", "--json"});
+    const QJsonArray devices = list.result().value("devices").toArray();
+    QCOMPARE(devices.size(), 1);
+    QCOMPARE(devices.first().toObject().value("mode").toString(), QString("operational"));
+    QCOMPARE(devices.first().toObject().value("build").toString(), QString("6.0.1.4.0"));
+}
+
+void tst_CliDevices::recoverRefusesIncompatibleImage()
+{
+    const QString image = writeImage({"--image-board", "OTHERBRD"}, "other.bin");
+    QVERIFY(!image.isEmpty());
+    QVERIFY(startSim({"--bootloader", "--id-prefix", "BOOT", "--bootp-interval", "500"}, "boot"));
+    const CliRun run = cli({"recover", "BOOT0001", image});
+    QVERIFY2(run.exitCode == 4, qPrintable(run.describe()));
+    QVERIFY(run.err.contains("not compatible"));
+    QVERIFY(events("boot", "tftp_start").isEmpty());
+    QVERIFY(events("boot", "address").isEmpty());
+
+    // An operational device is no case for recover.
+    QVERIFY(startSim({}, "oper"));
+    const QString fits = writeImage({}, "fits.bin");
+    const CliRun oper = cli({"recover", "NVSIM0001", fits, "--timeout", "3"});
+    QVERIFY2(oper.exitCode == 2, qPrintable(oper.describe()));
+    QVERIFY(oper.err.contains("operational software"));
+}
+
+void tst_CliDevices::unknownDeviceIsNotFound_data()
+{
+    QTest::addColumn<QStringList>("arguments");
+    QTest::newRow("info") << QStringList {"info", "NOPE0001", "--timeout", "2"};
+    QTest::newRow("exec") << QStringList {"exec", "--timeout", "2", "NOPE0001", "config", "save"};
+    QTest::newRow("get") << QStringList {"get", "NOPE0001", "user.ini", "--timeout", "2"};
+    QTest::newRow("list") << QStringList {"list", "--seconds", "2"};
+}
+
+void tst_CliDevices::unknownDeviceIsNotFound()
+{
+    QFETCH(QStringList, arguments);
+    const CliRun run = cli(arguments);
+    QVERIFY2(run.finished && run.exitCode == 2, qPrintable(run.describe()));
+    QVERIFY(!run.err.isEmpty());
+}
+
+void tst_CliDevices::interruptClosesTheServers()
+{
+    const QString image = writeImage({}, "image.bin");
+    QVERIFY(!image.isEmpty());
+    QProcess p;
+    // ip netns exec runs the program in its own place: the signal reaches it.
+    p.start(NeroviaTest::NetnsLab::ipProgram(),
+        {"netns", "exec", m_host, cliPath(), "recover", "NOPE0001", image, "--timeout", "60"});
+    QVERIFY(p.waitForStarted());
+    QVERIFY2(QTest::qWaitFor([&] { return bootpPortOpenInHost(); }, 10000),
+        "recover never opened the BOOTP port");
+    ::kill(pid_t(p.processId()), SIGINT);
+    QVERIFY2(p.waitForFinished(10000), "Ctrl+C did not end the program");
+    QCOMPARE(p.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(p.exitCode(), 130);
+    QVERIFY(p.readAllStandardError().contains("interrupted"));
+}
+
+QTEST_GUILESS_MAIN(tst_CliDevices)
+#include "tst_clidevices.moc"
