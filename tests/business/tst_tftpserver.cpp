@@ -31,7 +31,9 @@ private Q_SLOTS:
     void init();
     void cleanup();
 
+    void tftpHpaReadsImageByteExact_data();
     void tftpHpaReadsImageByteExact();
+    void curlReadsImageByteExact_data();
     void curlReadsImageByteExact();
     void tftpHpaAskingAnotherFileGetsError1();
     void bsizeIsCappedWithOack_data();
@@ -134,7 +136,7 @@ bool tst_TftpServer::runClient(const QStringList &args, QString *output)
     if (!finished.wait(60000))
         return false;
     if (output)
-        *output = QString::fromLocal8Bit(p->readAllStandardOutput() + p->readAllStandardError());
+        *output = QString::fromLocal8Bit(p->readAll());
     return p->exitStatus() == QProcess::NormalExit && p->exitCode() == 0;
 }
 
@@ -144,15 +146,31 @@ static QByteArray fileBytes(const QString &path)
     return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
 }
 
+static void imageSizes()
+{
+    QTest::addColumn<int>("size");
+    QTest::newRow("empty") << 0;
+    QTest::newRow("511") << 511;
+    QTest::newRow("512") << 512;
+    QTest::newRow("2048: empty block 5") << 2048;
+    QTest::newRow("300 KiB + 77") << 300 * 1024 + 77;
+}
+
+void tst_TftpServer::tftpHpaReadsImageByteExact_data()
+{
+    imageSizes();
+}
+
 void tst_TftpServer::tftpHpaReadsImageByteExact()
 {
-    const QString image = writeImage(300 * 1024 + 77);
+    QFETCH(int, size);
+    const QString image = writeImage(size);
     m_server->setFileName(image);
     QSignalSpy finished(m_server.get(), &CTftpServer::transferFinished);
     QSignalSpy started(m_server.get(), &CTftpServer::transferStarted);
     m_server->start();
     QCOMPARE(m_server->errorCode(), 0);
-    const QString out = m_dir.filePath(QStringLiteral("hpa.out"));
+    const QString out = m_dir.filePath(QStringLiteral("hpa%1.out").arg(size));
     QString output;
     QVERIFY2(runClient({QStringLiteral("tftp"), QStringLiteral("-m"), QStringLiteral("binary"),
                            serverAddress.toString(), QStringLiteral("-c"), QStringLiteral("get"),
@@ -166,13 +184,19 @@ void tst_TftpServer::tftpHpaReadsImageByteExact()
     QVERIFY(!m_server->isRunning());
 }
 
+void tst_TftpServer::curlReadsImageByteExact_data()
+{
+    imageSizes();
+}
+
 void tst_TftpServer::curlReadsImageByteExact()
 {
-    const QString image = writeImage(2048 * 10);
+    QFETCH(int, size);
+    const QString image = writeImage(size);
     m_server->setFileName(image);
     QSignalSpy finished(m_server.get(), &CTftpServer::transferFinished);
     m_server->start();
-    const QString out = m_dir.filePath(QStringLiteral("curl.out"));
+    const QString out = m_dir.filePath(QStringLiteral("curl%1.out").arg(size));
     QString output;
     QVERIFY2(runClient({QStringLiteral("curl"), QStringLiteral("-sS"), QStringLiteral("-o"), out,
                            QStringLiteral("tftp://10.77.0.1/") + remoteName},
