@@ -19,7 +19,6 @@ struct Transaction
     bool active = false;
     int method = 0;
     int version = 11;
-    QString signature; // what datagram 1 said, to recognise a repeat of it
     QString fileName;
     QString command;
     QString soapAction;
@@ -572,20 +571,13 @@ QList<QByteArray> CSimDevice::handleRequest(
             d->transactions.erase(d->transactions.begin());
     }
     Transaction &t = d->transactions[from];
-    QString signature = QStringLiteral("%1|%2|").arg(r.method()).arg(r.version()) + r.piece();
-    const QMap<QString, QString> headers = r.headers();
-    for (auto it = headers.cbegin(); it != headers.cend(); ++it)
-        signature += QLatin1Char('|') + it.key() + QLatin1Char('=') + it.value();
-
     if (seq == 1) {
-        if (t.active && !r.isResend() && t.signature == signature && t.sent.contains(1)
-            && t.lastSeq == 1 && !t.stalled)
-            return {t.sent.value(1)};
+        // Datagram 1 always starts over: the host sends it again both when our reply got lost
+        // and when the reply's content was bad, and only a fresh answer serves both.
         t = Transaction();
         t.active = true;
         t.method = r.method();
         t.version = r.version();
-        t.signature = signature;
         t.fileName = r.header(QStringLiteral("FILE-NAME"));
         t.command = r.header(QStringLiteral("CLI-CMD"));
         t.soapAction = r.header(QStringLiteral("SOAPACTION"));

@@ -34,6 +34,8 @@ private Q_SLOTS:
     void imageWriterMakesImagesTheHostAccepts();
     void bootLoaderIsRecognised();
     void completeUpgrade();
+    void clientRecoversFromFaults_data();
+    void clientRecoversFromFaults();
 
 private:
     bool startSim(const QStringList &args);
@@ -53,6 +55,7 @@ void tst_DevSimHost::initTestCase()
     qRegisterMetaType<CIpInterface>();
     qRegisterMetaType<CBootLoaderDevice>();
     qRegisterMetaType<CMdapClient::Error>();
+    qRegisterMetaType<CMdapClient::Warning>();
     qRegisterMetaType<CBootLoaderClient::Error>();
 }
 
@@ -296,6 +299,66 @@ void tst_DevSimHost::completeUpgrade()
     const QString text = finished.first().at(2).toString();
     QVERIFY2(text.contains(QStringLiteral("_BUILD:5.4.0.1.3")), qPrintable(text));
     QVERIFY2(text.contains(QStringLiteral("_BUILDVARIANT:CC")), qPrintable(text));
+}
+
+void tst_DevSimHost::clientRecoversFromFaults_data()
+{
+    QTest::addColumn<QStringList>("args");
+    QTest::addColumn<int>("warning");
+    QTest::addColumn<bool>("finishes");
+    QTest::addColumn<bool>("info");
+    QTest::newRow("abort once") << QStringList {QStringLiteral("--abort-once")}
+                                << int(CMdapClient::DeviceAbortedRequest) << true << false;
+    QTest::newRow("bad checksum once") << QStringList {QStringLiteral("--bad-checksum-once")}
+                                       << int(CMdapClient::WrongContentChecksum) << true << false;
+    QTest::newRow("bad checksum once, one datagram")
+        << QStringList {QStringLiteral("--bad-checksum-once")}
+        << int(CMdapClient::WrongContentChecksum) << true << true;
+    QTest::newRow("ignore first 3")
+        << QStringList {QStringLiteral("--ignore-first"), QStringLiteral("3")}
+        << int(CMdapClient::ReplyTimeout) << true << false;
+    QTest::newRow("stall after 1")
+        << QStringList {QStringLiteral("--stall-after"), QStringLiteral("1")}
+        << int(CMdapClient::ReplyTimeout) << false << false;
+}
+
+void tst_DevSimHost::clientRecoversFromFaults()
+{
+    QFETCH(QStringList, args);
+    QFETCH(int, warning);
+    QFETCH(bool, finishes);
+    QFETCH(bool, info);
+    QFile f(dir->filePath(QStringLiteral("f.ini")));
+    QVERIFY(f.open(QIODevice::WriteOnly));
+    f.write(QByteArray(3000, 'f'));
+    f.close();
+    QVERIFY(startSim(
+        args + QStringList {QStringLiteral("--file"), QStringLiteral("f.ini=") + f.fileName()}));
+    CMdapClient client(12);
+    QSignalSpy finished(&client, &CMdapClient::requestFinished);
+    QSignalSpy failed(&client, &CMdapClient::requestFailed);
+    QSignalSpy warnings(&client, &CMdapClient::warning);
+    CMdapRequest download(CMdapHeader::DownloadFile, 12);
+    download.setToAnt(QStringLiteral("NVSIM0001"));
+    download.setFileName(QStringLiteral("f.ini"));
+    CMdapRequest infoRequest(CMdapHeader::Info, 12);
+    infoRequest.setToAnt(QStringLiteral("NVSIM0001"));
+    QVERIFY(client.sendRequest(info ? infoRequest : download));
+    QVERIFY(QTest::qWaitFor([&] { return !finished.isEmpty() || !failed.isEmpty(); }, 20000));
+    QCOMPARE(!finished.isEmpty(), finishes);
+    if (info)
+        QVERIFY(finished.first().at(2).toString().contains(QStringLiteral("_BUILD:")));
+    else if (finishes)
+        QCOMPARE(finished.first().at(2).toString(), QString(3000, QLatin1Char('f')));
+    else
+        QCOMPARE(failed.first().at(0).value<CMdapClient::Error>(), CMdapClient::RetriesExhausted);
+    bool seen = false;
+    for (const QList<QVariant> &w : std::as_const(warnings))
+        seen = seen || w.at(0).value<CMdapClient::Warning>() == CMdapClient::Warning(warning);
+    QVERIFY2(seen,
+        qPrintable(QStringLiteral("%1 warnings, none %2")
+                       .arg(warnings.size())
+                       .arg(CMdapClient::warningText(warning))));
 }
 
 QTEST_GUILESS_MAIN(tst_DevSimHost)
