@@ -6,6 +6,7 @@
 #include "bootpclient.h"
 #include "bootpserver.h"
 #include "bootptestdata.h"
+#include "ipmonitor.h"
 #include "netnslab.h"
 #include "testsupport.h"
 #include "tftptestclient.h"
@@ -364,6 +365,12 @@ void tst_BootLoaderClient::replyDissectedByTshark()
     QCOMPARE(reply,
         QStringLiteral("10.77.0.65|10.77.0.64|0xcafe0001|00:12:a3:b4:c5:d6|"
                        "VTL2400W_5.2.0.8.1.bin|255.255.255.0|VTL240|68"));
+    QString hostName;
+    {
+        const CIpMonitor monitor;
+        hostName = CIpMonitor::hostConfig().hostName().left(63);
+    }
+    QCOMPARE(fields(QStringLiteral("dhcp.type == 2"), {QStringLiteral("dhcp.server")}), hostName);
     QCOMPARE(fields(QStringLiteral("_ws.malformed || _ws.expert.severity >= error"),
                  {QStringLiteral("frame.number")}),
         QString());
