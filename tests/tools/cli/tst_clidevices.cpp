@@ -9,6 +9,7 @@
 #include <QJsonObject>
 #include <QProcess>
 #include <QRandomGenerator>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -45,6 +46,7 @@ private Q_SLOTS:
     void cleanup();
     void listFindsThreeDevicesOneInBootloader();
     void infoOnLockedDevice();
+    void passwordAskedOnTerminalWithoutEcho();
     void execPrintsTheOutput();
     void getAndPutRoundTrip();
     void recoverBringsBootloaderDeviceBack();
@@ -241,6 +243,43 @@ void tst_CliDevices::infoOnLockedDevice()
     const int requests = events("lock", "request").size();
     QCOMPARE(cli({"info", "LOCK0001", "--password", "s3cret"}).exitCode, 1);
     QCOMPARE(events("lock", "request").size(), requests);
+}
+
+void tst_CliDevices::passwordAskedOnTerminalWithoutEcho()
+{
+    const QString script = QStandardPaths::findExecutable("script");
+    QVERIFY2(!script.isEmpty(), "script (util-linux) is missing");
+    QVERIFY(startSim({"--id-prefix", "LOCK", "--user", "admin", "--password", "s3cret"}, "lock"));
+    // script gives the program a terminal of its own; the password is typed once the
+    // prompt shows, as a person would.
+    const QString command = QStringList {NeroviaTest::NetnsLab::ipProgram(), "netns", "exec",
+        m_host, cliPath(), "info", "LOCK0001", "--user", "admin"}
+                                .join(' ');
+    QProcess p;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.remove("NEROVIA_PASSWORD");
+    p.setProcessEnvironment(env);
+    p.start(script, {"-qec", command, "/dev/null"});
+    QVERIFY(p.waitForStarted());
+    QByteArray seen;
+    QVERIFY2(QTest::qWaitFor(
+                 [&] {
+                     seen += p.readAllStandardOutput();
+                     return seen.contains("Password for admin@LOCK0001: ");
+                 },
+                 20000),
+        seen.constData());
+    p.write("s3cret\n");
+    QVERIFY(p.waitForFinished(30000));
+    seen += p.readAllStandardOutput();
+    QCOMPARE(p.exitCode(), 0);
+    QVERIFY2(seen.contains("_BOARD_NAME: NVR4410B"), seen.constData());
+    QVERIFY2(!seen.contains("s3cret"), "the password was echoed");
+    // The device was asked twice: first without, then with the typed password.
+    const QList<QJsonObject> requests = events("lock", "request");
+    QCOMPARE(requests.size(), 2);
+    QVERIFY(!requests.first().value("credentials").toBool());
+    QVERIFY(requests.last().value("credentials").toBool());
 }
 
 void tst_CliDevices::execPrintsTheOutput()

@@ -1,3 +1,4 @@
+#include "clioutput.h"
 #include "clirunner.h"
 #include "hostprobe.h"
 #include "passwordsource.h"
@@ -21,6 +22,8 @@ private Q_SLOTS:
     void formatBytes_data();
     void formatBytes();
     void barLine();
+    void progressModes_data();
+    void progressModes();
     void passwordFirstLine_data();
     void passwordFirstLine();
     void passwordFromFileBeforeEnvironment();
@@ -130,6 +133,68 @@ void tst_CliParts::barLine()
     QCOMPARE(CProgressPrinter::percent(-1, 10), 0);
     QCOMPARE(CProgressPrinter::barLine(50, 32768, 65536, 12595.2, 10),
         QString("[#####.....]  50%  32.0 KiB/64.0 KiB  12.3 KiB/s"));
+}
+
+namespace {
+
+QByteArray fileContent(std::FILE *f)
+{
+    std::fflush(f);
+    std::rewind(f);
+    QByteArray bytes;
+    char buffer[4096];
+    size_t n = 0;
+    while ((n = std::fread(buffer, 1, sizeof buffer, f)) > 0)
+        bytes.append(buffer, int(n));
+    return bytes;
+}
+
+} // namespace
+
+void tst_CliParts::progressModes_data()
+{
+    QTest::addColumn<int>("mode");
+    QTest::addColumn<int>("lines");
+    QTest::addColumn<QByteArray>("first");
+    QTest::addColumn<QByteArray>("last");
+    // 0..1000 in steps of 50: the bar redraws every time, lines come at every tenth.
+    QTest::newRow("bar") << int(CProgressPrinter::ModeBar) << 1 << QByteArray("\r[..........]   0%")
+                         << QByteArray("[##########] 100%  1000 B/1000 B");
+    QTest::newRow("lines") << int(CProgressPrinter::ModeLines) << 11
+                           << QByteArray("transfer: 0% 0 B/1000 B")
+                           << QByteArray("transfer: 100% 1000 B/1000 B");
+    QTest::newRow("json") << int(CProgressPrinter::ModeJson) << 21
+                          << QByteArray("{\"bytes_per_second\":")
+                          << QByteArray("\"done\":1000,\"event\":\"progress\",\"percent\":100,"
+                                        "\"phase\":\"transfer\",\"total\":1000}");
+}
+
+void tst_CliParts::progressModes()
+{
+    QFETCH(int, mode);
+    QFETCH(int, lines);
+    QFETCH(QByteArray, first);
+    QFETCH(QByteArray, last);
+    std::FILE *out = std::tmpfile();
+    QVERIFY(out);
+    CCliOutput output(out, out);
+    output.setJson(mode == CProgressPrinter::ModeJson);
+    CProgressPrinter printer(&output);
+    printer.setMode(CProgressPrinter::Mode(mode));
+    printer.setBarWidth(10);
+    printer.begin("transfer");
+    for (int done = 0; done <= 1000; done += 50)
+        printer.update(done, 1000);
+    printer.end();
+    const QByteArray text = fileContent(out);
+    std::fclose(out);
+    QCOMPARE(text.count('\n'), lines);
+    QVERIFY2(text.startsWith(first), text.constData());
+    const QList<QByteArray> parts
+        = text.trimmed().split(mode == CProgressPrinter::ModeBar ? '\r' : '\n');
+    const bool matches = mode == CProgressPrinter::ModeJson ? parts.last().endsWith(last)
+                                                            : parts.last().startsWith(last);
+    QVERIFY2(matches, text.constData());
 }
 
 void tst_CliParts::passwordFirstLine_data()
