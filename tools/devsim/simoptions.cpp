@@ -123,7 +123,7 @@ QList<QCommandLineOption> makeOptions()
             QStringLiteral("1.2")),
         opt("mdap10-only", "Speak protocol version 1.0 only (group 239.255.255.0:65000)."),
         opt("reply-unicast",
-            "Send replies to the requester's address at the group's port "
+            "Send replies to the requester's address and port (as in TO-HOST) "
             "instead of to the group."),
         opt("bootloader-version", "Bootloader version x.y.z.", "version", d.bootLoaderVersion),
         opt("sea-version", "SEA version number.", "n", n.arg(d.seaVersion)),
