@@ -50,7 +50,7 @@ public:
     QElapsedTimer sent;
 
     void slotHandleEchoRequest();
-    void readReplies();
+    void readReplies(bool atDeadline);
     void finish(bool success);
     void release();
 };
@@ -74,21 +74,26 @@ void CIcmpPrivate::slotHandleEchoRequest()
         return;
     }
     notifier = new QSocketNotifier(qintptr(fd), QSocketNotifier::Read, owner);
-    QObject::connect(notifier, &QSocketNotifier::activated, owner, [this] { readReplies(); });
+    QObject::connect(notifier, &QSocketNotifier::activated, owner, [this] { readReplies(false); });
     deadline = new QTimer(owner);
     deadline->setSingleShot(true);
-    QObject::connect(deadline, &QTimer::timeout, owner, [this] { finish(false); });
+    // A reply may already wait in the socket while the event loop runs the timer first: one
+    // last read before the probe counts as unanswered.
+    QObject::connect(deadline, &QTimer::timeout, owner, [this] { readReplies(true); });
     deadline->start(qMax(0, timeout));
 }
 
-void CIcmpPrivate::readReplies()
+void CIcmpPrivate::readReplies(bool atDeadline)
 {
     quint32 from = 0;
     QByteArray data;
     const IcmpEngine::Outcome outcome
         = IcmpEngine::receiveEcho(fd, engineKind, id, sequence, &from, &data);
-    if (outcome == IcmpEngine::Pending)
+    if (outcome == IcmpEngine::Pending) {
+        if (atDeadline)
+            finish(false);
         return;
+    }
     if (outcome == IcmpEngine::Failure) {
         qCDebug(lcIcmp) << "echo to" << target.toString(false)
                         << "failed:" << qt_error_string(errno);
