@@ -51,6 +51,7 @@ private Q_SLOTS:
     void getAndPutRoundTrip();
     void recoverBringsBootloaderDeviceBack();
     void recoverRefusesIncompatibleImage();
+    void recoverWithoutPrivilegeIsAHostFailure();
     void unknownDeviceIsNotFound_data();
     void unknownDeviceIsNotFound();
     void interruptClosesTheServers();
@@ -424,6 +425,48 @@ void tst_CliDevices::recoverRefusesIncompatibleImage()
     const CliRun oper = cli({"recover", "NVSIM0001", fits, "--timeout", "3"});
     QVERIFY2(oper.exitCode == 2, qPrintable(oper.describe()));
     QVERIFY(oper.err.contains("operational software"));
+}
+
+void tst_CliDevices::recoverWithoutPrivilegeIsAHostFailure()
+{
+    const QString setpriv = QStandardPaths::findExecutable("setpriv");
+    QVERIFY2(!setpriv.isEmpty(), "setpriv (util-linux) is missing");
+    QVERIFY(startSim({"--bootloader", "--id-prefix", "BOOT", "--bootp-interval", "500"}, "boot"));
+    // Copies other users can reach: the build folder may be closed to them.
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QFile::Permissions open = QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner
+        | QFile::ReadGroup | QFile::ExeGroup | QFile::ReadOther | QFile::ExeOther;
+    QVERIFY(QFile::setPermissions(dir.path(), open));
+    const QString copy = dir.filePath("nerovia-cli");
+    QVERIFY(QFile::copy(cliPath(), copy));
+    QVERIFY(QFile::setPermissions(copy, open));
+    const QString image = dir.filePath("image.bin");
+    QVERIFY(QFile::copy(writeImage({}, "image.bin"), image));
+    QVERIFY(QFile::setPermissions(image, open));
+
+    QStringList prefix = inHost();
+    prefix << setpriv << "--reuid=65534"
+           << "--regid=65534"
+           << "--clear-groups"
+           << "--inh-caps=-all"
+           << "--";
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("HOME", dir.path());
+    const CliRun run
+        = runCli(prefix, {"recover", "BOOT0001", image, "--timeout", "20"}, 60000, env, {}, copy);
+    QVERIFY2(run.finished && run.exitCode == 5, qPrintable(run.describe()));
+    QVERIFY2(run.err.contains("cannot listen for bootloaders") && run.err.contains("check"),
+        qPrintable(run.describe()));
+    QVERIFY(events("boot", "address").isEmpty());
+
+    // Without privilege the operational commands still work, and list says what it misses.
+    QVERIFY(startSim({}, "oper"));
+    const CliRun list = runCli(prefix, {"list", "--seconds", "2", "--json"}, 60000, env, {}, copy);
+    QVERIFY2(list.exitCode == 0, qPrintable(list.describe()));
+    QCOMPARE(list.result().value("devices").toArray().size(), 1);
+    QVERIFY2(list.err.contains("devices in their bootloader cannot be heard"),
+        qPrintable(list.describe()));
 }
 
 void tst_CliDevices::unknownDeviceIsNotFound_data()
