@@ -1,5 +1,6 @@
 #include "application.h"
 #include "startup.h"
+#include "wizardlaunch.h"
 
 int main(int argc, char **argv)
 {
@@ -8,6 +9,5 @@ int main(int argc, char **argv)
     const CStartup::Result startup = CStartup::run(app, app.arguments());
     if (!startup.launch)
         return startup.exitCode;
-    // The wizard window joins here; until it does, start-up ends after the translators.
-    return 0;
+    return launchWizard(startup.deviceFilter);
 }

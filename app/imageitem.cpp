@@ -1,0 +1,5 @@
+#include "imageitem.h"
+
+CImageItem::CImageItem(QTreeWidget *view)
+    : QTreeWidgetItem(view)
+{ }

@@ -1,0 +1,311 @@
+#include "mywizard.h"
+
+#include "application.h"
+#include "bootloaderimage.h"
+#include "configuration.h"
+#include "devauthhandler.h"
+#include "pagecompletionimpl.h"
+#include "pagedeviceimpl.h"
+#include "pagediscoverimpl.h"
+#include "pagefailedimpl.h"
+#include "pagelicenseimpl.h"
+#include "pagenotfoundimpl.h"
+#include "pageoverviewimpl.h"
+#include "pageselectdeviceimpl.h"
+#include "pageselectimageimpl.h"
+#include "pageupgradeimpl.h"
+#include "pagewelcomeimpl.h"
+#include "wizardhelpers_p.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QImageReader>
+#include <QLoggingCategory>
+
+Q_LOGGING_CATEGORY(lcWizard, "nerovia.app.wizard")
+
+class CMyWizardPrivate
+{
+public:
+    QList<CNeroviaDev> foundDevices;
+    CNeroviaDev selectedDevice;
+    QString deviceFilter;
+    CBootLoaderImage imageFile;
+    int upgradeResult = 0;
+    int upgradeResultDetail = 0;
+    CWizardPage *pages[CMyWizard::PageCount] = {};
+};
+
+namespace {
+
+QString configText(const char *key)
+{
+    CApplication *app = CApplication::instance();
+    if (!app)
+        return QStringLiteral("default");
+    return app->configuration().stringValue(QLatin1String(key), QStringLiteral("default"));
+}
+
+// Configured pictures are files beside the program; the value is only ever a file name in
+// that directory, never a path that leads elsewhere.
+QPixmap configPicture(const QString &value)
+{
+    CApplication *app = CApplication::instance();
+    const QString dir = app ? app->exeDir() : QCoreApplication::applicationDirPath();
+    const QString name = QFileInfo(value).fileName();
+    if (name.isEmpty() || name != value) {
+        qCWarning(lcWizard, "configured picture is not a plain file name, ignored");
+        return QPixmap();
+    }
+    return QPixmap(QDir(dir).filePath(name));
+}
+
+} // namespace
+
+CMyWizard::CMyWizard(QWidget *parent, const char *name)
+    : CWizard(parent, name)
+    , d(new CMyWizardPrivate)
+{
+    d->pages[PageWelcome] = new CPageWelcomeImpl(this);
+    d->pages[PageLicense] = new CPageLicenseImpl(this);
+    d->pages[PageDiscover] = new CPageDiscoverImpl(this);
+    d->pages[PageNotFound] = new CPageNotFoundImpl(this);
+    d->pages[PageSelectDevice] = new CPageSelectDeviceImpl(this);
+    d->pages[PageDevice] = new CPageDeviceImpl(this);
+    d->pages[PageSelectImage] = new CPageSelectImageImpl(this);
+    d->pages[PageOverview] = new CPageOverviewImpl(this);
+    d->pages[PageUpgrade] = new CPageUpgradeImpl(this);
+    d->pages[PageFailed] = new CPageFailedImpl(this);
+    d->pages[PageCompletion] = new CPageCompletionImpl(this);
+    for (CWizardPage *page : d->pages)
+        addPage(page);
+
+    d->pages[PageFailed]->setAppropriate(false);
+    if (WizardHelpers::hasProperty("GuiTest"))
+        d->pages[PageFailed]->setAppropriate(true);
+
+    auto *welcome = static_cast<CPageWelcomeImpl *>(d->pages[PageWelcome]);
+    auto *completion = static_cast<CPageCompletionImpl *>(d->pages[PageCompletion]);
+    welcome->setTitle(configText("WelcomeTitle"));
+    welcome->setSubTitle(configText("WelcomeSubTitle"));
+    QString value = configText("NeroviaBitmap");
+    if (value != QLatin1String("default"))
+        welcome->setProductPixmap(configPicture(value));
+    value = configText("LogoBitmap");
+    if (value != QLatin1String("default"))
+        setLogoPixmap(configPicture(value));
+    value = configText("WizardIconInternal");
+    if (value != QLatin1String("default")) {
+        const QPixmap pixmap = configPicture(value);
+        for (int i = PageLicense; i <= PageFailed; ++i)
+            d->pages[i]->setPixmap(pixmap);
+    }
+    value = configText("WizardBitmap");
+    if (value != QLatin1String("default")) {
+        const QPixmap pixmap = configPicture(value);
+        completion->setPixmap(pixmap);
+        welcome->setPixmap(pixmap);
+    }
+    value = configText("WizardIcon");
+    if (value != QLatin1String("default")) {
+        const QPixmap pixmap = configPicture(value);
+        completion->setIcon(pixmap);
+        welcome->setIcon(pixmap);
+    }
+}
+
+CMyWizard::~CMyWizard()
+{
+    d->imageFile.close();
+}
+
+CWizardPage *CMyWizard::nextPage(CWizardPage *current, CWizardPage *next)
+{
+    if (WizardHelpers::hasProperty("GuiTest"))
+        return next;
+    if (!current)
+        return next;
+
+    if (current->inherits("CPageDiscover")) {
+        if (WizardHelpers::hasProperty("expertMode")) {
+            d->pages[PageNotFound]->setAppropriate(false);
+            d->pages[PageDevice]->setAppropriate(false);
+            d->pages[PageSelectDevice]->setAppropriate(true);
+        } else if (d->foundDevices.isEmpty()) {
+            d->pages[PageNotFound]->setAppropriate(true);
+        } else if (d->foundDevices.size() == 1) {
+            d->pages[PageNotFound]->setAppropriate(false);
+            d->pages[PageSelectDevice]->setAppropriate(false);
+            d->pages[PageDevice]->setAppropriate(true);
+            selectDevice(d->foundDevices.first());
+        } else {
+            d->pages[PageNotFound]->setAppropriate(false);
+            d->pages[PageDevice]->setAppropriate(false);
+            d->pages[PageSelectDevice]->setAppropriate(true);
+        }
+        return next;
+    }
+    if (current->inherits("CPageLicense")) {
+        current->setAppropriate(false);
+        return next;
+    }
+    if (current->inherits("CPageDevice") || current->inherits("CPageSelectDevice")) {
+        if (!d->selectedDevice.isAccessGranted()) {
+            setCursor(Qt::WaitCursor);
+            setEnabled(false);
+            auto *auth = new CDevAuthHandler(this, &d->selectedDevice);
+            connect(auth, &CDevAuthHandler::authenticated, this, &CMyWizard::slotAuthenticated);
+            connect(auth, &CDevAuthHandler::authenticationFailed, this,
+                &CMyWizard::slotAuthenticationFailed);
+            connect(auth, &CDevAuthHandler::authenticationCanceled, this,
+                &CMyWizard::slotAuthenticationFailed);
+            auth->start();
+            return current;
+        }
+        d->pages[PageSelectImage]->setAppropriate(true);
+        return next;
+    }
+    if (current->inherits("CPageUpgrade")) {
+        d->pages[PageFailed]->setAppropriate(false);
+        // The new software already runs when only the restore of the configuration was
+        // refused: that still counts as a completed upgrade.
+        if (d->upgradeResult == 0
+            || (d->upgradeResult == CNeroviaDev::ErrorAuthentication
+                && d->upgradeResultDetail > CPageUpgradeImpl::StepStartup))
+            return next;
+        d->pages[PageFailed]->setAppropriate(true);
+        return next;
+    }
+    if (current->inherits("CPageCompletion")) {
+        if (WizardHelpers::property("AutoRun").contains(QLatin1String("continue")))
+            return d->pages[PageDiscover];
+        return next;
+    }
+    return next;
+}
+
+void CMyWizard::aboutToShowPage(CWizardPage *page)
+{
+    if (!page)
+        return;
+    if (page->inherits("CPageOverview")) {
+        WizardHelpers::setProperty("upgradeRequired", QStringLiteral("1"));
+        const CNeroviaDev &device = d->selectedDevice;
+        if (!WizardHelpers::hasProperty("expertMode") && !WizardHelpers::hasProperty("forceUpgrade")
+            && device.build(false) == d->imageFile.version() && device.isOperational()
+            && device.property(QStringLiteral("_BUILDVARIANT")) == d->imageFile.buildVariant()) {
+            WizardHelpers::setProperty("upgradeRequired", QStringLiteral("0"));
+            d->pages[PageUpgrade]->setAppropriate(false);
+        } else {
+            d->pages[PageUpgrade]->setAppropriate(true);
+        }
+    } else if (page->inherits("CPageCompletion")) {
+        WizardHelpers::setProperty("finished", QStringLiteral("1"));
+    }
+}
+
+bool CMyWizard::canClose()
+{
+    if (WizardHelpers::hasProperty("finished"))
+        return true;
+    return CApplication::messageBox(this,
+               tr("The Wizard has not finished upgrading your Nerovia. \n\n"
+                  "Are you sure you want to close the Wizard?"),
+               CApplication::Information, CApplication::Yes, CApplication::No)
+        == CApplication::Yes;
+}
+
+const QList<CNeroviaDev> &CMyWizard::foundDevices() const
+{
+    return d->foundDevices;
+}
+
+void CMyWizard::addFoundDevice(const CNeroviaDev &device)
+{
+    d->foundDevices.append(device);
+}
+
+void CMyWizard::removeFoundDevice(const CNeroviaDev &device)
+{
+    for (qsizetype i = 0; i < d->foundDevices.size(); ++i) {
+        if (d->foundDevices.at(i) == device) {
+            d->foundDevices.removeAt(i);
+            return;
+        }
+    }
+}
+
+void CMyWizard::clearFoundDevices()
+{
+    d->foundDevices.clear();
+    d->selectedDevice = CNeroviaDev();
+}
+
+CNeroviaDev &CMyWizard::selectedDevice()
+{
+    return d->selectedDevice;
+}
+
+void CMyWizard::selectDevice(const CNeroviaDev &device)
+{
+    if (device.antId() != d->selectedDevice.antId())
+        d->selectedDevice = device;
+}
+
+QString CMyWizard::deviceFilter() const
+{
+    return d->deviceFilter;
+}
+
+void CMyWizard::setDeviceFilter(const QString &filter)
+{
+    d->deviceFilter = filter;
+}
+
+CBootLoaderImage &CMyWizard::imageFile()
+{
+    return d->imageFile;
+}
+
+bool CMyWizard::openImageFile(const QString &fileName)
+{
+    d->imageFile.close();
+    if (fileName.isEmpty())
+        return true;
+    d->imageFile.setFileName(fileName);
+    return d->imageFile.open(QIODevice::ReadOnly);
+}
+
+void CMyWizard::setUpgradeResult(int result, int detail)
+{
+    d->upgradeResult = result;
+    d->upgradeResultDetail = detail;
+}
+
+int CMyWizard::upgradeResult() const
+{
+    return d->upgradeResult;
+}
+
+int CMyWizard::upgradeResultDetail() const
+{
+    return d->upgradeResultDetail;
+}
+
+QPixmap CMyWizard::picture(const QString &name)
+{
+    return QPixmap(QStringLiteral(":/app/res/") + name);
+}
+
+void CMyWizard::slotAuthenticated()
+{
+    unsetCursor();
+    setEnabled(true);
+    slotNext();
+}
+
+void CMyWizard::slotAuthenticationFailed()
+{
+    unsetCursor();
+    setEnabled(true);
+}

@@ -1,0 +1,78 @@
+#ifndef MYWIZARD_H
+#define MYWIZARD_H
+
+#include "neroviadev.h"
+#include "wizard.h"
+
+#include <QList>
+#include <QPixmap>
+
+#include <memory>
+
+class CBootLoaderImage;
+class CMyWizardPrivate;
+
+/// The upgrade wizard window: its eleven pages, the data they share (devices found, the
+/// device chosen, the image file, the outcome of the upgrade) and the page flow.
+class CMyWizard : public CWizard
+{
+    Q_OBJECT
+
+public:
+    /// Page positions in the page list.
+    enum PageIndex {
+        PageWelcome = 0,
+        PageLicense,
+        PageDiscover,
+        PageNotFound,
+        PageSelectDevice,
+        PageDevice,
+        PageSelectImage,
+        PageOverview,
+        PageUpgrade,
+        PageFailed,
+        PageCompletion,
+        PageCount
+    };
+
+    explicit CMyWizard(QWidget *parent = nullptr, const char *name = nullptr);
+    ~CMyWizard() override;
+
+    CWizardPage *nextPage(CWizardPage *current, CWizardPage *next) override;
+    void aboutToShowPage(CWizardPage *page) override;
+    bool canClose() override;
+
+    const QList<CNeroviaDev> &foundDevices() const;
+    void addFoundDevice(const CNeroviaDev &device);
+    void removeFoundDevice(const CNeroviaDev &device);
+    /// Also forgets the selected device.
+    void clearFoundDevices();
+
+    CNeroviaDev &selectedDevice();
+    /// Copies device unless it has the identifier of the one already selected.
+    void selectDevice(const CNeroviaDev &device);
+
+    QString deviceFilter() const;
+    void setDeviceFilter(const QString &filter);
+
+    CBootLoaderImage &imageFile();
+    /// Closes the image; an empty name leaves it closed and gives true.
+    bool openImageFile(const QString &fileName);
+
+    void setUpgradeResult(int result, int detail);
+    int upgradeResult() const;
+    int upgradeResultDetail() const;
+
+    /// One of the program's own pictures, by file name.
+    static QPixmap picture(const QString &name);
+
+public Q_SLOTS:
+    void slotAuthenticated();
+    void slotAuthenticationFailed();
+
+private:
+    Q_DISABLE_COPY(CMyWizard)
+    std::unique_ptr<CMyWizardPrivate> const d;
+};
+
+#endif // MYWIZARD_H

@@ -1,0 +1,66 @@
+#include "pagecompletionimpl.h"
+
+#include "mywizard.h"
+#include "wizardhelpers_p.h"
+
+#include <QLabel>
+#include <QPointer>
+#include <QTimer>
+
+CPageCompletionImpl::CPageCompletionImpl(QWidget *parent, const char *name)
+    : CPageCompletion(parent, name)
+{
+    const QString autoRun = WizardHelpers::property("AutoRun");
+    if (!autoRun.isEmpty() && autoRun.contains(QLatin1String("continue"))) {
+        setEnabledNext(true);
+        setEnabledCancel(true);
+        setEnabledFinish(false);
+    }
+}
+
+CPageCompletionImpl::~CPageCompletionImpl() = default;
+
+void CPageCompletionImpl::setActive()
+{
+    auto *wiz = qobject_cast<CMyWizard *>(wizard());
+    if (!wiz)
+        return;
+    const CNeroviaDev &device = wiz->selectedDevice();
+    labelName->setText(device.name());
+    labelSerialNo->setText(device.antId());
+    labelVersion->setText(device.build(true));
+    auto prop = [&device](const char *key) { return device.property(QLatin1String(key)); };
+    if (device.isFactoryConfig()) {
+        labelConfig->setText(prop("CONF_DESCRIPTION") + QLatin1Char('\n') + prop("CONF_SERVICE"));
+    } else {
+        labelConfig->setText(prop("CONF_REGION") + QLatin1String("; ") + prop("CONF_PROVIDER")
+            + QLatin1String("; ") + prop("CONF_SERVICE") + QLatin1Char('\n')
+            + prop("CONF_DESCRIPTION"));
+    }
+    pixmapWarning->hide();
+    labelWarning->hide();
+    if (wiz->upgradeResult() == CNeroviaDev::ErrorAuthentication) {
+        labelWarning->setText(tr("Because your Nerovia was password protected, the Wizard was "
+                                 "unable to restore/initialize your configuration."));
+        pixmapWarning->show();
+        labelWarning->show();
+        labelConfig->setText(QStringLiteral("-"));
+        labelVersion->setText(QStringLiteral("-"));
+    }
+
+    const QString autoRun = WizardHelpers::property("AutoRun");
+    if (autoRun.isEmpty())
+        return;
+    if (!autoRun.contains(QLatin1String("wait")) && autoRun.contains(QLatin1String("continue"))) {
+        QPointer<CPageCompletionImpl> self(this);
+        QTimer::singleShot(WizardHelpers::autoRunTimeout(), this, [self] {
+            if (self && self->wizard() && self->wizard()->currentPage() == self)
+                self->pageNext();
+        });
+    }
+    const int count = WizardHelpers::property("AutoRunCnt").toInt() + 1;
+    WizardHelpers::setProperty("AutoRunCnt", QString::number(count));
+    CApplication *app = CApplication::instance();
+    wiz->setWindowTitle(
+        (app ? app->title() : QString()) + QStringLiteral(" - AutoRun:") + QString::number(count));
+}

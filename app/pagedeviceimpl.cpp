@@ -1,0 +1,174 @@
+#include "pagedeviceimpl.h"
+
+#include "devauthhandler.h"
+#include "devdetailsdlg.h"
+#include "devwizard.h"
+#include "mywizard.h"
+#include "wizard.h"
+#include "wizardhelpers_p.h"
+
+#include <QLabel>
+#include <QPointer>
+#include <QTextEdit>
+#include <QTimer>
+
+CPageDeviceImpl::CPageDeviceImpl(QWidget *parent, const char *name)
+    : CPageDevice(parent, name)
+{ }
+
+CPageDeviceImpl::~CPageDeviceImpl() = default;
+
+CNeroviaDev *CPageDeviceImpl::device() const
+{
+    auto *wiz = qobject_cast<CMyWizard *>(wizard());
+    return wiz ? &wiz->selectedDevice() : nullptr;
+}
+
+void CPageDeviceImpl::setActive()
+{
+    CNeroviaDev *dev = device();
+    if (!dev)
+        return;
+    labelName->setText(dev->friendlyName());
+    labelSerialNo->setText(dev->antId());
+    connect(dev, &CNeroviaDev::actionFinished, this, &CPageDeviceImpl::slotDeviceActionFinished,
+        Qt::UniqueConnection);
+    connect(dev, &CNeroviaDev::actionFailed, this, &CPageDeviceImpl::slotDeviceActionFailed,
+        Qt::UniqueConnection);
+    if (dev->isPasswordProtected())
+        dev->getInfo();
+    showDeviceInfo(*dev, 0);
+    if (!WizardHelpers::property("AutoRun").isEmpty()) {
+        QPointer<CPageDeviceImpl> self(this);
+        QTimer::singleShot(WizardHelpers::autoRunTimeout(), this, [self] {
+            if (self && self->wizard() && self->wizard()->currentPage() == self)
+                self->pageNext();
+        });
+    }
+}
+
+void CPageDeviceImpl::killActive()
+{
+    // The later pages drive the same device; its results are no longer this page's.
+    if (CNeroviaDev *dev = device())
+        disconnect(dev, nullptr, this, nullptr);
+    for (QLabel *label : {labelName, labelSerialNo, labelIpAddress, labelBoard, labelVersion})
+        label->clear();
+    labelConfig->clear();
+    labelInfo->hide();
+    imgExclamation->hide();
+}
+
+void CPageDeviceImpl::slotDeviceActionFinished(
+    CNeroviaDev::Action action, const QString &result, const QByteArray &data)
+{
+    Q_UNUSED(result)
+    Q_UNUSED(data)
+    if (action == CNeroviaDev::ActionGetInfo) {
+        if (CNeroviaDev *dev = device())
+            showDeviceInfo(*dev, 0);
+    }
+}
+
+void CPageDeviceImpl::slotDeviceActionFailed(
+    CNeroviaDev::Action action, CNeroviaDev::Error error, const QString &details)
+{
+    Q_UNUSED(action)
+    Q_UNUSED(details)
+    if (CNeroviaDev *dev = device())
+        showDeviceInfo(*dev, error);
+}
+
+void CPageDeviceImpl::showDeviceInfo(const CNeroviaDev &dev, int error)
+{
+    if (error != 0 && error != CNeroviaDev::ErrorAuthentication) {
+        for (QLabel *label : {labelIpAddress, labelBoard, labelVersion})
+            label->setText(QStringLiteral("?"));
+        labelConfig->setPlainText(QStringLiteral("?"));
+        return;
+    }
+    const CIpAddress address = dev.ipAddress(0);
+    labelIpAddress->setText(address.isValid() ? address.toString(false) : QStringLiteral("-"));
+    labelBoard->setText(dev.boardName().isEmpty() ? QStringLiteral("-") : dev.boardName());
+    labelVersion->setText(dev.build(false).isEmpty() ? QStringLiteral("-") : dev.build(false));
+
+    if (!dev.isAccessGranted()) {
+        labelInfo->setText(tr("The device is password protected, not all information is shown."));
+        labelInfo->show();
+        imgExclamation->show();
+        labelConfig->setPlainText(tr("Password Protected"));
+        return;
+    }
+    labelName->setText(dev.friendlyName());
+    if (!dev.isOperational()) {
+        labelInfo->setText(tr("The device is in kernel mode, not all information is shown."));
+        labelInfo->show();
+        imgExclamation->show();
+        labelConfig->setPlainText(CDevWizard(dev).bootLoaderReasons(QStringLiteral(" ")));
+        return;
+    }
+    labelInfo->hide();
+    imgExclamation->hide();
+    auto prop = [&dev](const char *key) { return dev.property(QLatin1String(key)); };
+    if (!prop("CONF_DATE").isEmpty()) {
+        labelConfig->setPlainText(prop("CONF_REGION") + QLatin1String("; ") + prop("CONF_PROVIDER")
+            + QLatin1String("; ") + prop("CONF_SERVICE") + QLatin1Char('\n')
+            + prop("CONF_DESCRIPTION") + QLatin1Char('\n') + prop("CONF_DATE"));
+    } else {
+        labelConfig->setPlainText(
+            prop("CONF_SERVICE") + QLatin1Char('\n') + tr("Factory Defaults"));
+    }
+}
+
+void CPageDeviceImpl::showDetails(const CNeroviaDev &dev)
+{
+    CDevDetailsDlg dialog(this, nullptr, true);
+    dialog.setDevice(dev);
+    dialog.exec();
+}
+
+void CPageDeviceImpl::btnDetails_clicked()
+{
+    if (WizardHelpers::hasProperty("GuiTest")) {
+        showDetails(
+            CNeroviaDev(QStringLiteral("Nerovia xxxx"), QStringLiteral("012345678"), false));
+        return;
+    }
+    CNeroviaDev *dev = device();
+    if (!dev)
+        return;
+    if (dev->isAccessGranted()) {
+        showDetails(*dev);
+        return;
+    }
+    CWizard *window = wizard();
+    if (!window)
+        return;
+    // The window blocks input without greying while the password is asked for.
+    window->setCursor(Qt::WaitCursor);
+    window->setEnabled(false);
+    auto *auth = new CDevAuthHandler(window, dev);
+    connect(auth, &CDevAuthHandler::authenticated, this, &CPageDeviceImpl::slotAuthenticated);
+    connect(auth, &CDevAuthHandler::authenticationFailed, this,
+        &CPageDeviceImpl::slotAuthenticatedFailed);
+    connect(auth, &CDevAuthHandler::authenticationCanceled, this,
+        &CPageDeviceImpl::slotAuthenticatedFailed);
+    auth->start();
+}
+
+void CPageDeviceImpl::slotAuthenticated()
+{
+    slotAuthenticatedFailed();
+    if (CNeroviaDev *dev = device()) {
+        showDeviceInfo(*dev, 0);
+        showDetails(*dev);
+    }
+}
+
+void CPageDeviceImpl::slotAuthenticatedFailed()
+{
+    if (CWizard *window = wizard()) {
+        window->unsetCursor();
+        window->setEnabled(true);
+    }
+}

@@ -1,0 +1,139 @@
+#include "pagediscoverimpl.h"
+
+#include "ipmonitor.h"
+#include "mywizard.h"
+#include "neroviadevfinder.h"
+#include "wizardhelpers_p.h"
+
+#include <QLabel>
+#include <QProgressBar>
+#include <QTimerEvent>
+
+class CPageDiscoverImplPrivate
+{
+public:
+    CIpMonitor monitor;
+    CNeroviaDevFinder finder;
+    int tickCount = 0;
+    int timerId = 0;
+    int minimumSearchTime = CPageDiscoverImpl::MinimumSearchSeconds;
+    int totalTicks = CPageDiscoverImpl::SearchTicks;
+};
+
+CPageDiscoverImpl::CPageDiscoverImpl(QWidget *parent, const char *name)
+    : CPageDiscover(parent, name)
+    , d(new CPageDiscoverImplPrivate)
+{
+    labelRemark->hide();
+    progressDiscover->setRange(0, d->totalTicks);
+    for (const CIpInterface &intf : CIpMonitor::hostConfig().interfaces()) {
+        if (intf.addressCount() > 0
+            && intf.address(0).toString(false) == QLatin1String("0.0.0.0")) {
+            d->totalTicks = WaitForAddressTicks;
+            progressDiscover->setRange(0, d->totalTicks);
+            labelRemark->setText(tr("Remark: Waiting for TCP/IP initialization"));
+            labelRemark->show();
+        }
+    }
+    connect(&d->finder, &CNeroviaDevFinder::deviceFound, this,
+        &CPageDiscoverImpl::slotFinderDeviceFound);
+    connect(
+        &d->finder, &CNeroviaDevFinder::deviceDied, this, &CPageDiscoverImpl::slotFinderDeviceDied);
+    connect(
+        &d->monitor, &CIpMonitor::interfaceChanged, this, &CPageDiscoverImpl::slotInterfaceChanged);
+}
+
+CPageDiscoverImpl::~CPageDiscoverImpl()
+{
+    d->finder.stop();
+}
+
+int CPageDiscoverImpl::totalTicks() const
+{
+    return d->totalTicks;
+}
+
+int CPageDiscoverImpl::minimumSearchTime() const
+{
+    return d->minimumSearchTime;
+}
+
+void CPageDiscoverImpl::setActive()
+{
+    auto *wiz = qobject_cast<CMyWizard *>(wizard());
+    if (wiz)
+        wiz->clearFoundDevices();
+    d->tickCount = 1;
+    progressDiscover->setValue(0);
+    if (d->timerId)
+        killTimer(d->timerId);
+    d->timerId = startTimer(TickMs);
+
+    if (WizardHelpers::hasProperty("GuiTest")) {
+        setEnabledNext(true);
+        return;
+    }
+    d->finder.setSearchBootLoader(true);
+    d->finder.setSearchMdap10(true);
+    d->finder.setAntIdFilter(wiz ? wiz->deviceFilter() : QString());
+    d->finder.start(FinderIntervalMs);
+}
+
+void CPageDiscoverImpl::killActive()
+{
+    if (d->timerId) {
+        killTimer(d->timerId);
+        d->timerId = 0;
+    }
+    d->finder.stop();
+}
+
+void CPageDiscoverImpl::timerEvent(QTimerEvent *event)
+{
+    if (event->timerId() != d->timerId) {
+        CPageDiscover::timerEvent(event);
+        return;
+    }
+    progressDiscover->setValue(qMin(d->tickCount, d->totalTicks));
+    ++d->tickCount;
+
+    auto *wiz = qobject_cast<CMyWizard *>(wizard());
+    const bool found = wiz && !wiz->foundDevices().isEmpty();
+    if (d->tickCount >= d->minimumSearchTime * TicksPerSecond && found) {
+        d->tickCount = 0;
+        killTimer(d->timerId);
+        d->timerId = 0;
+        pageNext();
+        return;
+    }
+    if (d->tickCount == d->totalTicks) {
+        if (WizardHelpers::hasProperty("AutoRun")) {
+            d->tickCount = 0;
+            return;
+        }
+        killTimer(d->timerId);
+        d->timerId = 0;
+        pageNext();
+    }
+}
+
+void CPageDiscoverImpl::slotFinderDeviceFound(const CNeroviaDev &device)
+{
+    if (auto *wiz = qobject_cast<CMyWizard *>(wizard()))
+        wiz->addFoundDevice(device);
+}
+
+void CPageDiscoverImpl::slotFinderDeviceDied(const CNeroviaDev &device)
+{
+    if (auto *wiz = qobject_cast<CMyWizard *>(wizard()))
+        wiz->removeFoundDevice(device);
+}
+
+void CPageDiscoverImpl::slotInterfaceChanged(const CIpInterface &oldIf, const CIpInterface &newIf)
+{
+    Q_UNUSED(newIf)
+    if (oldIf.address(0).toString(false) != QLatin1String("0.0.0.0"))
+        return;
+    labelRemark->hide();
+    d->minimumSearchTime = int(progressDiscover->value() * 0.5 + 5);
+}

@@ -1,0 +1,19 @@
+#ifndef PAGENOTFOUNDIMPL_H
+#define PAGENOTFOUNDIMPL_H
+
+#include "pagenotfound.h"
+
+/// Explains what to check when no device answered; only the way back leads on.
+class CPageNotFoundImpl : public CPageNotFound
+{
+    Q_OBJECT
+
+public:
+    explicit CPageNotFoundImpl(QWidget *parent = nullptr, const char *name = nullptr);
+    ~CPageNotFoundImpl() override;
+
+private:
+    Q_DISABLE_COPY(CPageNotFoundImpl)
+};
+
+#endif // PAGENOTFOUNDIMPL_H

@@ -1,0 +1,32 @@
+#ifndef PAGEOVERVIEWIMPL_H
+#define PAGEOVERVIEWIMPL_H
+
+#include "pageoverview.h"
+
+#include <memory>
+
+class CPageOverviewImplPrivate;
+
+/// Sums up device and image, says what becomes of the configuration, and asks for an explicit
+/// confirmation when the choice is unusual.
+class CPageOverviewImpl : public CPageOverview
+{
+    Q_OBJECT
+
+public:
+    explicit CPageOverviewImpl(QWidget *parent = nullptr, const char *name = nullptr);
+    ~CPageOverviewImpl() override;
+
+    QString confirmedVersion() const;
+
+public Q_SLOTS:
+    void btnIAgree_clicked() override;
+    void setActive() override;
+    void wizardNext() override;
+
+private:
+    Q_DISABLE_COPY(CPageOverviewImpl)
+    std::unique_ptr<CPageOverviewImplPrivate> const d;
+};
+
+#endif // PAGEOVERVIEWIMPL_H

@@ -1,0 +1,254 @@
+#include "pageselectdeviceimpl.h"
+
+#include "devauthhandler.h"
+#include "devdetailsdlg.h"
+#include "deviceview.h"
+#include "deviceviewitem.h"
+#include "mywizard.h"
+#include "neroviadevfinder.h"
+#include "wizardhelpers_p.h"
+
+#include <QLabel>
+#include <QLayout>
+#include <QPushButton>
+
+class CPageSelectDeviceImplPrivate
+{
+public:
+    CNeroviaDevFinder finder;
+};
+
+namespace {
+
+CNeroviaDev madeUpDevice()
+{
+    return CNeroviaDev(QStringLiteral("Nerovia xxxx"), QStringLiteral("012345678"), false);
+}
+
+} // namespace
+
+CPageSelectDeviceImpl::CPageSelectDeviceImpl(QWidget *parent, const char *name)
+    : CPageSelectDevice(parent, name)
+    , d(new CPageSelectDeviceImplPrivate)
+{
+    connectView();
+    connect(&d->finder, &CNeroviaDevFinder::deviceFound, this,
+        &CPageSelectDeviceImpl::slotFinderDeviceFound);
+    connect(&d->finder, &CNeroviaDevFinder::deviceDied, this,
+        &CPageSelectDeviceImpl::slotFinderDeviceDied);
+    setViewColumns(deviceView);
+}
+
+CPageSelectDeviceImpl::~CPageSelectDeviceImpl()
+{
+    d->finder.stop();
+}
+
+void CPageSelectDeviceImpl::connectView()
+{
+    connect(deviceView, &CDeviceView::selectionChanged, this,
+        &CPageSelectDeviceImpl::deviceView_selectionChanged);
+    connect(deviceView, &CDeviceView::selectionUpdated, this,
+        &CPageSelectDeviceImpl::deviceView_selectionUpdated);
+    connect(deviceView, &CDeviceView::doubleClicked, this,
+        &CPageSelectDeviceImpl::deviceView_doubleClicked);
+    connect(deviceView, &CDeviceView::devicePropertiesUpdated, this,
+        &CPageSelectDeviceImpl::deviceView_devicePropertiesUpdated);
+}
+
+void CPageSelectDeviceImpl::setActive()
+{
+    labelConfig->setText(tr("n/a"));
+    labelLastConfigTitle->hide();
+    labelLastConfig->hide();
+    setEnabledNext(false);
+    auto *wiz = qobject_cast<CMyWizard *>(wizard());
+    d->finder.setSearchBootLoader(true);
+    d->finder.setSearchMdap10(true);
+    d->finder.setAntIdFilter(wiz ? wiz->deviceFilter() : QString());
+    d->finder.start(FinderIntervalMs);
+    btnDetails->setEnabled(false);
+    if (WizardHelpers::hasProperty("GuiTest")) {
+        btnDetails->setEnabled(true);
+        setEnabledNext(true);
+    }
+}
+
+void CPageSelectDeviceImpl::killActive()
+{
+    d->finder.stop();
+}
+
+void CPageSelectDeviceImpl::slotFinderDeviceFound(const CNeroviaDev &device)
+{
+    CDeviceViewItem *item = deviceView->addDevice(device);
+    if (deviceView->topLevelItemCount() == 5) {
+        // The fifth row brings the scroll bar: lay the page out again.
+        hide();
+        show();
+    }
+    auto *wiz = qobject_cast<CMyWizard *>(wizard());
+    if (item && wiz && device.antId() == wiz->selectedDevice().antId()) {
+        deviceView->setCurrentItem(item);
+        item->setSelected(true);
+        setEnabledNext(true);
+    }
+}
+
+void CPageSelectDeviceImpl::slotFinderDeviceDied(const CNeroviaDev &device)
+{
+    delete deviceView->takeDevice(device);
+    if (!deviceView->currentItem()) {
+        setEnabledNext(false);
+        btnDetails->setEnabled(false);
+        labelConfig->setText(tr("n/a"));
+    }
+}
+
+void CPageSelectDeviceImpl::deviceView_selectionChanged(CDeviceViewItem *item)
+{
+    if (!item || !item->device()) {
+        setEnabledNext(false);
+        btnDetails->setEnabled(false);
+        labelConfig->setText(tr("n/a"));
+        labelLastConfigTitle->hide();
+        labelLastConfig->hide();
+        return;
+    }
+    setEnabledNext(true);
+    btnDetails->setEnabled(true);
+    const CNeroviaDev &device = *item->device();
+    if (!device.isPasswordProtected()) {
+        showConfig(device);
+    } else if (!device.isAccessGranted()) {
+        labelConfig->setText(tr("Password Protected"));
+        labelLastConfigTitle->hide();
+        labelLastConfig->hide();
+    }
+}
+
+void CPageSelectDeviceImpl::deviceView_selectionUpdated(CDeviceViewItem *item)
+{
+    if (item && item->device())
+        showConfig(*item->device());
+}
+
+void CPageSelectDeviceImpl::showConfig(const CNeroviaDev &device)
+{
+    auto prop = [&device](const char *key) { return device.property(QLatin1String(key)); };
+    if (!device.isOperational()) {
+        labelConfig->setText(tr("The device is in kernel mode."));
+        labelLastConfigTitle->hide();
+        labelLastConfig->hide();
+    } else if (!device.isAccessGranted()) {
+        labelConfig->setText(tr("Password Protected."));
+        labelLastConfigTitle->hide();
+        labelLastConfig->hide();
+    } else if (!device.isFactoryConfig()) {
+        labelConfig->setText(prop("CONF_REGION") + QLatin1String("; ") + prop("CONF_PROVIDER")
+            + QLatin1String("; ") + prop("CONF_SERVICE") + QLatin1Char('\n')
+            + prop("CONF_DESCRIPTION"));
+        labelLastConfigTitle->show();
+        labelLastConfig->show();
+        labelLastConfig->setText(prop("CONF_DATE"));
+    } else {
+        labelConfig->setText(prop("CONF_SERVICE") + QLatin1Char('\n') + tr("Factory Defaults"));
+        labelLastConfigTitle->hide();
+        labelLastConfig->hide();
+    }
+}
+
+void CPageSelectDeviceImpl::deviceView_doubleClicked(CDeviceViewItem *item)
+{
+    Q_UNUSED(item)
+    btnDetails_clicked();
+}
+
+void CPageSelectDeviceImpl::showDetails(const CNeroviaDev &device)
+{
+    CDevDetailsDlg dialog(this, nullptr, true);
+    dialog.setDevice(device);
+    dialog.exec();
+}
+
+void CPageSelectDeviceImpl::btnDetails_clicked()
+{
+    if (WizardHelpers::hasProperty("GuiTest")) {
+        showDetails(madeUpDevice());
+        return;
+    }
+    CDeviceViewItem *item = deviceView->selectedItem();
+    if (!item || !item->device())
+        return;
+    CNeroviaDev *device = item->device();
+    if (device->isAccessGranted()) {
+        showDetails(*device);
+        return;
+    }
+    CWizard *window = wizard();
+    if (!window)
+        return;
+    window->setCursor(Qt::WaitCursor);
+    window->setEnabled(false);
+    auto *auth = new CDevAuthHandler(window, device);
+    connect(auth, &CDevAuthHandler::authenticated, this, &CPageSelectDeviceImpl::slotAuthenticated);
+    connect(auth, &CDevAuthHandler::authenticationFailed, this,
+        &CPageSelectDeviceImpl::slotAuthenticationFailed);
+    connect(auth, &CDevAuthHandler::authenticationCanceled, this,
+        &CPageSelectDeviceImpl::slotAuthenticationFailed);
+    auth->start();
+}
+
+void CPageSelectDeviceImpl::slotAuthenticationFailed()
+{
+    if (CWizard *window = wizard()) {
+        window->unsetCursor();
+        window->setEnabled(true);
+    }
+}
+
+void CPageSelectDeviceImpl::slotAuthenticated()
+{
+    slotAuthenticationFailed();
+    CDeviceViewItem *item = deviceView->selectedItem();
+    if (item && item->device())
+        showDetails(*item->device());
+}
+
+void CPageSelectDeviceImpl::deviceView_devicePropertiesUpdated(CDeviceViewItem *item)
+{
+    if (!item || !item->device())
+        return;
+    CNeroviaDev *device = item->device();
+    if (WizardHelpers::property("AutoStartBOOTP") == QLatin1String("1") && device->isOperational()
+        && device->isAccessGranted())
+        device->restart(true);
+}
+
+void CPageSelectDeviceImpl::wizardBack()
+{
+    // A fresh list for the next visit; the old one goes with its rows.
+    CDeviceView *old = deviceView;
+    deviceView = new CDeviceView(this, "deviceView");
+    if (QLayout *layout = old->parentWidget()->layout())
+        delete layout->replaceWidget(old, deviceView);
+    deviceView->setGeometry(old->geometry());
+    delete old;
+    setViewColumns(deviceView);
+    deviceView->show();
+    connectView();
+}
+
+void CPageSelectDeviceImpl::wizardNext()
+{
+    auto *wiz = qobject_cast<CMyWizard *>(wizard());
+    if (!wiz)
+        return;
+    if (WizardHelpers::hasProperty("GuiTest")) {
+        wiz->selectDevice(madeUpDevice());
+        return;
+    }
+    CDeviceViewItem *item = deviceView->selectedItem();
+    if (item && item->device())
+        wiz->selectDevice(*item->device());
+}

@@ -1,0 +1,47 @@
+#ifndef PAGESELECTDEVICEIMPL_H
+#define PAGESELECTDEVICEIMPL_H
+
+#include "pageselectdevice.h"
+
+#include <memory>
+
+class CNeroviaDev;
+class CPageSelectDeviceImplPrivate;
+
+/// A live list of the devices on the network, fed by the page's own finder; the highlighted
+/// row becomes the wizard's device on Next.
+class CPageSelectDeviceImpl : public CPageSelectDevice
+{
+    Q_OBJECT
+
+public:
+    static constexpr int FinderIntervalMs = 2000;
+
+    explicit CPageSelectDeviceImpl(QWidget *parent = nullptr, const char *name = nullptr);
+    ~CPageSelectDeviceImpl() override;
+
+public Q_SLOTS:
+    void setActive() override;
+    void killActive() override;
+    void wizardBack() override;
+    void wizardNext() override;
+    void btnDetails_clicked() override;
+    void slotAuthenticationFailed();
+    void slotAuthenticated();
+    void deviceView_selectionChanged(CDeviceViewItem *item);
+    void deviceView_selectionUpdated(CDeviceViewItem *item);
+    void deviceView_doubleClicked(CDeviceViewItem *item);
+    void deviceView_devicePropertiesUpdated(CDeviceViewItem *item);
+    void slotFinderDeviceFound(const CNeroviaDev &device);
+    void slotFinderDeviceDied(const CNeroviaDev &device);
+
+private:
+    void showConfig(const CNeroviaDev &device);
+    void connectView();
+    void showDetails(const CNeroviaDev &device);
+
+    Q_DISABLE_COPY(CPageSelectDeviceImpl)
+    std::unique_ptr<CPageSelectDeviceImplPrivate> const d;
+};
+
+#endif // PAGESELECTDEVICEIMPL_H

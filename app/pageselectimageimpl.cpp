@@ -1,0 +1,247 @@
+#include "pageselectimageimpl.h"
+
+#include "bootloaderimage.h"
+#include "havediskdlg.h"
+#include "imageitem.h"
+#include "mywizard.h"
+#include "wizardhelpers_p.h"
+
+#include <QDateTime>
+#include <QDir>
+#include <QFileInfo>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLocale>
+#include <QPointer>
+#include <QTimer>
+#include <QTreeWidget>
+
+class CPageSelectImageImplPrivate
+{
+public:
+    bool fromDisk = false;
+    QString listedAntId;
+    QString selectedVersion;
+    QStringList imagePaths;
+};
+
+CPageSelectImageImpl::CPageSelectImageImpl(QWidget *parent, const char *name)
+    : CPageSelectImage(parent, name)
+    , d(new CPageSelectImageImplPrivate)
+{
+    listBuilds->setAllColumnsShowFocus(true);
+    listBuilds->header()->setStretchLastSection(true);
+    connect(listBuilds, &QTreeWidget::currentItemChanged, this,
+        [this](
+            QTreeWidgetItem *current, QTreeWidgetItem *) { listBuilds_selectionChanged(current); });
+    connect(listBuilds, &QTreeWidget::itemClicked, this,
+        [this](QTreeWidgetItem *item, int) { listBuilds_slotClicked(item); });
+    scanProgramDir();
+}
+
+CPageSelectImageImpl::~CPageSelectImageImpl() = default;
+
+QString CPageSelectImageImpl::imageExtension()
+{
+    return QStringLiteral("bin");
+}
+
+QStringList CPageSelectImageImpl::imageFilesIn(const QString &dir)
+{
+    QStringList paths;
+    const QDir directory(dir);
+    const QFileInfoList entries
+        = directory.entryInfoList(QDir::Files | QDir::Hidden, QDir::Name | QDir::IgnoreCase);
+    for (const QFileInfo &entry : entries) {
+        if (entry.suffix().compare(imageExtension(), Qt::CaseInsensitive) == 0)
+            paths.append(entry.absoluteFilePath());
+    }
+    return paths;
+}
+
+QStringList CPageSelectImageImpl::imagePaths() const
+{
+    return d->imagePaths;
+}
+
+bool CPageSelectImageImpl::isFromDisk() const
+{
+    return d->fromDisk;
+}
+
+void CPageSelectImageImpl::scanProgramDir()
+{
+    d->imagePaths += imageFilesIn(WizardHelpers::exeDir());
+}
+
+void CPageSelectImageImpl::addImage(const QString &path, const QString &board, const QString &build,
+    const QString &variant, bool sameBoardOnly)
+{
+    if (WizardHelpers::hasProperty("expertMode"))
+        sameBoardOnly = false;
+    CBootLoaderImage image(path);
+    if (!image.open(QIODevice::ReadOnly))
+        return;
+    QString remark;
+    const bool compatible = image.checkCompatible(board, build, variant, remark);
+    if (sameBoardOnly && image.boardName() != board) {
+        image.close();
+        return;
+    }
+    auto *item = new CImageItem(listBuilds);
+    item->path = path;
+    item->compatible = compatible;
+    item->version = image.version();
+    const QFileInfo info(path);
+    item->setText(CImageItem::FileColumn, info.fileName());
+    item->setIcon(
+        CImageItem::FileColumn, CMyWizard::picture(QStringLiteral("neroviaIcon16x16.png")));
+    item->setText(CImageItem::BoardColumn, image.boardName());
+    QString version = image.version();
+    const QString imageVariant = image.buildVariant();
+    if (!imageVariant.isEmpty() && imageVariant != QLatin1String("AA"))
+        version += QStringLiteral(" (") + imageVariant + QLatin1Char(')');
+    item->setText(CImageItem::VersionColumn, version);
+    item->setText(CImageItem::ConfigColumn,
+        image.configVersion() == QLatin1String("0.0.0") ? QStringLiteral("-")
+                                                        : image.configVersion());
+    QDateTime created = info.birthTime();
+    if (!created.isValid())
+        created = info.lastModified();
+    item->setText(CImageItem::DateColumn, QLocale().toString(created.date(), QLocale::ShortFormat));
+    item->setText(
+        CImageItem::RemarkColumn, remark.isEmpty() ? QString(50, QLatin1Char(' ')) : remark);
+    image.close();
+}
+
+void CPageSelectImageImpl::addImagesFromDir(
+    const QString &dir, const QString &board, const QString &build, const QString &variant)
+{
+    for (const QString &path : imageFilesIn(dir))
+        addImage(path, board, build, variant, true);
+}
+
+void CPageSelectImageImpl::selectFirstCompatible()
+{
+    setEnabledNext(false);
+    for (int i = 0; i < listBuilds->topLevelItemCount(); ++i) {
+        auto *item = static_cast<CImageItem *>(listBuilds->topLevelItem(i));
+        if (!item->compatible)
+            continue;
+        listBuilds->setCurrentItem(item);
+        item->setSelected(true);
+        listBuilds->scrollToItem(item);
+        setEnabledNext(true);
+        break;
+    }
+    labelWarning->setVisible(listBuilds->topLevelItemCount() == 0);
+}
+
+void CPageSelectImageImpl::setActive()
+{
+    auto *wiz = qobject_cast<CMyWizard *>(wizard());
+    if (!wiz)
+        return;
+    const CNeroviaDev &device = wiz->selectedDevice();
+    labelDevice->setText(device.name() + QStringLiteral(" - ") + device.antId()
+        + QStringLiteral(" - ") + device.boardName() + QStringLiteral(" - ") + device.build(true));
+    if (d->fromDisk)
+        return;
+    if (!d->selectedVersion.isEmpty() && d->listedAntId == device.antId())
+        return;
+
+    listBuilds->clear();
+    const QString variant = device.property(QStringLiteral("_BUILDVARIANT"));
+    for (const QString &path : std::as_const(d->imagePaths))
+        addImage(path, device.boardName(), device.build(false), variant, true);
+    selectFirstCompatible();
+    d->listedAntId = device.antId();
+
+    if (!WizardHelpers::property("AutoRun").isEmpty()) {
+        QPointer<CPageSelectImageImpl> self(this);
+        QTimer::singleShot(WizardHelpers::autoRunTimeout(), this, [self] {
+            if (self && self->wizard() && self->wizard()->currentPage() == self)
+                self->pageNext();
+        });
+        d->listedAntId.clear();
+        d->selectedVersion.clear();
+    }
+    if (WizardHelpers::hasProperty("GuiTest"))
+        setEnabledNext(true);
+}
+
+void CPageSelectImageImpl::listBuilds_selectionChanged(QTreeWidgetItem *item)
+{
+    if (!item) {
+        setEnabledNext(false);
+        return;
+    }
+    auto *image = static_cast<CImageItem *>(item);
+    d->selectedVersion = image->version;
+    setEnabledNext(image->compatible || WizardHelpers::hasProperty("expertMode"));
+}
+
+void CPageSelectImageImpl::listBuilds_slotClicked(QTreeWidgetItem *item)
+{
+    listBuilds_selectionChanged(item);
+}
+
+void CPageSelectImageImpl::btnHaveDisk_clicked()
+{
+    CHaveDiskDlg dialog(this, nullptr, true);
+    dialog.setWindowTitle(tr("File From Disk"));
+    dialog.setText(tr("Browse for the appropriate system software file and click OK."));
+    dialog.setTextCopyFrom(tr("Copy system software file from:"));
+    dialog.setFileName(WizardHelpers::exeDir());
+    dialog.setFilter(tr("System software files (*.%1);;All files (*.*)").arg(imageExtension()));
+    if (dialog.exec() != QDialog::Accepted)
+        return;
+    useDiskSelection(dialog.fileName());
+}
+
+bool CPageSelectImageImpl::useDiskSelection(const QString &path)
+{
+    if (path.size() > MaxPathLength) {
+        CApplication::messageBox(this,
+            tr("A full path name length longer then 128 characters is not allowed.\n"
+               "Please select a valid file/path."),
+            CApplication::Critical, CApplication::Ok);
+        return false;
+    }
+    auto *wiz = qobject_cast<CMyWizard *>(wizard());
+    if (!wiz)
+        return false;
+    const CNeroviaDev &device = wiz->selectedDevice();
+    const QString variant = device.property(QStringLiteral("_BUILDVARIANT"));
+    setEnabledNext(false);
+    listBuilds->clear();
+    if (QFileInfo(path).isDir())
+        addImagesFromDir(path, device.boardName(), device.build(false), variant);
+    else
+        addImage(path, device.boardName(), device.build(false), variant, false);
+    d->fromDisk = true;
+    labelWarning->setVisible(listBuilds->topLevelItemCount() == 0);
+    selectFirstCompatible();
+    return true;
+}
+
+void CPageSelectImageImpl::wizardBack()
+{
+    if (!d->fromDisk)
+        return;
+    if (auto *wiz = qobject_cast<CMyWizard *>(wizard()))
+        wiz->openImageFile(QString());
+    listBuilds->clear();
+    d->fromDisk = false;
+    d->selectedVersion.clear();
+}
+
+void CPageSelectImageImpl::wizardNext()
+{
+    if (WizardHelpers::hasProperty("GuiTest"))
+        return;
+    auto *wiz = qobject_cast<CMyWizard *>(wizard());
+    auto *item = static_cast<CImageItem *>(listBuilds->currentItem());
+    if (wiz && item)
+        wiz->openImageFile(item->path);
+}

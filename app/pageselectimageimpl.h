@@ -1,0 +1,55 @@
+#ifndef PAGESELECTIMAGEIMPL_H
+#define PAGESELECTIMAGEIMPL_H
+
+#include "pageselectimage.h"
+
+#include <QStringList>
+
+#include <memory>
+
+class CPageSelectImageImplPrivate;
+
+/// Lists the image files beside the program that suit the selected device, preselects the
+/// first compatible one, lets the user pick another file or directory with Have Disk, and on
+/// Next opens the chosen file as the wizard's image.
+class CPageSelectImageImpl : public CPageSelectImage
+{
+    Q_OBJECT
+
+public:
+    static constexpr int MaxPathLength = 128;
+
+    explicit CPageSelectImageImpl(QWidget *parent = nullptr, const char *name = nullptr);
+    ~CPageSelectImageImpl() override;
+
+    /// The image extension, without the dot.
+    static QString imageExtension();
+    /// The image files of dir: plain files whose extension is "bin" in any case, by name.
+    static QStringList imageFilesIn(const QString &dir);
+
+    QStringList imagePaths() const;
+    bool isFromDisk() const;
+    /// What Have Disk does with the path the user confirmed; false when the path is refused.
+    bool useDiskSelection(const QString &path);
+
+public Q_SLOTS:
+    void listBuilds_selectionChanged(QTreeWidgetItem *item) override;
+    void listBuilds_slotClicked(QTreeWidgetItem *item) override;
+    void btnHaveDisk_clicked() override;
+    void setActive() override;
+    void wizardBack() override;
+    void wizardNext() override;
+
+private:
+    void scanProgramDir();
+    void addImage(const QString &path, const QString &board, const QString &build,
+        const QString &variant, bool sameBoardOnly);
+    void addImagesFromDir(
+        const QString &dir, const QString &board, const QString &build, const QString &variant);
+    void selectFirstCompatible();
+
+    Q_DISABLE_COPY(CPageSelectImageImpl)
+    std::unique_ptr<CPageSelectImageImplPrivate> const d;
+};
+
+#endif // PAGESELECTIMAGEIMPL_H

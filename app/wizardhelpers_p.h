@@ -1,0 +1,55 @@
+#ifndef WIZARDHELPERS_P_H
+#define WIZARDHELPERS_P_H
+
+// Shorthands the pages share for the application's run-time properties; without an
+// application object every property is absent.
+
+#include "application.h"
+
+#include <QCoreApplication>
+#include <QLabel>
+#include <QString>
+
+namespace WizardHelpers {
+
+inline bool hasProperty(const char *key)
+{
+    CApplication *app = CApplication::instance();
+    return app && app->hasProperty(QLatin1String(key));
+}
+
+inline QString property(const char *key)
+{
+    CApplication *app = CApplication::instance();
+    return app ? app->property(QLatin1String(key)) : QString();
+}
+
+inline void setProperty(const char *key, const QString &value)
+{
+    if (CApplication *app = CApplication::instance())
+        app->setProperty(QLatin1String(key), value);
+}
+
+inline int autoRunTimeout()
+{
+    bool ok = false;
+    const int ms = property("AutoRunTimeout").toInt(&ok, 10);
+    return ok ? ms : 1000;
+}
+
+inline QString exeDir()
+{
+    CApplication *app = CApplication::instance();
+    return app ? app->exeDir() : QCoreApplication::applicationDirPath();
+}
+
+inline QLabel *makeLabel(QWidget *parent, const char *objectName, const QString &text)
+{
+    auto *label = new QLabel(text, parent);
+    label->setObjectName(QLatin1String(objectName));
+    return label;
+}
+
+} // namespace WizardHelpers
+
+#endif // WIZARDHELPERS_P_H

@@ -1,0 +1,106 @@
+#include "wizardlaunch.h"
+
+#include "application.h"
+#include "ipmonitor.h"
+#include "mywizard.h"
+#include "neroviadevfinder.h"
+#include "osversion.h"
+
+#include <QCoreApplication>
+
+#include <memory>
+
+namespace {
+
+QString tr(const char *text)
+{
+    return QCoreApplication::translate("CMyWizard", text);
+}
+
+} // namespace
+
+QString wizardCaption(const QString &title)
+{
+    CApplication *app = CApplication::instance();
+    QString caption = title;
+    if (!app)
+        return caption;
+    // Each rule sets the caption again from the title: only the last one that applies stays.
+    if (!app->property(QStringLiteral("AutoRun")).isEmpty())
+        caption = title + QStringLiteral(" - AutoRun:0");
+    if (app->property(QStringLiteral("AutoStartBOOTP")) == QLatin1String("1"))
+        caption = title + QStringLiteral(" - AutoStartBOOTP");
+    if (app->property(QStringLiteral("expertMode")) == QLatin1String("1"))
+        caption = title + QStringLiteral(" - ") + tr("Expert");
+    if (app->property(QStringLiteral("guitest")) == QLatin1String("1"))
+        caption = title + QStringLiteral(" - GuiTest");
+    return caption;
+}
+
+bool startupChecks(QWidget *parent, const QList<CIpInterface> &interfaces)
+{
+    if (interfaces.isEmpty()) {
+        CApplication::messageBox(parent,
+            tr("The Wizard can't start up because the Internet Protocol was not found on your "
+               "computer.\nPlease make sure you have installed the Internet Protocol (TCP/IP) on "
+               "your computer and try again."),
+            CApplication::Critical, CApplication::Ok);
+        return false;
+    }
+    QString address;
+    for (const CIpInterface &intf : interfaces) {
+        address = intf.addressCount() > 0 ? intf.address(0).toString(false) : QString();
+        if (address != QLatin1String("0.0.0.0") && address != QLatin1String("127.0.0.1"))
+            break;
+    }
+    if (address.isEmpty() || address == QLatin1String("0.0.0.0")
+        || address == QLatin1String("127.0.0.1")) {
+        const COsVersion os;
+        if (os.isWin95() || os.isNT4()) {
+            CApplication::messageBox(parent,
+                tr("The Wizard can't start up because your computer doesn't have a valid IP "
+                   "address.\nPlease configure one and retry.\n\nIf you don't know which "
+                   "address to use, try IP address: 10.1.0.1 with subnet mask: 255.0.0.0."),
+                CApplication::Critical, CApplication::Ok);
+            return false;
+        }
+    }
+    bool portsFree = false;
+    {
+        CNeroviaDevFinder finder;
+        portsFree = finder.checkPorts();
+    }
+    if (!portsFree) {
+        CApplication::messageBox(parent,
+            tr("The Wizard can't run because it can't open the required TCP/IP ports.\nPlease "
+               "make sure that no BOOTP or DHCP server is running on this system."
+               "                   \n"),
+            CApplication::Critical, CApplication::Ok);
+        return false;
+    }
+    return true;
+}
+
+int launchWizard(const QString &deviceFilter)
+{
+    CApplication *app = CApplication::instance();
+    const QString title = app ? app->title() : QString();
+    auto wizard = std::make_unique<CMyWizard>(nullptr, nullptr);
+    wizard->setWindowTitle(title);
+    wizard->setDeviceFilter(deviceFilter);
+    if (app)
+        app->installMainWidget(wizard.get());
+    wizard->setWindowTitle(wizardCaption(title));
+
+    auto monitor = std::make_unique<CIpMonitor>();
+    auto interfaces = std::make_unique<QList<CIpInterface>>(CIpMonitor::hostConfig().interfaces());
+    int result = 0;
+    if (startupChecks(wizard.get(), *interfaces)) {
+        wizard->show();
+        result = QCoreApplication::exec();
+    }
+    interfaces.reset();
+    monitor.reset();
+    wizard.reset();
+    return result;
+}

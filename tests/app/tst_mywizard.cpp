@@ -1,0 +1,429 @@
+#include "bootloaderimage.h"
+#include "mywizard.h"
+#include "netnslab.h"
+#include "pagediscoverimpl.h"
+#include "pageupgradeimpl.h"
+#include "testsupport.h"
+#include "wizardlaunch.h"
+#include "wizardtestsupport.h"
+
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QUdpSocket>
+
+using WizardTest::BoxAnswerer;
+using WizardTest::clearProperties;
+
+// The wizard's pages search the network when shown: the whole test runs in a namespace of its
+// own that has nothing but its loopback interface, so nothing leaves it.
+class tst_MyWizard : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void initTestCase();
+    void init();
+    void cleanup();
+    void pages();
+    void flow_data();
+    void flow();
+    void guiTestWalksEveryPage();
+    void upToDateDeviceSkipsTheUpgrade();
+    void closeAsks_data();
+    void closeAsks();
+    void authenticationCanceledStaysOnTheDevicePage();
+    void selectDeviceKeepsTheSameIdentifier();
+    void foundDeviceList();
+    void caption_data();
+    void caption();
+    void startupChecks_data();
+    void startupChecks();
+    void busyBootpPortFailsTheChecks();
+
+private:
+    std::unique_ptr<NeroviaTest::NetnsLab> lab;
+    QTemporaryDir dir;
+};
+
+namespace {
+
+// A device in its bootloader asks for no password, so the flow does not stop for one.
+CNeroviaDev bootLoaderDevice(const QString &antId)
+{
+    return CNeroviaDev(QStringLiteral("Nerovia"), antId, false);
+}
+
+void setProperties(const QStringList &properties)
+{
+    for (const QString &p : properties) {
+        const qsizetype eq = p.indexOf(QLatin1Char('='));
+        CApplication::instance()->setProperty(
+            p.left(eq), eq < 0 ? QStringLiteral("1") : p.mid(eq + 1));
+    }
+}
+
+} // namespace
+
+void tst_MyWizard::initTestCase()
+{
+    NEROVIA_REQUIRE_ROOT();
+    lab = std::make_unique<NeroviaTest::NetnsLab>();
+    const QString ns = lab->addNamespace(QStringLiteral("wiz"));
+    QVERIFY2(!ns.isEmpty(), qPrintable(lab->lastError()));
+    QVERIFY2(lab->enter(ns), qPrintable(lab->lastError()));
+}
+
+void tst_MyWizard::init()
+{
+    clearProperties();
+}
+
+void tst_MyWizard::cleanup()
+{
+    clearProperties();
+    QVERIFY2(QApplication::topLevelWidgets().isEmpty(), "a window was left open");
+}
+
+void tst_MyWizard::pages()
+{
+    CMyWizard wizard;
+    QCOMPARE(wizard.pageCount(), int(CMyWizard::PageCount));
+    const char *const classes[] = {"CPageWelcomeImpl", "CPageLicenseImpl", "CPageDiscoverImpl",
+        "CPageNotFoundImpl", "CPageSelectDeviceImpl", "CPageDeviceImpl", "CPageSelectImageImpl",
+        "CPageOverviewImpl", "CPageUpgradeImpl", "CPageFailedImpl", "CPageCompletionImpl"};
+    for (int i = 0; i < wizard.pageCount(); ++i) {
+        QCOMPARE(wizard.page(i)->metaObject()->className(), classes[i]);
+        QVERIFY2(wizard.page(i)->minimumWidth() >= 500 && wizard.page(i)->minimumHeight() >= 330,
+            classes[i]);
+        if (i != CMyWizard::PageLicense)
+            QCOMPARE(wizard.page(i)->appropriate(), i != CMyWizard::PageFailed);
+    }
+    QCOMPARE(wizard.upgradeResult(), 0);
+    QVERIFY(!wizard.imageFile().isOpen());
+    QVERIFY(wizard.openImageFile(QString()));
+    QVERIFY(!wizard.openImageFile(dir.filePath(QStringLiteral("missing.bin"))));
+
+    setProperties({QStringLiteral("GuiTest")});
+    CMyWizard guiTest;
+    QVERIFY(guiTest.page(CMyWizard::PageFailed)->appropriate());
+}
+
+void tst_MyWizard::flow_data()
+{
+    QTest::addColumn<QStringList>("properties");
+    QTest::addColumn<int>("from");
+    QTest::addColumn<int>("devices");
+    QTest::addColumn<int>("result");
+    QTest::addColumn<int>("detail");
+    QTest::addColumn<int>("expected");
+
+    const QStringList none;
+    QTest::newRow("welcome") << none << int(CMyWizard::PageWelcome) << 0 << 0 << 0
+                             << int(CMyWizard::PageLicense);
+    QTest::newRow("license") << none << int(CMyWizard::PageLicense) << 0 << 0 << 0
+                             << int(CMyWizard::PageDiscover);
+    QTest::newRow("no device") << none << int(CMyWizard::PageDiscover) << 0 << 0 << 0
+                               << int(CMyWizard::PageNotFound);
+    QTest::newRow("one device") << none << int(CMyWizard::PageDiscover) << 1 << 0 << 0
+                                << int(CMyWizard::PageDevice);
+    QTest::newRow("two devices") << none << int(CMyWizard::PageDiscover) << 2 << 0 << 0
+                                 << int(CMyWizard::PageSelectDevice);
+    QTest::newRow("expert, one device")
+        << QStringList {QStringLiteral("expertMode")} << int(CMyWizard::PageDiscover) << 1 << 0 << 0
+        << int(CMyWizard::PageSelectDevice);
+    QTest::newRow("device granted")
+        << none << int(CMyWizard::PageDevice) << 1 << 0 << 0 << int(CMyWizard::PageSelectImage);
+    QTest::newRow("upgrade ok") << none << int(CMyWizard::PageUpgrade) << 1 << 0 << 0
+                                << int(CMyWizard::PageCompletion);
+    QTest::newRow("password after the restart")
+        << none << int(CMyWizard::PageUpgrade) << 1 << int(CNeroviaDev::ErrorAuthentication)
+        << int(CPageUpgradeImpl::StepGetInfo) << int(CMyWizard::PageCompletion);
+    QTest::newRow("password before the restart")
+        << none << int(CMyWizard::PageUpgrade) << 1 << int(CNeroviaDev::ErrorAuthentication)
+        << int(CPageUpgradeImpl::StepStartup) << int(CMyWizard::PageFailed);
+    QTest::newRow("transfer failed")
+        << none << int(CMyWizard::PageUpgrade) << 1 << int(CNeroviaDev::ErrorTransfer)
+        << int(CPageUpgradeImpl::StepTransfer) << int(CMyWizard::PageFailed);
+    QTest::newRow("auto-run continue")
+        << QStringList {QStringLiteral("AutoRun=continue"), QStringLiteral("AutoRunTimeout=60000")}
+        << int(CMyWizard::PageCompletion) << 1 << 0 << 0 << int(CMyWizard::PageDiscover);
+}
+
+void tst_MyWizard::flow()
+{
+    QFETCH(QStringList, properties);
+    QFETCH(int, from);
+    QFETCH(int, devices);
+    QFETCH(int, result);
+    QFETCH(int, detail);
+    QFETCH(int, expected);
+
+    setProperties(properties);
+    CMyWizard wizard;
+    wizard.page(CMyWizard::PageLicense)->setAppropriate(true);
+    wizard.showPage(wizard.page(from));
+    // The discover page empties the list when shown; what it found comes after that.
+    for (int i = 0; i < devices; ++i)
+        wizard.addFoundDevice(bootLoaderDevice(QStringLiteral("NV%1").arg(i)));
+    if (from > CMyWizard::PageDiscover && devices > 0)
+        wizard.selectDevice(wizard.foundDevices().first());
+    wizard.setUpgradeResult(result, detail);
+
+    wizard.slotNext();
+    QCOMPARE(wizard.indexOf(wizard.currentPage()), expected);
+    if (from == CMyWizard::PageLicense)
+        QVERIFY2(!wizard.page(CMyWizard::PageLicense)->appropriate(),
+            "an accepted agreement is skipped on the way back");
+    if (expected == CMyWizard::PageDevice)
+        QCOMPARE(wizard.selectedDevice().antId(), QStringLiteral("NV0"));
+}
+
+void tst_MyWizard::guiTestWalksEveryPage()
+{
+    setProperties({QStringLiteral("GuiTest")});
+    CMyWizard wizard;
+    wizard.page(CMyWizard::PageLicense)->setAppropriate(true);
+    wizard.show();
+    QList<int> shown {wizard.indexOf(wizard.currentPage())};
+    for (int i = 1; i < wizard.pageCount(); ++i) {
+        QVERIFY2(wizard.nextButton()->isEnabled(),
+            qPrintable(QStringLiteral("Next is disabled on page %1").arg(shown.last())));
+        wizard.slotNext();
+        shown.append(wizard.indexOf(wizard.currentPage()));
+    }
+    QList<int> all;
+    for (int i = 0; i < CMyWizard::PageCount; ++i)
+        all.append(i);
+    QCOMPARE(shown, all);
+    QVERIFY2(wizard.CWidget::isEnabled(), "no authentication may run in GUI-test mode");
+    QCOMPARE(wizard.selectedDevice().antId(), QStringLiteral("012345678"));
+    wizard.hide();
+}
+
+void tst_MyWizard::upToDateDeviceSkipsTheUpgrade()
+{
+    QString error;
+    const QString image = WizardTest::writeImage(dir.filePath(QStringLiteral("same.bin")),
+        {QStringLiteral("--image-version"), QStringLiteral("5.2.0.8.1"),
+            QStringLiteral("--image-variant"), QStringLiteral("AA")},
+        &error);
+    QVERIFY2(!image.isEmpty(), qPrintable(error));
+
+    CMyWizard wizard;
+    CNeroviaDev device(QStringLiteral("Nerovia"), QStringLiteral("NV1"), true);
+    device.setProperty(QStringLiteral("_BUILD"), QStringLiteral("5.2.0.8.1"));
+    device.setProperty(QStringLiteral("_BUILDVARIANT"), QStringLiteral("AA"));
+    wizard.selectDevice(device);
+    QVERIFY(wizard.openImageFile(image));
+    QCOMPARE(wizard.imageFile().version(), QStringLiteral("5.2.0.8.1"));
+
+    wizard.showPage(wizard.page(CMyWizard::PageSelectImage));
+    wizard.aboutToShowPage(wizard.page(CMyWizard::PageOverview));
+    QCOMPARE(
+        CApplication::instance()->property(QStringLiteral("upgradeRequired")), QStringLiteral("0"));
+    QVERIFY(!wizard.page(CMyWizard::PageUpgrade)->appropriate());
+    wizard.showPage(wizard.page(CMyWizard::PageOverview));
+    QVERIFY2(wizard.nextButton()->isEnabled(), "an up-to-date device needs no confirmation");
+    wizard.slotNext();
+    QCOMPARE(wizard.indexOf(wizard.currentPage()), int(CMyWizard::PageCompletion));
+
+    // Forced, the same image is installed again.
+    setProperties({QStringLiteral("forceUpgrade")});
+    wizard.aboutToShowPage(wizard.page(CMyWizard::PageOverview));
+    QCOMPARE(
+        CApplication::instance()->property(QStringLiteral("upgradeRequired")), QStringLiteral("1"));
+    QVERIFY(wizard.page(CMyWizard::PageUpgrade)->appropriate());
+}
+
+void tst_MyWizard::closeAsks_data()
+{
+    QTest::addColumn<int>("page");
+    QTest::addColumn<int>("answer");
+    QTest::addColumn<bool>("asked");
+    QTest::addColumn<bool>("closed");
+    QTest::newRow("failed, no") << int(CMyWizard::PageFailed) << int(QMessageBox::No) << true
+                                << false;
+    QTest::newRow("failed, yes") << int(CMyWizard::PageFailed) << int(QMessageBox::Yes) << true
+                                 << true;
+    QTest::newRow("welcome, no") << int(CMyWizard::PageWelcome) << int(QMessageBox::No) << true
+                                 << false;
+    QTest::newRow("completion") << int(CMyWizard::PageCompletion) << int(QMessageBox::No) << false
+                                << true;
+}
+
+void tst_MyWizard::closeAsks()
+{
+    QFETCH(int, page);
+    QFETCH(int, answer);
+    QFETCH(bool, asked);
+    QFETCH(bool, closed);
+
+    setProperties({QStringLiteral("GuiTest")});
+    CMyWizard wizard;
+    wizard.show();
+    // Reaching the completion page the way the user does marks the wizard finished.
+    while (wizard.indexOf(wizard.currentPage()) < page)
+        wizard.slotNext();
+    QCOMPARE(wizard.indexOf(wizard.currentPage()), page);
+
+    BoxAnswerer answerer {QMessageBox::StandardButton(answer)};
+    const bool accepted = wizard.close();
+    QCOMPARE(accepted, closed);
+    QCOMPARE(!answerer.texts.isEmpty(), asked);
+    if (asked)
+        QCOMPARE(answerer.texts.first(),
+            QStringLiteral("The Wizard has not finished upgrading your Nerovia. \n\nAre you sure "
+                           "you want to close the Wizard?"));
+    wizard.hide();
+}
+
+void tst_MyWizard::authenticationCanceledStaysOnTheDevicePage()
+{
+    CMyWizard wizard;
+    wizard.show();
+    wizard.showPage(wizard.page(CMyWizard::PageDiscover));
+    wizard.addFoundDevice(CNeroviaDev(QStringLiteral("Nerovia"), QStringLiteral("NVLOCK"), true));
+    wizard.slotNext();
+    QCOMPARE(wizard.indexOf(wizard.currentPage()), int(CMyWizard::PageDevice));
+    QVERIFY(!wizard.selectedDevice().isAccessGranted());
+
+    WizardTest::DialogCloser closer;
+    QSignalSpy shown(wizard.page(CMyWizard::PageDevice), &CWizardPage::setActive);
+    wizard.slotNext();
+    QVERIFY2(closer.closed.contains(QStringLiteral("CEnterPasswordDlg")),
+        qPrintable(closer.closed.join(QLatin1Char(','))));
+    QCOMPARE(wizard.indexOf(wizard.currentPage()), int(CMyWizard::PageDevice));
+    QCOMPARE(shown.count(), 1);
+    QVERIFY2(wizard.CWidget::isEnabled(), "the window must take input again");
+    wizard.hide();
+}
+
+void tst_MyWizard::selectDeviceKeepsTheSameIdentifier()
+{
+    CMyWizard wizard;
+    CNeroviaDev first(QStringLiteral("First"), QStringLiteral("NV1"), false);
+    wizard.selectDevice(first);
+    QCOMPARE(wizard.selectedDevice().name(), QStringLiteral("First"));
+    wizard.selectDevice(CNeroviaDev(QStringLiteral("Second"), QStringLiteral("NV1"), false));
+    QCOMPARE(wizard.selectedDevice().name(), QStringLiteral("First"));
+    wizard.selectDevice(CNeroviaDev(QStringLiteral("Third"), QStringLiteral("NV2"), false));
+    QCOMPARE(wizard.selectedDevice().name(), QStringLiteral("Third"));
+}
+
+void tst_MyWizard::foundDeviceList()
+{
+    CMyWizard wizard;
+    wizard.addFoundDevice(bootLoaderDevice(QStringLiteral("A")));
+    wizard.addFoundDevice(bootLoaderDevice(QStringLiteral("B")));
+    wizard.addFoundDevice(bootLoaderDevice(QStringLiteral("A")));
+    wizard.removeFoundDevice(bootLoaderDevice(QStringLiteral("A")));
+    QCOMPARE(wizard.foundDevices().size(), 2);
+    QCOMPARE(wizard.foundDevices().first().antId(), QStringLiteral("B"));
+    wizard.removeFoundDevice(bootLoaderDevice(QStringLiteral("unknown")));
+    QCOMPARE(wizard.foundDevices().size(), 2);
+    wizard.selectDevice(wizard.foundDevices().first());
+    wizard.clearFoundDevices();
+    QVERIFY(wizard.foundDevices().isEmpty());
+    QVERIFY(wizard.selectedDevice().antId().isEmpty());
+}
+
+void tst_MyWizard::caption_data()
+{
+    QTest::addColumn<QStringList>("properties");
+    QTest::addColumn<QString>("suffix");
+    QTest::newRow("none") << QStringList() << QString();
+    QTest::newRow("auto-run") << QStringList {QStringLiteral("AutoRun=continue")}
+                              << QStringLiteral(" - AutoRun:0");
+    QTest::newRow("auto-run and expert") << QStringList {QStringLiteral("AutoRun=continue"),
+        QStringLiteral("expertMode=1")} << QStringLiteral(" - Expert");
+    QTest::newRow("AutoStartBOOTP 0")
+        << QStringList {QStringLiteral("AutoStartBOOTP=0")} << QString();
+    QTest::newRow("AutoStartBOOTP 1")
+        << QStringList {QStringLiteral("AutoStartBOOTP=1")} << QStringLiteral(" - AutoStartBOOTP");
+    QTest::newRow("gui test last")
+        << QStringList {QStringLiteral("expertMode=1"), QStringLiteral("guiTest=1")}
+        << QStringLiteral(" - GuiTest");
+}
+
+void tst_MyWizard::caption()
+{
+    QFETCH(QStringList, properties);
+    QFETCH(QString, suffix);
+    setProperties(properties);
+    QCOMPARE(wizardCaption(QStringLiteral("Nerovia Upgrade Wizard")),
+        QStringLiteral("Nerovia Upgrade Wizard") + suffix);
+}
+
+void tst_MyWizard::startupChecks_data()
+{
+    QTest::addColumn<QStringList>("addresses"); // first address of each interface, "" for none
+    QTest::addColumn<bool>("passes");
+    QTest::addColumn<QString>("message");
+    QTest::newRow("no interface") << QStringList() << false
+                                  << QStringLiteral("The Wizard can't start up because the "
+                                                    "Internet Protocol was not found on your "
+                                                    "computer.\nPlease make sure you have "
+                                                    "installed the Internet Protocol (TCP/IP) on "
+                                                    "your computer and try again.");
+    QTest::newRow("loopback only")
+        << QStringList {QStringLiteral("127.0.0.1")} << true << QString();
+    QTest::newRow("0.0.0.0 then real")
+        << QStringList {QStringLiteral("0.0.0.0"), QStringLiteral("10.1.0.1")} << true << QString();
+    QTest::newRow("interface without address") << QStringList {QString()} << true << QString();
+}
+
+void tst_MyWizard::startupChecks()
+{
+    QFETCH(QStringList, addresses);
+    QFETCH(bool, passes);
+    QFETCH(QString, message);
+    QList<CIpInterface> interfaces;
+    int index = 1;
+    for (const QString &address : addresses) {
+        CIpInterface intf(index++);
+        if (!address.isEmpty())
+            intf.addAddress(CIpAddress(address + QStringLiteral("/8")));
+        interfaces.append(intf);
+    }
+    QWidget parent;
+    BoxAnswerer answerer {QMessageBox::Ok};
+    QCOMPARE(::startupChecks(&parent, interfaces), passes);
+    if (message.isEmpty())
+        QVERIFY2(answerer.texts.isEmpty(), qPrintable(answerer.texts.join(QLatin1Char('|'))));
+    else
+        QCOMPARE(answerer.texts, QStringList {message});
+}
+
+void tst_MyWizard::busyBootpPortFailsTheChecks()
+{
+    QUdpSocket bootpServer;
+    QVERIFY2(bootpServer.bind(QHostAddress::AnyIPv4, 67), "port 67 is needed for this test");
+    QList<CIpInterface> interfaces;
+    CIpInterface intf(1);
+    intf.addAddress(CIpAddress(QStringLiteral("127.0.0.1/8")));
+    interfaces.append(intf);
+    QWidget parent;
+    BoxAnswerer answerer {QMessageBox::Ok};
+    QVERIFY(!::startupChecks(&parent, interfaces));
+    QCOMPARE(answerer.texts,
+        QStringList {QStringLiteral("The Wizard can't run because it can't open the required "
+                                    "TCP/IP ports.\nPlease make sure that no BOOTP or DHCP "
+                                    "server is running on this system.")
+            + QString(19, QLatin1Char(' ')) + QStringLiteral("\n")});
+}
+
+int main(int argc, char **argv)
+{
+    QTemporaryDir runtime;
+    qputenv("XDG_RUNTIME_DIR", runtime.path().toLocal8Bit());
+    qputenv("NEROVIA_TEST_SECRETS", "none");
+    QStandardPaths::setTestModeEnabled(true);
+    CApplication app(argc, argv);
+    tst_MyWizard test;
+    return QTest::qExec(&test, argc, argv);
+}
+
+#include "tst_mywizard.moc"
