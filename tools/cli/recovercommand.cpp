@@ -236,9 +236,11 @@ void CRecoverCommand::slotDownloadFinished()
     // The client is idle now; nothing of it may stay open while the device starts.
     m_client->disconnect(this);
     m_client.release()->safeDelete();
-    const int waitMs = m_waitSeconds > 0
-        ? m_waitSeconds * 1000
-        : startupWaitMs(m_imageBytes, m_device->startupWaitTime() - 110000);
+    // The device's start-up wait is its DHCP allowance plus 110 s; only the allowance is
+    // added to the time the image itself needs.
+    const int extraWaitMs = m_device->startupWaitTime() - 110000;
+    const int waitMs
+        = m_waitSeconds > 0 ? m_waitSeconds * 1000 : startupWaitMs(m_imageBytes, extraWaitMs);
     tell(QStringLiteral("transferred"),
         tr("image transferred; waiting up to %1 s for %2 to start it ...")
             .arg(waitMs / 1000)

@@ -3,6 +3,7 @@
 #include "hostprobe.h"
 #include "passwordsource.h"
 #include "progressprinter.h"
+#include "recovercommand.h"
 
 #include <QFile>
 #include <QTemporaryDir>
@@ -28,6 +29,10 @@ private Q_SLOTS:
     void passwordFirstLine();
     void passwordFromFileBeforeEnvironment();
     void passwordFileMissing();
+    void startupWait_data();
+    void startupWait();
+    void downloadErrors_data();
+    void downloadErrors();
     void commandLine_data();
     void commandLine();
     void helpListsExitCodes_data();
@@ -256,6 +261,63 @@ void tst_CliParts::passwordFileMissing()
     QCOMPARE(CPasswordSource::fromFileOrEnvironment("/nonexistent/pw", &password, &error),
         CPasswordSource::Failed);
     QVERIFY(error.contains("/nonexistent/pw"));
+}
+
+void tst_CliParts::startupWait_data()
+{
+    QTest::addColumn<qint64>("bytes");
+    QTest::addColumn<int>("extra");
+    QTest::addColumn<int>("wait");
+    QTest::newRow("200 KiB") << qint64(204800) << 0 << 55000;
+    QTest::newRow("200 KiB, DHCP") << qint64(204800) << 90000 << 145000;
+    QTest::newRow("empty") << qint64(0) << 0 << 45000;
+    QTest::newRow("negative allowance") << qint64(0) << -5 << 45000;
+    QTest::newRow("huge allowance") << qint64(1) << 0x7fffffff << 3600000;
+    QTest::newRow("one byte") << qint64(1) << 0 << 45000;
+    QTest::newRow("4 GiB") << qint64(4294967296LL) << 0 << 3600000;
+}
+
+void tst_CliParts::startupWait()
+{
+    QFETCH(qint64, bytes);
+    QFETCH(int, extra);
+    QFETCH(int, wait);
+    QCOMPARE(CRecoverCommand::startupWaitMs(bytes, extra), wait);
+}
+
+void tst_CliParts::downloadErrors_data()
+{
+    QTest::addColumn<int>("error");
+    QTest::addColumn<int>("deviceError");
+    QTest::addColumn<QString>("details");
+    QTest::newRow("not found") << int(CBootLoaderClient::DeviceNotFound)
+                               << int(CNeroviaDev::ErrorDiscoveryTimeout)
+                               << "No response from bootloader";
+    QTest::newRow("socket") << int(CBootLoaderClient::SocketFailure)
+                            << int(CNeroviaDev::ErrorTransfer)
+                            << "Bootloader download failed: Socket error";
+    QTest::newRow("timeout") << int(CBootLoaderClient::TransferTimeout)
+                             << int(CNeroviaDev::ErrorTransferTimeout)
+                             << "Timeout during image file transfer";
+    QTest::newRow("file") << int(CBootLoaderClient::TransferFileError)
+                          << int(CNeroviaDev::ErrorImageFile)
+                          << "File error during image file transfer";
+    QTest::newRow("address") << int(CBootLoaderClient::NoFreeAddress)
+                             << int(CNeroviaDev::ErrorNoFreeAddress)
+                             << "Unable to find free TCP/IP address.";
+    QTest::newRow("system") << int(CBootLoaderClient::SystemError) << int(CNeroviaDev::ErrorGeneral)
+                            << "Bootloader download failed: Download failed - system error";
+}
+
+void tst_CliParts::downloadErrors()
+{
+    QFETCH(int, error);
+    QFETCH(int, deviceError);
+    QFETCH(QString, details);
+    QString text;
+    QCOMPARE(int(CRecoverCommand::mapDownloadError(CBootLoaderClient::Error(error), &text)),
+        deviceError);
+    QCOMPARE(text, details);
 }
 
 void tst_CliParts::commandLine_data()
