@@ -21,6 +21,7 @@ void CProgressPrinter::begin(const QString &phase)
     m_phase = phase;
     m_lastPercent = -1;
     m_clock.start();
+    m_drawClock.invalidate();
 }
 
 double CProgressPrinter::rate(qint64 done) const
@@ -37,7 +38,10 @@ void CProgressPrinter::update(qint64 done, qint64 total)
     const double bytesPerSecond = rate(done);
     switch (m_mode) {
     case ModeBar:
-        // Redrawn at every call: the rate changes even when the percentage does not.
+        // A new percentage, or a fresh rate five times a second: a terminal needs no more.
+        if (pc == m_lastPercent && m_drawClock.isValid() && m_drawClock.elapsed() < 200)
+            return;
+        m_drawClock.start();
         m_output->printPartial(
             QLatin1Char('\r') + barLine(pc, done, total, bytesPerSecond, m_barWidth));
         m_drawn = true;

@@ -48,6 +48,7 @@ private:
     int m_barWidth = 30;
     QString m_phase;
     QElapsedTimer m_clock;
+    QElapsedTimer m_drawClock;
     int m_lastPercent = -1;
     bool m_drawn = false;
 };
