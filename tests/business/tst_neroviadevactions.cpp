@@ -8,6 +8,7 @@
 #include <QCryptographicHash>
 #include <QFileInfo>
 #include <QSignalSpy>
+#include <QStandardPaths>
 #include <QTest>
 
 namespace {
@@ -133,6 +134,8 @@ private Q_SLOTS:
     void upgradeBudgetsAfterTransfer_data();
     void upgradeBudgetsAfterTransfer();
     void diedEndsTheAction();
+    void acknowledgedUpgradeCommandIsNoSuccess();
+    void searchesCarryNoPassword();
 
 private:
     bool getInfo(CNeroviaDev &dev);
@@ -814,6 +817,77 @@ void tst_NeroviaDevActions::diedEndsTheAction()
     rec.reset();
     dev.reset();
     QCOMPARE(failures, 1);
+}
+
+void tst_NeroviaDevActions::acknowledgedUpgradeCommandIsNoSuccess()
+{
+    CNeroviaDev dev(QStringLiteral("Sim"), DevId, true);
+    Recorder rec(&dev);
+    QVERIFY(dev.upgrade(lab->path(QStringLiteral("none.bin"))));
+    // A device that answers "software upgrade" before restarting has upgraded nothing yet.
+    dev.slotMdapRequestFinished(
+        CMdapReply(CMdapHeader::ExecCli, 12), CIpInterface(), QString(), QByteArray());
+    QCOMPARE(rec.finals, 0);
+    QCOMPARE(dev.state(), CNeroviaDev::StateWaitingForBootLoader);
+    QCOMPARE(dev.action(), CNeroviaDev::ActionUpgrade);
+    dev.abort();
+}
+
+void tst_NeroviaDevActions::searchesCarryNoPassword()
+{
+    const QString tshark = QStandardPaths::findExecutable(QStringLiteral("tshark"));
+    if (tshark.isEmpty())
+        QSKIP("needs tshark");
+    QVERIFY2(lab->startSim({QStringLiteral("--password"), QStringLiteral("Secret42")}),
+        qPrintable(lab->error));
+    const QString capture = lab->path(QStringLiteral("mdap.pcap"));
+    QProcess *cap = lab->lab.start(lab->hostNs,
+        {tshark, QStringLiteral("-i"), QStringLiteral("h0"), QStringLiteral("-f"),
+            QStringLiteral("udp dst port 3235"), QStringLiteral("-a"), QStringLiteral("duration:4"),
+            QStringLiteral("-w"), capture});
+    QVERIFY(QTest::qWaitFor(
+        [&] {
+            return cap->state() == QProcess::NotRunning || cap->peek(4096).contains("Capturing on");
+        },
+        15000));
+    CNeroviaDev dev(QStringLiteral("Sim"), DevId, true);
+    dev.setUserId(QStringLiteral("admin"));
+    dev.setPassword(QStringLiteral("Secret42"));
+    // Searches and requests for as long as the capture runs ("Capturing on" comes a little
+    // before the capture really does); it ends by itself with everything written.
+    while (cap->state() != QProcess::NotRunning) {
+        Recorder rec(&dev);
+        QVERIFY(dev.detect(0));
+        QVERIFY(rec.wait(10000));
+        QCOMPARE(rec.result, QStringLiteral("operational"));
+        Recorder info(&dev);
+        QVERIFY(dev.getInfo());
+        QVERIFY(info.wait(10000));
+        QVERIFY2(!info.failed, qPrintable(info.details));
+        QTest::qWait(200);
+    }
+
+    QString out;
+    QVERIFY2(lab->lab.run(lab->hostNs,
+                 {tshark, QStringLiteral("-r"), capture, QStringLiteral("-T"),
+                     QStringLiteral("fields"), QStringLiteral("-e"), QStringLiteral("udp.payload")},
+                 &out),
+        qPrintable(lab->lab.lastError()));
+    int searches = 0;
+    int requests = 0;
+    for (const QString &line : out.split(QLatin1Char('\n'), Qt::SkipEmptyParts)) {
+        const QByteArray payload = QByteArray::fromHex(line.trimmed().toLatin1());
+        if (payload.startsWith("ANT-SEARCH")) {
+            ++searches;
+            QVERIFY2(!payload.contains("Secret42") && !payload.contains("USER-PWD"),
+                payload.constData());
+        } else if (payload.startsWith("INFO")) {
+            ++requests;
+            QVERIFY2(payload.contains("USER-PWD:Secret42"), payload.constData());
+        }
+    }
+    QVERIFY2(searches >= 1, qPrintable(out));
+    QVERIFY2(requests >= 1, "the request itself carries the credentials");
 }
 
 QTEST_GUILESS_MAIN(tst_NeroviaDevActions)
