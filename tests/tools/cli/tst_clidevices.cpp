@@ -281,6 +281,24 @@ void tst_CliDevices::passwordAskedOnTerminalWithoutEcho()
     QCOMPARE(requests.size(), 2);
     QVERIFY(!requests.first().value("credentials").toBool());
     QVERIFY(requests.last().value("credentials").toBool());
+
+    // Ctrl+C at the prompt ends the program without another request.
+    QProcess again;
+    again.setProcessEnvironment(env);
+    again.start(script, {"-qec", command, "/dev/null"});
+    QVERIFY(again.waitForStarted());
+    seen.clear();
+    QVERIFY2(QTest::qWaitFor(
+                 [&] {
+                     seen += again.readAllStandardOutput();
+                     return seen.contains("Password for admin@LOCK0001: ");
+                 },
+                 20000),
+        seen.constData());
+    again.write("\x03");
+    QVERIFY2(again.waitForFinished(10000), "Ctrl+C at the prompt did not end the program");
+    QCOMPARE(again.exitCode(), 130);
+    QCOMPARE(events("lock", "request").size(), 3);
 }
 
 void tst_CliDevices::execPrintsTheOutput()
