@@ -8,7 +8,7 @@
 
 // Builds the 300 bytes a bootloader of the product family sends, with every part open to
 // change so that tests can break one thing at a time.
-struct BootLoaderRequestSpec
+struct BootLoaderRequestFields
 {
     quint8 op = 1;
     quint8 htype = 1;
@@ -30,7 +30,7 @@ struct BootLoaderRequestSpec
     int totalSize = 300;
 };
 
-inline QByteArray bootLoaderRequest(const BootLoaderRequestSpec &s = BootLoaderRequestSpec())
+inline QByteArray bootLoaderRequest(const BootLoaderRequestFields &s = BootLoaderRequestFields())
 {
     QByteArray b(300, '\0');
     auto put32 = [&b](int at, quint32 v) {

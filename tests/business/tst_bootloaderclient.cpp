@@ -48,10 +48,10 @@ public:
         });
     }
 
-    void send(const BootLoaderRequestSpec &spec,
+    void send(const BootLoaderRequestFields &bootRequest,
         const QHostAddress &to = QHostAddress(QHostAddress::Broadcast), quint16 port = 67)
     {
-        m_socket.writeDatagram(bootLoaderRequest(spec), to, port);
+        m_socket.writeDatagram(bootLoaderRequest(bootRequest), to, port);
     }
 
     void sendRaw(const QByteArray &bytes, quint16 port)
@@ -221,15 +221,15 @@ void tst_BootLoaderClient::searchReportsEachBootLoader()
     QVERIFY(m_client->startSearch());
     QCOMPARE(m_client->state(), 3);
     BootLoaderSim *dev = newDevice();
-    BootLoaderRequestSpec spec;
-    spec.deviceId = "  " + deviceId.toLatin1() + " ";
-    dev->send(spec);
+    BootLoaderRequestFields bootRequest;
+    bootRequest.deviceId = "  " + deviceId.toLatin1() + " ";
+    dev->send(bootRequest);
     QVERIFY(found.wait(3000));
-    spec.marker = 1; // not a bootloader of ours: dropped
-    dev->send(spec);
-    spec = {};
-    spec.deviceId = "OTHER0001";
-    dev->send(spec);
+    bootRequest.marker = 1; // not a bootloader of ours: dropped
+    dev->send(bootRequest);
+    bootRequest = {};
+    bootRequest.deviceId = "OTHER0001";
+    dev->send(bootRequest);
     QTRY_COMPARE(found.size(), 2);
     QTest::qWait(200);
     QCOMPARE(found.size(), 2);
@@ -263,13 +263,13 @@ void tst_BootLoaderClient::downloadGivesNextFreeAddressAndImage()
     QCOMPARE(m_client->state(), 4);
 
     BootLoaderSim *dev = newDevice();
-    BootLoaderRequestSpec other;
+    BootLoaderRequestFields other;
     other.deviceId = "SOMEONEELSE";
     dev->send(other);
     QTest::qWait(100);
     QCOMPARE(m_client->state(), 4);
 
-    BootLoaderRequestSpec first;
+    BootLoaderRequestFields first;
     first.xid = 0x11111111;
     first.file = "VTL2400W-board";
     dev->send(first);
@@ -277,7 +277,7 @@ void tst_BootLoaderClient::downloadGivesNextFreeAddressAndImage()
     QCOMPARE(m_client->assignedAddress().toString(), QStringLiteral("10.77.0.67"));
     QVERIFY(dev->replies.isEmpty());
 
-    BootLoaderRequestSpec second = first;
+    BootLoaderRequestFields second = first;
     second.xid = 0x22222222;
     second.chaddr = QByteArray::fromHex("aabbccddeeff");
     dev->send(second);
@@ -330,11 +330,11 @@ void tst_BootLoaderClient::replyDissectedByTshark()
     QSignalSpy finished(m_client.get(), &CBootLoaderClient::downloadFinished);
     QVERIFY(m_client->startDownload(deviceId, image, 10000));
     BootLoaderSim *dev = newDevice();
-    BootLoaderRequestSpec spec;
-    spec.xid = 0xcafe0001;
-    dev->send(spec);
+    BootLoaderRequestFields bootRequest;
+    bootRequest.xid = 0xcafe0001;
+    dev->send(bootRequest);
     QVERIFY(waitForState(6));
-    dev->send(spec);
+    dev->send(bootRequest);
     QTRY_COMPARE(dev->replies.size(), 1);
     QVERIFY(m_lab->addAddress(m_dev, QStringLiteral("d0"), QStringLiteral("10.77.0.65/24")));
     m_lab->enter(m_dev);
@@ -388,7 +388,7 @@ void tst_BootLoaderClient::hostAt254WrapsToFirstHost()
     setHostAddress(QStringLiteral("10.77.0.254/24"));
     m_client = std::make_unique<CBootLoaderClient>();
     QVERIFY(m_client->startDownload(deviceId, writeImage(100), 10000));
-    newDevice()->send(BootLoaderRequestSpec());
+    newDevice()->send(BootLoaderRequestFields());
     QVERIFY(waitForState(6));
     QCOMPARE(m_client->assignedAddress().toString(), QStringLiteral("10.77.0.1"));
 }
@@ -402,7 +402,7 @@ void tst_BootLoaderClient::noFreeAddressAfter21Candidates()
     setPeerAddresses(taken);
     QSignalSpy failed(m_client.get(), &CBootLoaderClient::downloadFailed);
     QVERIFY(m_client->startDownload(deviceId, writeImage(100), 10000));
-    newDevice()->send(BootLoaderRequestSpec());
+    newDevice()->send(BootLoaderRequestFields());
     QVERIFY(failed.wait(10000));
     QCOMPARE(failed[0][0].value<CBootLoaderClient::Error>(), CBootLoaderClient::NoFreeAddress);
     QCOMPARE(m_client->state(), 0);
@@ -418,7 +418,7 @@ void tst_BootLoaderClient::noFreeAddressAfter21Candidates()
     setPeerAddresses(taken);
     m_client = std::make_unique<CBootLoaderClient>();
     QVERIFY(m_client->startDownload(deviceId, writeImage(100), 10000));
-    newDevice()->send(BootLoaderRequestSpec());
+    newDevice()->send(BootLoaderRequestFields());
     QVERIFY(waitForState(6, 10000));
     QCOMPARE(m_client->assignedAddress().toString(), QStringLiteral("10.77.0.85"));
 }
@@ -433,7 +433,7 @@ void tst_BootLoaderClient::noFreeAddressWhenSearchWrapsToHost()
     m_client = std::make_unique<CBootLoaderClient>();
     QSignalSpy failed(m_client.get(), &CBootLoaderClient::downloadFailed);
     QVERIFY(m_client->startDownload(deviceId, writeImage(100), 10000));
-    newDevice()->send(BootLoaderRequestSpec());
+    newDevice()->send(BootLoaderRequestFields());
     QVERIFY(failed.wait(10000));
     QCOMPARE(failed[0][0].value<CBootLoaderClient::Error>(), CBootLoaderClient::NoFreeAddress);
 }
@@ -445,11 +445,11 @@ void tst_BootLoaderClient::loopbackPathGets10_0_0_138WithoutProbe()
     // The USB relay's side: requests on the loopback interface, replies to 127.0.0.1.
     auto *relay = new BootLoaderSim(QByteArray(), 68, QHostAddress::LocalHost);
     m_trash.append(relay);
-    BootLoaderRequestSpec spec;
-    relay->send(spec, QHostAddress::LocalHost);
+    BootLoaderRequestFields bootRequest;
+    relay->send(bootRequest, QHostAddress::LocalHost);
     QVERIFY(waitForState(6, 2000));
     QCOMPARE(m_client->assignedAddress().toString(), QStringLiteral("10.0.0.138"));
-    relay->send(spec, QHostAddress::LocalHost);
+    relay->send(bootRequest, QHostAddress::LocalHost);
     QVERIFY(assigned.wait(3000));
     QTRY_COMPARE(relay->replies.size(), 1);
     QCOMPARE(relay->replies[0].yiaddr().toString(), QStringLiteral("10.0.0.138"));
@@ -473,7 +473,7 @@ void tst_BootLoaderClient::noSecondRequestMeansDeviceNotFound()
 {
     QSignalSpy failed(m_client.get(), &CBootLoaderClient::downloadFailed);
     QVERIFY(m_client->startDownload(deviceId, writeImage(100), 1000));
-    newDevice()->send(BootLoaderRequestSpec());
+    newDevice()->send(BootLoaderRequestFields());
     QVERIFY(waitForState(6));
     QVERIFY(failed.wait(5000));
     QCOMPARE(failed[0][0].value<CBootLoaderClient::Error>(), CBootLoaderClient::DeviceNotFound);
@@ -486,9 +486,9 @@ void tst_BootLoaderClient::wrongFileNameFailsWithFileError()
     QSignalSpy failed(m_client.get(), &CBootLoaderClient::downloadFailed);
     QVERIFY(m_client->startDownload(deviceId, writeImage(100), 10000));
     BootLoaderSim *dev = newDevice();
-    dev->send(BootLoaderRequestSpec());
+    dev->send(BootLoaderRequestFields());
     QVERIFY(waitForState(6));
-    dev->send(BootLoaderRequestSpec());
+    dev->send(BootLoaderRequestFields());
     QTRY_COMPARE(dev->replies.size(), 1);
     QVERIFY(m_lab->addAddress(m_dev, QStringLiteral("d0"), QStringLiteral("10.77.0.65/24")));
     m_lab->enter(m_dev);
@@ -505,19 +505,19 @@ void tst_BootLoaderClient::stopDownloadEndsEverything()
     QSignalSpy failed(m_client.get(), &CBootLoaderClient::downloadFailed);
     QVERIFY(m_client->startDownload(deviceId, writeImage(100), 1000));
     BootLoaderSim *dev = newDevice();
-    dev->send(BootLoaderRequestSpec());
+    dev->send(BootLoaderRequestFields());
     QVERIFY(waitForState(6));
     m_client->stopSearch();
     QCOMPARE(m_client->state(), 6);
     m_client->stopDownload();
     QCOMPARE(m_client->state(), 0);
-    dev->send(BootLoaderRequestSpec());
+    dev->send(BootLoaderRequestFields());
     QTest::qWait(1500);
     QVERIFY(failed.isEmpty());
     QVERIFY(dev->replies.isEmpty());
     // A new download can bind the ports again at once.
     QVERIFY(m_client->startDownload(deviceId, writeImage(100), 10000));
-    dev->send(BootLoaderRequestSpec());
+    dev->send(BootLoaderRequestFields());
     QVERIFY(waitForState(6));
 }
 

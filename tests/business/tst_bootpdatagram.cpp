@@ -45,11 +45,11 @@ void tst_BootpDatagram::newDatagramIsAnEmptyReply()
 
 void tst_BootpDatagram::parsesBootLoaderRequest()
 {
-    BootLoaderRequestSpec spec;
-    spec.flags = 0x8000;
-    spec.ciaddr = 0xc0a80105;
-    spec.deviceId = "  CP0712AB1234 ";
-    const QByteArray bytes = bootLoaderRequest(spec);
+    BootLoaderRequestFields bootRequest;
+    bootRequest.flags = 0x8000;
+    bootRequest.ciaddr = 0xc0a80105;
+    bootRequest.deviceId = "  CP0712AB1234 ";
+    const QByteArray bytes = bootLoaderRequest(bootRequest);
     QDataStream stream(bytes);
     const CBootpDatagram d(stream, int(bytes.size()));
     QVERIFY(d.isValid());
@@ -81,7 +81,7 @@ void tst_BootpDatagram::recognition_data()
     QTest::addColumn<bool>("valid");
     QTest::addColumn<bool>("bootLoader");
 
-    BootLoaderRequestSpec s;
+    BootLoaderRequestFields s;
     QTest::newRow("well-formed") << bootLoaderRequest(s) << true << true;
     s = {};
     s.terminate = false;
@@ -342,11 +342,11 @@ void tst_BootpDatagram::replyDestination()
     QFETCH(bool, broadcast);
     QFETCH(QString, address);
     QFETCH(int, port);
-    BootLoaderRequestSpec spec;
-    spec.ciaddr = ciaddr;
-    spec.giaddr = giaddr;
-    spec.flags = broadcast ? 0x8000 : 0;
-    const CBootpDatagram request(bootLoaderRequest(spec));
+    BootLoaderRequestFields bootRequest;
+    bootRequest.ciaddr = ciaddr;
+    bootRequest.giaddr = giaddr;
+    bootRequest.flags = broadcast ? 0x8000 : 0;
+    const CBootpDatagram request(bootLoaderRequest(bootRequest));
     QHostAddress to;
     quint16 toPort = 0;
     CBootpServer::replyDestination(request, &to, &toPort);
@@ -356,12 +356,12 @@ void tst_BootpDatagram::replyDestination()
 
 void tst_BootpDatagram::replyFields()
 {
-    BootLoaderRequestSpec spec;
-    spec.xid = 0xa1b2c3d4;
-    spec.flags = 0x8000;
-    spec.file = "VT";
-    spec.chaddr = QByteArray::fromHex("0102030405060708090a");
-    const CBootpDatagram request(bootLoaderRequest(spec));
+    BootLoaderRequestFields bootRequest;
+    bootRequest.xid = 0xa1b2c3d4;
+    bootRequest.flags = 0x8000;
+    bootRequest.file = "VT";
+    bootRequest.chaddr = QByteArray::fromHex("0102030405060708090a");
+    const CBootpDatagram request(bootLoaderRequest(bootRequest));
     CIpInterface intf(3);
     intf.addAddress(CIpAddress(QStringLiteral("192.168.1.64/26")));
     const CBootpDatagram reply

@@ -459,9 +459,9 @@ void tst_NeroviaDev::bootLoaderProperties()
 {
     QFETCH(int, flags);
     QFETCH(QStringList, reasons);
-    BootLoaderRequestSpec spec;
-    spec.flagsByte = quint8(flags);
-    const CBootpDatagram request(bootLoaderRequest(spec));
+    BootLoaderRequestFields bootRequest;
+    bootRequest.flagsByte = quint8(flags);
+    const CBootpDatagram request(bootLoaderRequest(bootRequest));
     const CBootLoaderDevice record(request, CIpInterface(2));
     QCOMPARE(record.id(), QStringLiteral("CP0712AB1234"));
 
