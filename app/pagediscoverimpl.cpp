@@ -35,6 +35,9 @@ CPageDiscoverImpl::CPageDiscoverImpl(QWidget *parent, const char *name)
             labelRemark->show();
         }
     }
+    // The finder takes its search modes before its first start only.
+    d->finder.setSearchBootLoader(true);
+    d->finder.setSearchMdap10(true);
     connect(&d->finder, &CNeroviaDevFinder::deviceFound, this,
         &CPageDiscoverImpl::slotFinderDeviceFound);
     connect(
@@ -73,8 +76,6 @@ void CPageDiscoverImpl::setActive()
         setEnabledNext(true);
         return;
     }
-    d->finder.setSearchBootLoader(true);
-    d->finder.setSearchMdap10(true);
     d->finder.setAntIdFilter(wiz ? wiz->deviceFilter() : QString());
     d->finder.start(FinderIntervalMs);
 }

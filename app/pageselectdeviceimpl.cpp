@@ -32,6 +32,9 @@ CPageSelectDeviceImpl::CPageSelectDeviceImpl(QWidget *parent, const char *name)
     , d(new CPageSelectDeviceImplPrivate)
 {
     connectView();
+    // The finder takes its search modes before its first start only.
+    d->finder.setSearchBootLoader(true);
+    d->finder.setSearchMdap10(true);
     connect(&d->finder, &CNeroviaDevFinder::deviceFound, this,
         &CPageSelectDeviceImpl::slotFinderDeviceFound);
     connect(&d->finder, &CNeroviaDevFinder::deviceDied, this,
@@ -63,8 +66,6 @@ void CPageSelectDeviceImpl::setActive()
     labelLastConfig->hide();
     setEnabledNext(false);
     auto *wiz = qobject_cast<CMyWizard *>(wizard());
-    d->finder.setSearchBootLoader(true);
-    d->finder.setSearchMdap10(true);
     d->finder.setAntIdFilter(wiz ? wiz->deviceFilter() : QString());
     d->finder.start(FinderIntervalMs);
     btnDetails->setEnabled(false);

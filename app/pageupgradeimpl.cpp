@@ -274,7 +274,11 @@ void CPageUpgradeImpl::enterStep(int step)
     case StepStartUpgrade:
         d->firstRun = false;
         setTaskTotal(dev->bootLoaderWaitTime() / TickMs);
-        if (!dev->upgrade(wiz->imageFile().fileName())) {
+        // Without an image the device would wait in its bootloader for nothing.
+        if (!wiz->imageFile().isOpen()) {
+            d->errorCode = CNeroviaDev::ErrorImageFile;
+            completeCurState();
+        } else if (!dev->upgrade(wiz->imageFile().fileName())) {
             d->errorCode = CNeroviaDev::ErrorGeneral;
             completeCurState();
         }

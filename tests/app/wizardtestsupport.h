@@ -59,7 +59,7 @@ private:
     int m_waited = 0;
 };
 
-/// Closes the next modal dialog of any kind with reject(); records its class name.
+/// Closes every modal dialog but message boxes with reject(); records their class names.
 class DialogCloser
 {
 public:
@@ -67,7 +67,8 @@ public:
     {
         m_timer.setInterval(20);
         QObject::connect(&m_timer, &QTimer::timeout, [this] {
-            if (auto *dialog = qobject_cast<QDialog *>(QApplication::activeModalWidget())) {
+            auto *dialog = qobject_cast<QDialog *>(QApplication::activeModalWidget());
+            if (dialog && !qobject_cast<QMessageBox *>(dialog)) {
                 closed.append(QString::fromLatin1(dialog->metaObject()->className()));
                 dialog->reject();
             }

@@ -1,0 +1,358 @@
+#include "deviceview.h"
+#include "deviceviewitem.h"
+#include "devwizard.h"
+#include "mywizard.h"
+#include "netnslab.h"
+#include "pageselectdeviceimpl.h"
+#include "pageselectimageimpl.h"
+#include "pageupgradeimpl.h"
+#include "testsupport.h"
+#include "wizardtestsupport.h"
+#include <QTreeWidget>
+
+#include <QCryptographicHash>
+#include <QDeadlineTimer>
+#include <QDir>
+#include <QFile>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QLabel>
+#include <QProcess>
+#include <QPushButton>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QTest>
+
+using WizardTest::BoxAnswerer;
+using WizardTest::clearProperties;
+
+// The whole wizard, driven the way an operator's auto-run drives it, upgrades an emulated
+// device on a namespace network: the test sits in "host" (10.78.0.1/24 on h0), the emulator
+// in "dev" (10.78.0.2/24 on d0).
+class tst_WizardUpgrade : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void initTestCase();
+    void init();
+    void cleanup();
+    void upgradeFromDiscoveryToCompletion();
+    void bootLoaderDeviceSkipsBackupAndRestore();
+    void imageForAnotherBoardFails();
+
+private:
+    QProcess *startSim(const QStringList &args);
+    QList<QJsonObject> events(const QString &name) const;
+    // Writes an image beside the program, where the image page looks for them.
+    QString writeProgramDirImage(const QString &name, const QStringList &args);
+    // Presses Next on the pages that never advance by themselves and waits for the page.
+    bool runWizard(CMyWizard &wizard, int lastPage, int timeoutMs);
+
+    std::unique_ptr<NeroviaTest::NetnsLab> lab;
+    QString hostNs;
+    QString devNs;
+    QTemporaryDir dir;
+    QStringList programDirFiles;
+    QProcess *sim = nullptr; // owned by the lab
+};
+
+void tst_WizardUpgrade::initTestCase()
+{
+    NEROVIA_REQUIRE_ROOT();
+    lab = std::make_unique<NeroviaTest::NetnsLab>();
+    hostNs = lab->addNamespace(QStringLiteral("host"));
+    devNs = lab->addNamespace(QStringLiteral("dev"));
+    QVERIFY2(!hostNs.isEmpty() && !devNs.isEmpty(), qPrintable(lab->lastError()));
+    QVERIFY(lab->addVeth(hostNs, QStringLiteral("h0"), devNs, QStringLiteral("d0")));
+    QVERIFY(lab->addAddress(hostNs, QStringLiteral("h0"), QStringLiteral("10.78.0.1/24")));
+    QVERIFY(lab->addAddress(devNs, QStringLiteral("d0"), QStringLiteral("10.78.0.2/24")));
+    QVERIFY(lab->enter(hostNs));
+}
+
+void tst_WizardUpgrade::init()
+{
+    clearProperties();
+    // Auto-run moves the device, image and overview pages on by themselves.
+    CApplication *app = CApplication::instance();
+    app->setProperty(QStringLiteral("AutoRun"), QStringLiteral("on"));
+    app->setProperty(QStringLiteral("AutoRunTimeout"), 1500);
+    app->setProperty(QStringLiteral("AutoRunCnt"), 0);
+}
+
+void tst_WizardUpgrade::cleanup()
+{
+    for (const QString &path : std::as_const(programDirFiles))
+        QFile::remove(path);
+    programDirFiles.clear();
+    if (sim) {
+        sim->terminate();
+        sim->waitForFinished(5000);
+        sim = nullptr;
+    }
+    clearProperties();
+    QVERIFY2(QApplication::topLevelWidgets().isEmpty(), "a window was left open");
+}
+
+QProcess *tst_WizardUpgrade::startSim(const QStringList &args)
+{
+    const QString log = dir.filePath(QStringLiteral("sim.jsonl"));
+    QFile::remove(log);
+    sim = lab->start(devNs,
+        QStringList {QStringLiteral(NEROVIA_DEVSIM_PATH), QStringLiteral("--interface"),
+            QStringLiteral("d0"), QStringLiteral("--log"), log}
+            + args);
+    const bool ready = QTest::qWaitFor(
+        [&] {
+            return sim->state() == QProcess::NotRunning
+                || !events(QStringLiteral("ready")).isEmpty();
+        },
+        10000);
+    return ready && sim->state() == QProcess::Running ? sim : nullptr;
+}
+
+QList<QJsonObject> tst_WizardUpgrade::events(const QString &name) const
+{
+    QList<QJsonObject> out;
+    QFile f(dir.filePath(QStringLiteral("sim.jsonl")));
+    if (!f.open(QIODevice::ReadOnly))
+        return out;
+    for (const QByteArray &line : f.readAll().split('\n')) {
+        const QJsonObject o = QJsonDocument::fromJson(line).object();
+        if (!o.isEmpty() && (name.isEmpty() || o.value(QStringLiteral("event")).toString() == name))
+            out.append(o);
+    }
+    return out;
+}
+
+QString tst_WizardUpgrade::writeProgramDirImage(const QString &name, const QStringList &args)
+{
+    const QString path = QDir(QCoreApplication::applicationDirPath()).filePath(name);
+    QString error;
+    if (WizardTest::writeImage(path, args, &error).isEmpty()) {
+        qWarning("image writer: %s", qPrintable(error));
+        return QString();
+    }
+    programDirFiles.append(path);
+    return path;
+}
+
+bool tst_WizardUpgrade::runWizard(CMyWizard &wizard, int lastPage, int timeoutMs)
+{
+    wizard.show();
+    wizard.slotNext(); // welcome
+    if (wizard.currentPage() == wizard.page(CMyWizard::PageLicense))
+        wizard.slotNext();
+    // The list of several devices (always shown in expert mode) waits for the user's choice.
+    auto *select = static_cast<CPageSelectDeviceImpl *>(wizard.page(CMyWizard::PageSelectDevice));
+    auto *image = static_cast<CPageSelectImageImpl *>(wizard.page(CMyWizard::PageSelectImage));
+    QDeadlineTimer deadline(timeoutMs);
+    while (!deadline.hasExpired()) {
+        if (!QTest::qWaitFor(
+                [&] {
+                    if (wizard.currentPage() == select && !select->deviceView->currentItem()
+                        && select->deviceView->topLevelItemCount() > 0) {
+                        QTreeWidgetItem *row = select->deviceView->topLevelItem(0);
+                        select->deviceView->setCurrentItem(row);
+                        row->setSelected(true);
+                    }
+                    // Where nothing is preselected, the user picks the first image.
+                    if (wizard.currentPage() == image && !image->listBuilds->currentItem()
+                        && image->listBuilds->topLevelItemCount() > 0)
+                        image->listBuilds->setCurrentItem(image->listBuilds->topLevelItem(0));
+                    return wizard.indexOf(wizard.currentPage()) == lastPage
+                        || (wizard.currentPage() == select && select->enabledNext()
+                            && select->deviceView->selectedItem()
+                            && select->deviceView->selectedItem()->device()->isAccessGranted());
+                },
+                int(qMax<qint64>(deadline.remainingTime(), 1))))
+            return false;
+        if (wizard.indexOf(wizard.currentPage()) == lastPage)
+            return true;
+        wizard.slotNext();
+    }
+    return false;
+}
+
+void tst_WizardUpgrade::upgradeFromDiscoveryToCompletion()
+{
+    const QString imageName
+        = QStringLiteral("tst_wizardupgrade_%1.bin").arg(QCoreApplication::applicationPid());
+    const QString image = writeProgramDirImage(imageName,
+        {QStringLiteral("--image-version"), QStringLiteral("6.0.1.4.0"),
+            QStringLiteral("--image-size"), QStringLiteral("131072")});
+    QVERIFY(!image.isEmpty());
+    QFile imageFile(image);
+    QVERIFY(imageFile.open(QIODevice::ReadOnly));
+    const QByteArray imageBytes = imageFile.readAll();
+    // A language file for the new software beside the image: board NVR4410B, 6.0.1.4.
+    const QString languagePath
+        = QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("n16014fr.lng"));
+    {
+        QFile language(languagePath);
+        QVERIFY(language.open(QIODevice::WriteOnly));
+        language.write("LANG fr\r\nhello=bonjour\r\n");
+    }
+    programDirFiles.append(languagePath);
+    const QString extraFile = dir.filePath(QStringLiteral("wan.ini"));
+    {
+        QFile f(extraFile);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write("[wan]\r\nmtu=1492\r\n");
+    }
+
+    QVERIFY2(
+        startSim({QStringLiteral("--upgrade-delay"), QStringLiteral("500"),
+            QStringLiteral("--bootp-interval"), QStringLiteral("500"),
+            QStringLiteral("--flash-time"), QStringLiteral("1000"), QStringLiteral("--boot-time"),
+            QStringLiteral("1000"), QStringLiteral("--conf-date"), QStringLiteral("2026-12-01"),
+            QStringLiteral("--file"), QStringLiteral("wan.ini=") + extraFile}),
+        "the emulator did not start");
+
+    CMyWizard wizard;
+    WizardTest::DialogCloser closer; // no dialog may open on the way
+    const bool done = runWizard(wizard, CMyWizard::PageCompletion, 180000);
+    const auto *upgrade = static_cast<CPageUpgradeImpl *>(wizard.page(CMyWizard::PageUpgrade));
+    QStringList steps;
+    for (int s : upgrade->stepsEntered())
+        steps.append(QString::number(s));
+    QVERIFY2(done,
+        qPrintable(QStringLiteral("stopped on page %1, steps %2, result %3/%4, dialogs %5")
+                       .arg(wizard.indexOf(wizard.currentPage()))
+                       .arg(steps.join(QLatin1Char(',')))
+                       .arg(wizard.upgradeResult())
+                       .arg(wizard.upgradeResultDetail())
+                       .arg(closer.closed.join(QLatin1Char(',')))));
+    QCOMPARE(wizard.upgradeResult(), 0);
+    QVERIFY(closer.closed.isEmpty());
+    // A device with protocol 1.2: isp.def, languages, the configuration list and its files
+    // are saved; after the restart isp.def, the languages, the files, load and INFO.
+    QCOMPARE(steps.join(QLatin1Char(',')), QStringLiteral("1,6,4,2,3,7,8,9,13,14,11,15,10,16"));
+
+    // The device runs the new software and the wizard knows it.
+    QCOMPARE(wizard.selectedDevice().build(false), QStringLiteral("6.0.1.4.0"));
+    QVERIFY(wizard.selectedDevice().isOperational());
+    const QList<QJsonObject> tftp = events(QStringLiteral("tftp_done"));
+    QCOMPARE(tftp.size(), 1);
+    QCOMPARE(tftp.first().value(QStringLiteral("sha256")).toString(),
+        QString::fromLatin1(
+            QCryptographicHash::hash(imageBytes, QCryptographicHash::Sha256).toHex()));
+    const QList<QJsonObject> flashed = events(QStringLiteral("flashed"));
+    QCOMPARE(flashed.size(), 1);
+    QCOMPARE(
+        flashed.first().value(QStringLiteral("build")).toString(), QStringLiteral("6.0.1.4.0"));
+
+    // What was read before the upgrade went back byte for byte afterwards.
+    QMap<QString, QString> downloaded;
+    for (const QJsonObject &e : events(QStringLiteral("download")))
+        downloaded.insert(e.value(QStringLiteral("file")).toString(),
+            e.value(QStringLiteral("sha256")).toString());
+    QMap<QString, QString> uploaded;
+    for (const QJsonObject &e : events(QStringLiteral("upload")))
+        uploaded.insert(e.value(QStringLiteral("file")).toString(),
+            e.value(QStringLiteral("sha256")).toString());
+    for (const QString &file : {QStringLiteral("isp.def"), QStringLiteral("user.ini"),
+             QStringLiteral("wan.ini"), QStringLiteral("std.tpl")}) {
+        QVERIFY2(downloaded.contains(file), qPrintable(file + QStringLiteral(" not saved")));
+        QVERIFY2(uploaded.value(file) == downloaded.value(file),
+            qPrintable(file + QStringLiteral(" not restored unchanged")));
+    }
+    QVERIFY2(uploaded.contains(QStringLiteral("n16014fr.lng")), "the language file was not sent");
+    QVERIFY2(!uploaded.contains(QStringLiteral("n16014de.lng")), "a missing file was sent");
+    QCOMPARE(events(QStringLiteral("config_loaded")).size(), 1);
+    // The upload came after the flash, into the new software.
+    QVERIFY(events(QStringLiteral("config_loaded")).first().value(QStringLiteral("t")).toInt()
+        > flashed.first().value(QStringLiteral("t")).toInt());
+
+    QCOMPARE(CApplication::instance()->property(QStringLiteral("finished")), QStringLiteral("1"));
+    QCOMPARE(CApplication::instance()->property(QStringLiteral("AutoRunCnt")), QStringLiteral("1"));
+    QVERIFY(wizard.windowTitle().endsWith(QLatin1String(" - AutoRun:1")));
+    QVERIFY(wizard.close());
+}
+
+void tst_WizardUpgrade::bootLoaderDeviceSkipsBackupAndRestore()
+{
+    const QString image = writeProgramDirImage(
+        QStringLiteral("tst_wizardupgrade_bl_%1.bin").arg(QCoreApplication::applicationPid()),
+        {QStringLiteral("--image-version"), QStringLiteral("6.0.1.4.0")});
+    QVERIFY(!image.isEmpty());
+    QVERIFY2(startSim({QStringLiteral("--bootloader"), QStringLiteral("--bootp-interval"),
+                 QStringLiteral("500"), QStringLiteral("--flash-time"), QStringLiteral("1000"),
+                 QStringLiteral("--boot-time"), QStringLiteral("1000")}),
+        "the emulator did not start");
+
+    CMyWizard wizard;
+    WizardTest::DialogCloser closer;
+    const bool done = runWizard(wizard, CMyWizard::PageCompletion, 180000);
+    const auto *upgrade = static_cast<CPageUpgradeImpl *>(wizard.page(CMyWizard::PageUpgrade));
+    QStringList steps;
+    for (int s : upgrade->stepsEntered())
+        steps.append(QString::number(s));
+    QVERIFY2(done,
+        qPrintable(QStringLiteral("stopped on page %1, steps %2, result %3/%4")
+                       .arg(wizard.indexOf(wizard.currentPage()))
+                       .arg(steps.join(QLatin1Char(',')))
+                       .arg(wizard.upgradeResult())
+                       .arg(wizard.upgradeResultDetail())));
+    QCOMPARE(steps.join(QLatin1Char(',')), QStringLiteral("1,7,8,9,13,12,15,10,16"));
+    QVERIFY(!upgrade->labelGetConfig->isEnabled());
+    QCOMPARE(upgrade->labelPutConfig->text(),
+        QStringLiteral("The operational mode is being initialized."));
+    QVERIFY(events(QStringLiteral("download")).isEmpty());
+    QVERIFY(events(QStringLiteral("upload")).isEmpty());
+    QCOMPARE(wizard.selectedDevice().build(false), QStringLiteral("6.0.1.4.0"));
+    QVERIFY(wizard.close());
+}
+
+void tst_WizardUpgrade::imageForAnotherBoardFails()
+{
+    // Expert mode lists the image of another board; the bootloader refuses it.
+    CApplication::instance()->setProperty(QStringLiteral("expertMode"), QStringLiteral("1"));
+    const QString image = writeProgramDirImage(
+        QStringLiteral("tst_wizardupgrade_other_%1.bin").arg(QCoreApplication::applicationPid()),
+        {QStringLiteral("--image-board"), QStringLiteral("OTHERBRD")});
+    QVERIFY(!image.isEmpty());
+    QVERIFY2(startSim({QStringLiteral("--upgrade-delay"), QStringLiteral("500"),
+                 QStringLiteral("--bootp-interval"), QStringLiteral("500"),
+                 QStringLiteral("--flash-time"), QStringLiteral("500")}),
+        "the emulator did not start");
+
+    CMyWizard wizard;
+    WizardTest::DialogCloser closer;
+    const bool done = runWizard(wizard, CMyWizard::PageFailed, 180000);
+    QVERIFY2(done,
+        qPrintable(QStringLiteral("stopped on page %1, result %2/%3")
+                       .arg(wizard.indexOf(wizard.currentPage()))
+                       .arg(wizard.upgradeResult())
+                       .arg(wizard.upgradeResultDetail())));
+    // The emulated bootloader refuses the other board's image and stays in the bootloader.
+    QCOMPARE(wizard.upgradeResult(), int(CNeroviaDev::ErrorStartup));
+    QCOMPARE(wizard.upgradeResultDetail(), int(CPageUpgradeImpl::StepStartup));
+    const auto *failed = wizard.page(CMyWizard::PageFailed);
+    const QString text = failed->findChild<QLabel *>(QStringLiteral("labelError"))->text();
+    QVERIFY2(text.startsWith(
+                 CDevWizard::errorText(CNeroviaDev::ErrorStartup) + QStringLiteral("\r\n\r\n\t")),
+        qPrintable(text));
+    QVERIFY(!events(QStringLiteral("image")).isEmpty());
+    QVERIFY(!events(QStringLiteral("image")).first().value(QStringLiteral("ok")).toBool());
+    // Expert mode keeps copies of what it saved, beside the image.
+    const QString backup
+        = QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("backup_isp.def"));
+    programDirFiles.append(backup);
+    QVERIFY2(QFile::exists(backup), "no backup copy in expert mode");
+    BoxAnswerer yes {QMessageBox::Yes};
+    QVERIFY(wizard.close());
+}
+
+int main(int argc, char **argv)
+{
+    QTemporaryDir runtime;
+    qputenv("XDG_RUNTIME_DIR", runtime.path().toLocal8Bit());
+    qputenv("NEROVIA_TEST_SECRETS", "none");
+    QStandardPaths::setTestModeEnabled(true);
+    CApplication app(argc, argv);
+    tst_WizardUpgrade test;
+    return QTest::qExec(&test, argc, argv);
+}
+
+#include "tst_wizardupgrade.moc"
