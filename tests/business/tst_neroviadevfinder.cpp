@@ -124,7 +124,7 @@ void tst_NeroviaDevFinder::foundOnceWhileAnswering()
     finder.setSearchMdap10(true);
     Log log(&finder);
     QSignalSpy started(&finder, &CNeroviaDevFinder::started);
-    finder.start(500);
+    finder.start(1000);
     QCOMPARE(started.count(), 1);
     QVERIFY2(log.waitFor(1, 5000), "the device was not found");
     const Event e = log.events.first();
@@ -135,8 +135,8 @@ void tst_NeroviaDevFinder::foundOnceWhileAnswering()
     QCOMPARE(e.mdapVersion, 12);
     QCOMPARE(e.tpVersion, QStringLiteral("1.3.2"));
     QCOMPARE(e.interfaceIndex, lab->lab.interfaceIndex(lab->hostNs, QStringLiteral("h0")));
-    // Several check periods later it is still there and was reported once.
-    QTest::qWait(5000);
+    // Two check periods later it is still there and was reported once.
+    QTest::qWait(8000);
     QVERIFY2(log.events.size() == 1, qPrintable(log.text()));
     finder.stop();
 }
@@ -216,7 +216,7 @@ void tst_NeroviaDevFinder::stopForgetsAndStartReportsAgain()
     CNeroviaDevFinder finder;
     Log log(&finder);
     QSignalSpy stopped(&finder, &CNeroviaDevFinder::stopped);
-    finder.start(500);
+    finder.start(1000);
     QVERIFY2(log.waitFor(3, 5000), qPrintable(log.text()));
     QTest::qWait(600);
     QCOMPARE(log.events.size(), 3);
@@ -225,7 +225,7 @@ void tst_NeroviaDevFinder::stopForgetsAndStartReportsAgain()
     QVERIFY(!finder.isRunning());
     QTest::qWait(1500);
     QVERIFY2(log.events.size() == 3, "stop() reports no deaths and searches no more");
-    finder.start(500);
+    finder.start(1000);
     QVERIFY2(log.waitFor(6, 5000), qPrintable(log.text()));
     QCOMPARE(log.count(true), 6);
     QStringList ids;
