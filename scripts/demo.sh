@@ -1,0 +1,128 @@
+#!/bin/sh
+# Shows the wizard's main job on an emulated device: two network namespaces joined by a veth
+# link, the device emulator in one, the upgrade wizard in the other, and an image of a newer
+# software beside the wizard. Everything the script makes is removed when it ends.
+#
+#   sudo scripts/demo.sh [build-dir]          # on your display, you press the buttons
+#   sudo scripts/demo.sh --auto [build-dir]   # under Xvfb, auto-run to the completion page
+#
+# Without a DISPLAY the script runs the --auto form.
+set -eu
+
+auto=0
+if [ "${1:-}" = "--auto" ]; then
+    auto=1
+    shift
+fi
+build=${1:-build}
+[ -n "${DISPLAY:-}" ] || auto=1
+
+if [ "$(id -u)" -ne 0 ]; then
+    echo "demo.sh: run as root (it creates network namespaces)" >&2
+    exit 1
+fi
+wizard=$build/bin/nerovia-upgrade-wizard
+devsim=$build/tools/devsim/nerovia-devsim
+for program in "$wizard" "$devsim"; do
+    if [ ! -x "$program" ]; then
+        echo "demo.sh: $program not found; build first (cmake --build $build)" >&2
+        exit 1
+    fi
+done
+if [ "$auto" -eq 1 ]; then
+    for tool in Xvfb xdotool; do
+        command -v "$tool" >/dev/null || { echo "demo.sh: $tool is needed" >&2; exit 1; }
+    done
+fi
+
+host=nvdemo$$host
+dev=nvdemo$$dev
+work=$(mktemp -d /tmp/nerovia-demo.XXXXXX)
+sim_pid=
+wizard_pid=
+xvfb_pid=
+
+cleanup() {
+    for pid in $wizard_pid $xvfb_pid $sim_pid; do
+        kill "$pid" 2>/dev/null || true
+        wait "$pid" 2>/dev/null || true
+    done
+    ip netns del "$host" 2>/dev/null || true
+    ip netns del "$dev" 2>/dev/null || true
+    rm -rf "$work"
+}
+trap cleanup EXIT
+trap 'exit 130' INT TERM
+
+ip netns add "$host"
+ip netns add "$dev"
+ip -n "$host" link set lo up
+ip -n "$dev" link set lo up
+ip -n "$host" link add h0 type veth peer name d0 netns "$dev"
+ip -n "$host" addr add 10.99.0.1/24 dev h0
+ip -n "$dev" addr add 10.99.0.2/24 dev d0
+ip -n "$host" link set h0 up
+ip -n "$dev" link set d0 up
+
+# The wizard looks for images and its configuration beside itself: give it a folder of its own.
+cp "$wizard" "$work/"
+wizard=$work/nerovia-upgrade-wizard
+"$devsim" --interface lo --write-image "$work/nerovia-6.0.1.4.0.bin" \
+    --image-version 6.0.1.4.0 --image-size 262144 >/dev/null
+if [ "$auto" -eq 1 ]; then
+    printf '<configuration><AutoRun>on timeout=1500</AutoRun></configuration>\n' \
+        >"$work/nerovia-upgrade-wizard.config"
+fi
+
+ip netns exec "$dev" "$devsim" --interface d0 --log "$work/devsim.jsonl" \
+    --build 5.2.0.8.1 --conf-date 2026-12-01 \
+    --upgrade-delay 1000 --bootp-interval 1000 --flash-time 3000 --boot-time 2000 &
+sim_pid=$!
+sleep 1
+echo "device emulator running in namespace $dev (10.99.0.2), event log $work/devsim.jsonl"
+
+if [ "$auto" -eq 0 ]; then
+    echo "starting the wizard in namespace $host (10.99.0.1) on $DISPLAY"
+    HOME=$work XDG_RUNTIME_DIR=$work ip netns exec "$host" "$wizard" || true
+else
+    display=90
+    while [ -e "/tmp/.X11-unix/X$display" ] || [ -e "/tmp/.X$display-lock" ]; do
+        display=$((display + 1))
+    done
+    ip netns exec "$host" Xvfb ":$display" -screen 0 1024x768x24 -nolisten tcp >/dev/null 2>&1 &
+    xvfb_pid=$!
+    sleep 2
+    echo "starting the wizard in namespace $host (10.99.0.1) on Xvfb :$display, auto-run"
+    DISPLAY=:$display HOME=$work XDG_RUNTIME_DIR=$work ip netns exec "$host" "$wizard" &
+    wizard_pid=$!
+    # Welcome and licence wait for the user: the script presses Next on both.
+    for page in welcome licence; do
+        sleep 3
+        window=$(DISPLAY=:$display xdotool search --name "Nerovia Upgrade Wizard" | head -n 1)
+        [ -z "$window" ] || DISPLAY=:$display xdotool windowfocus --sync "$window" \
+            key --clearmodifiers alt+Right || true
+    done
+    # The wizard ends on the completion page; the emulator's log shows how far it got.
+    seconds=0
+    while kill -0 "$wizard_pid" 2>/dev/null && [ $seconds -lt 240 ]; do
+        if grep -q '"config_loaded"' "$work/devsim.jsonl" \
+            && grep -q '"flashed"' "$work/devsim.jsonl"; then
+            sleep 6
+            break
+        fi
+        sleep 1
+        seconds=$((seconds + 1))
+    done
+    DISPLAY=:$display xdotool search --name "Nerovia Upgrade Wizard" getwindowname 2>/dev/null \
+        | sed 's/^/window: /' || true
+fi
+
+echo "what the device saw:"
+grep -E '"event":"(state|download|upload|tftp_done|flashed|config_loaded)"' \
+    "$work/devsim.jsonl" | sed 's/^/  /' || true
+if grep -q '"config_loaded"' "$work/devsim.jsonl" && grep -q '"flashed"' "$work/devsim.jsonl"; then
+    echo "upgrade done: the device runs 6.0.1.4.0 and has its configuration back"
+else
+    echo "the upgrade did not complete" >&2
+    exit 1
+fi
