@@ -1,0 +1,626 @@
+#include "bootloaderimage.h"
+#include "devwizard.h"
+#include "imageitem.h"
+#include "mywizard.h"
+#include "netnslab.h"
+#include "pagecompletionimpl.h"
+#include "pagedeviceimpl.h"
+#include "pagediscoverimpl.h"
+#include "pagefailedimpl.h"
+#include "pagelicenseimpl.h"
+#include "pageoverviewimpl.h"
+#include "pageselectimageimpl.h"
+#include "pageupgradeimpl.h"
+#include "testsupport.h"
+#include "wizardtestsupport.h"
+
+#include <QCheckBox>
+#include <QDir>
+#include <QFile>
+#include <QLabel>
+#include <QProgressBar>
+#include <QSignalSpy>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTextEdit>
+#include <QTreeWidget>
+
+using WizardTest::BoxAnswerer;
+using WizardTest::clearProperties;
+
+// The pages' own behaviour, page by page. The pages that search the network are shown in a
+// namespace that has nothing but its loopback interface.
+class tst_WizardPages : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void initTestCase();
+    void init();
+    void cleanup();
+    void licenseText_data();
+    void licenseText();
+    void discoverInGuiTestMode();
+    void discoverAddressArrives();
+    void imageCandidates();
+    void imageList_data();
+    void imageList();
+    void haveDiskSingleFileOfAnotherBoard();
+    void haveDiskPathLength_data();
+    void haveDiskPathLength();
+    void overview_data();
+    void overview();
+    void overviewKeepsTheConfirmationForTheSameImage();
+    void completion_data();
+    void completion();
+    void completionCountsAutoRuns();
+    void failedText_data();
+    void failedText();
+    void deviceInfo_data();
+    void deviceInfo();
+    void languageFileName_data();
+    void languageFileName();
+    void upgradePageIdleInGuiTestMode();
+
+private:
+    QString image(const QString &name, const QStringList &args);
+    static CNeroviaDev device(const QString &build = QStringLiteral("5.2.0.8.1"));
+
+    std::unique_ptr<NeroviaTest::NetnsLab> lab;
+    QTemporaryDir dir;
+};
+
+void tst_WizardPages::initTestCase()
+{
+    NEROVIA_REQUIRE_ROOT();
+    lab = std::make_unique<NeroviaTest::NetnsLab>();
+    const QString ns = lab->addNamespace(QStringLiteral("pages"));
+    QVERIFY2(!ns.isEmpty(), qPrintable(lab->lastError()));
+    QVERIFY2(lab->enter(ns), qPrintable(lab->lastError()));
+}
+
+void tst_WizardPages::init()
+{
+    clearProperties();
+}
+
+void tst_WizardPages::cleanup()
+{
+    clearProperties();
+    QVERIFY2(QApplication::topLevelWidgets().isEmpty(), "a window was left open");
+}
+
+QString tst_WizardPages::image(const QString &name, const QStringList &args)
+{
+    QString error;
+    const QString path = WizardTest::writeImage(dir.filePath(name), args, &error);
+    if (path.isEmpty())
+        qWarning("image writer: %s", qPrintable(error));
+    return path;
+}
+
+// An operational device as its INFO describes it (the emulator's defaults).
+CNeroviaDev tst_WizardPages::device(const QString &build)
+{
+    CNeroviaDev dev(QStringLiteral("Nerovia"), QStringLiteral("NV0001"), true);
+    dev.setProperty(QStringLiteral("_BUILD"), build);
+    dev.setProperty(QStringLiteral("_BUILDVARIANT"), QStringLiteral("AA"));
+    dev.setProperty(QStringLiteral("_BOARD_NAME"), QStringLiteral("NVR4410B"));
+    dev.setProperty(QStringLiteral("_TPVERSION"), QStringLiteral("1.2.4"));
+    return dev;
+}
+
+void tst_WizardPages::licenseText_data()
+{
+    QTest::addColumn<QString>("language");
+    QTest::addColumn<bool>("fromFile");
+    QTest::newRow("en ignores its file") << QStringLiteral("en") << false;
+    QTest::newRow("de with file") << QStringLiteral("de") << true;
+    QTest::newRow("fr without file") << QStringLiteral("fr") << false;
+    QTest::newRow("path in the code") << QStringLiteral("../de") << false;
+}
+
+void tst_WizardPages::licenseText()
+{
+    QFETCH(QString, language);
+    QFETCH(bool, fromFile);
+    QTemporaryDir resources;
+    for (const char *code : {"en", "de"}) {
+        QFile f(
+            resources.filePath(QStringLiteral("vantrelLicense_%1.txt").arg(QLatin1String(code))));
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write(QByteArray("agreement in ") + code);
+    }
+    QDir(resources.path()).mkdir(QStringLiteral("sub"));
+    const QString text = CPageLicenseImpl::agreementText(
+        language, resources.filePath(QStringLiteral("sub")) + QStringLiteral("/.."));
+    if (fromFile)
+        QCOMPARE(text, QStringLiteral("agreement in ") + language);
+    else
+        QVERIFY2(text.startsWith(QLatin1String("NEROVIA SOFTWARE LICENSE AGREEMENT")),
+            qPrintable(text.left(40)));
+}
+
+void tst_WizardPages::discoverInGuiTestMode()
+{
+    CApplication::instance()->setProperty(QStringLiteral("GuiTest"), QStringLiteral("1"));
+    CMyWizard wizard;
+    auto *page = static_cast<CPageDiscoverImpl *>(wizard.page(CMyWizard::PageDiscover));
+    QVERIFY(!page->enabledNext());
+    QVERIFY(!page->labelRemark->isVisibleTo(page));
+    QCOMPARE(page->progressDiscover->maximum(), 20);
+    wizard.addFoundDevice(device());
+    wizard.showPage(page);
+    QVERIFY2(page->enabledNext(), "GUI-test mode offers Next at once");
+    QVERIFY2(wizard.foundDevices().isEmpty(), "showing the page empties the device list");
+}
+
+void tst_WizardPages::discoverAddressArrives()
+{
+    CMyWizard wizard;
+    auto *page = static_cast<CPageDiscoverImpl *>(wizard.page(CMyWizard::PageDiscover));
+    QCOMPARE(page->minimumSearchTime(), 5);
+    page->progressDiscover->setRange(0, 180);
+    page->progressDiscover->setValue(60);
+    CIpInterface before(7);
+    before.addAddress(CIpAddress(QStringLiteral("0.0.0.0/0")));
+    CIpInterface after(7);
+    after.addAddress(CIpAddress(QStringLiteral("10.1.0.1/8")));
+    // Another change leaves the search time alone.
+    page->slotInterfaceChanged(after, before);
+    QCOMPARE(page->minimumSearchTime(), 5);
+    page->labelRemark->show();
+    page->slotInterfaceChanged(before, after);
+    QCOMPARE(page->minimumSearchTime(), 35);
+    QVERIFY(!page->labelRemark->isVisibleTo(page));
+}
+
+void tst_WizardPages::imageCandidates()
+{
+    QTemporaryDir program;
+    for (const char *name : {"A.BIN", "b.bin", "c.bin.txt", "d.Bin"}) {
+        QFile f(program.filePath(QLatin1String(name)));
+        QVERIFY(f.open(QIODevice::WriteOnly));
+    }
+    QDir(program.path()).mkdir(QStringLiteral("e.bin"));
+    QStringList names;
+    for (const QString &path : CPageSelectImageImpl::imageFilesIn(program.path()))
+        names.append(QFileInfo(path).fileName());
+    QCOMPARE(names,
+        (QStringList {QStringLiteral("A.BIN"), QStringLiteral("b.bin"), QStringLiteral("d.Bin")}));
+}
+
+void tst_WizardPages::imageList_data()
+{
+    QTest::addColumn<bool>("expert");
+    QTest::addColumn<QStringList>("rows"); // file, remark
+    QTest::addColumn<QString>("selected");
+    const QString blank(50, QLatin1Char(' '));
+    QTest::newRow("normal") << false
+                            << QStringList {QStringLiteral("newer.bin|") + blank,
+                                   QStringLiteral("older.bin|Downgrade"),
+                                   QStringLiteral("same.bin|Already installed")}
+                            << QStringLiteral("newer.bin");
+    QTest::newRow("expert") << true
+                            << QStringList {QStringLiteral("newer.bin|") + blank,
+                                   QStringLiteral("older.bin|Downgrade"),
+                                   QStringLiteral("other.bin|Not compatible"),
+                                   QStringLiteral("same.bin|Already installed")}
+                            << QStringLiteral("newer.bin");
+}
+
+void tst_WizardPages::imageList()
+{
+    QFETCH(bool, expert);
+    QFETCH(QStringList, rows);
+    QFETCH(QString, selected);
+    QTemporaryDir images;
+    const QString tmp = dir.path();
+    auto write = [&](const QString &name, const QStringList &args) {
+        const QString path = image(name, args);
+        return !path.isEmpty() && QFile::rename(path, images.filePath(name));
+    };
+    QVERIFY(write(QStringLiteral("newer.bin"),
+        {QStringLiteral("--image-version"), QStringLiteral("6.0.1.4.0")}));
+    QVERIFY(write(QStringLiteral("same.bin"),
+        {QStringLiteral("--image-version"), QStringLiteral("5.2.0.8.1")}));
+    QVERIFY(write(QStringLiteral("older.bin"),
+        {QStringLiteral("--image-version"), QStringLiteral("5.1.0.0.0")}));
+    QVERIFY(write(QStringLiteral("other.bin"),
+        {QStringLiteral("--image-board"), QStringLiteral("OTHERBRD"),
+            QStringLiteral("--image-version"), QStringLiteral("6.0.1.4.0")}));
+    QVERIFY(write(QStringLiteral("broken.bin"), {}));
+    {
+        QFile broken(images.filePath(QStringLiteral("broken.bin")));
+        QVERIFY(broken.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        broken.write("not an image");
+    }
+    Q_UNUSED(tmp)
+    if (expert)
+        CApplication::instance()->setProperty(QStringLiteral("expertMode"), QStringLiteral("1"));
+
+    CMyWizard wizard;
+    wizard.selectDevice(device());
+    auto *page = static_cast<CPageSelectImageImpl *>(wizard.page(CMyWizard::PageSelectImage));
+    wizard.showPage(page);
+    QVERIFY(page->useDiskSelection(images.path()));
+    QStringList shown;
+    for (int i = 0; i < page->listBuilds->topLevelItemCount(); ++i) {
+        const QTreeWidgetItem *item = page->listBuilds->topLevelItem(i);
+        shown.append(item->text(CImageItem::FileColumn) + QLatin1Char('|')
+            + item->text(CImageItem::RemarkColumn));
+    }
+    QCOMPARE(shown, rows);
+    QVERIFY(page->listBuilds->currentItem());
+    QCOMPARE(page->listBuilds->currentItem()->text(CImageItem::FileColumn), selected);
+    QVERIFY(page->enabledNext());
+    QVERIFY(!page->labelWarning->isVisibleTo(page));
+    QCOMPARE(page->labelDevice->text(), QStringLiteral("Nerovia - NV0001 - NVR4410B - 5.2.0.8.1"));
+
+    // Next opens the chosen file as the wizard's image.
+    page->wizardNext();
+    QVERIFY(wizard.imageFile().isOpen());
+    QCOMPARE(wizard.imageFile().version(), QStringLiteral("6.0.1.4.0"));
+    // Back from a Have Disk list forgets it.
+    page->wizardBack();
+    QVERIFY(!page->isFromDisk());
+    QVERIFY(!wizard.imageFile().isOpen());
+    QCOMPARE(page->listBuilds->topLevelItemCount(), 0);
+}
+
+void tst_WizardPages::haveDiskSingleFileOfAnotherBoard()
+{
+    const QString other = image(QStringLiteral("single-other.bin"),
+        {QStringLiteral("--image-board"), QStringLiteral("OTHERBRD")});
+    QVERIFY(!other.isEmpty());
+    CMyWizard wizard;
+    wizard.selectDevice(device());
+    auto *page = static_cast<CPageSelectImageImpl *>(wizard.page(CMyWizard::PageSelectImage));
+    wizard.showPage(page);
+    QVERIFY(page->useDiskSelection(other));
+    QCOMPARE(page->listBuilds->topLevelItemCount(), 1);
+    QTreeWidgetItem *item = page->listBuilds->topLevelItem(0);
+    QCOMPARE(item->text(CImageItem::RemarkColumn), QStringLiteral("Not compatible"));
+    QVERIFY(!page->enabledNext());
+    page->listBuilds->setCurrentItem(item);
+    QVERIFY2(!page->enabledNext(), "an image of another board cannot be chosen");
+    // The Have Disk list stays when the page is shown again.
+    wizard.showPage(wizard.page(CMyWizard::PageDevice));
+    wizard.showPage(page);
+    QCOMPARE(page->listBuilds->topLevelItemCount(), 1);
+}
+
+void tst_WizardPages::haveDiskPathLength_data()
+{
+    QTest::addColumn<int>("length");
+    QTest::addColumn<bool>("accepted");
+    QTest::newRow("128") << 128 << true;
+    QTest::newRow("129") << 129 << false;
+}
+
+void tst_WizardPages::haveDiskPathLength()
+{
+    QFETCH(int, length);
+    QFETCH(bool, accepted);
+    CMyWizard wizard;
+    wizard.selectDevice(device());
+    auto *page = static_cast<CPageSelectImageImpl *>(wizard.page(CMyWizard::PageSelectImage));
+    new QTreeWidgetItem(page->listBuilds, {QStringLiteral("kept")});
+    QString path = QStringLiteral("/tmp/");
+    path += QString(length - path.size(), QLatin1Char('x'));
+    QCOMPARE(path.size(), length);
+    BoxAnswerer answerer {QMessageBox::Ok};
+    QCOMPARE(page->useDiskSelection(path), accepted);
+    if (accepted) {
+        QVERIFY(answerer.texts.isEmpty());
+        QCOMPARE(page->listBuilds->topLevelItemCount(), 0);
+    } else {
+        QCOMPARE(answerer.texts,
+            QStringList {QStringLiteral("A full path name length longer then 128 characters is "
+                                        "not allowed.\nPlease select a valid file/path.")});
+        QCOMPARE(page->listBuilds->topLevelItemCount(), 1);
+    }
+}
+
+void tst_WizardPages::overview_data()
+{
+    QTest::addColumn<bool>("operational");
+    QTest::addColumn<QString>("imageVersion");
+    QTest::addColumn<QString>("configVersion");
+    QTest::addColumn<bool>("confirm");
+    QTest::addColumn<QString>("contains");
+    QTest::newRow("newer, same configuration")
+        << true << "6.0.1.4.0"
+        << "1.2.0" << false << "The current configuration will be preserved.";
+    QTest::newRow("next configuration version")
+        << true << "6.0.1.4.0"
+        << "1.3.0" << false << "The current configuration will be preserved.";
+    QTest::newRow("configuration two versions on") << true << "6.0.1.4.0"
+                                                   << "1.4.0" << true << "might not be compatible";
+    QTest::newRow("downgrade") << true << "5.1.0.0.0"
+                               << "1.2.0" << true << "Downgrade";
+    QTest::newRow("already installed") << true << "5.2.0.8.1"
+                                       << "1.2.0" << true << "Already installed";
+    QTest::newRow("bootloader") << false << "6.0.1.4.0"
+                                << "1.2.0" << true << "Any previous configuration will be lost.";
+}
+
+void tst_WizardPages::overview()
+{
+    QFETCH(bool, operational);
+    QFETCH(QString, imageVersion);
+    QFETCH(QString, configVersion);
+    QFETCH(bool, confirm);
+    QFETCH(QString, contains);
+    const QString path = image(QStringLiteral("overview.bin"),
+        {QStringLiteral("--image-version"), imageVersion, QStringLiteral("--image-config-version"),
+            configVersion});
+    QVERIFY(!path.isEmpty());
+    CMyWizard wizard;
+    CNeroviaDev dev = device();
+    if (!operational) {
+        dev = CNeroviaDev(QStringLiteral("Nerovia"), QStringLiteral("NV0001"), false);
+        dev.setProperty(QStringLiteral("_BOARD_NAME"), QStringLiteral("NVR4410B"));
+    }
+    dev.setProperty(QStringLiteral("CONF_DATE"), QStringLiteral("2026-12-01"));
+    wizard.selectDevice(dev);
+    QVERIFY(wizard.openImageFile(path));
+    CApplication::instance()->setProperty(QStringLiteral("forceUpgrade"), QStringLiteral("1"));
+    auto *page = static_cast<CPageOverviewImpl *>(wizard.page(CMyWizard::PageOverview));
+    wizard.aboutToShowPage(page);
+    wizard.showPage(page);
+    const QString html = page->editSettings->toPlainText();
+    QVERIFY2(html.contains(contains), qPrintable(html));
+    QVERIFY2(html.contains(QStringLiteral("NV0001")), qPrintable(html));
+    QCOMPARE(page->btnIAgree->isVisibleTo(page), confirm);
+    QCOMPARE(page->enabledNext(), !confirm);
+    if (confirm) {
+        QVERIFY(page->labelHelp->text().contains(QLatin1String("select \"Yes, I am sure\"")));
+        page->btnIAgree->click();
+        QVERIFY(page->enabledNext());
+        QCOMPARE(page->confirmedVersion(), imageVersion);
+    }
+}
+
+void tst_WizardPages::overviewKeepsTheConfirmationForTheSameImage()
+{
+    const QString older = image(QStringLiteral("older.bin"),
+        {QStringLiteral("--image-version"), QStringLiteral("5.1.0.0.0")});
+    const QString same = image(QStringLiteral("same.bin"),
+        {QStringLiteral("--image-version"), QStringLiteral("5.2.0.8.1")});
+    QVERIFY(!older.isEmpty() && !same.isEmpty());
+    CMyWizard wizard;
+    wizard.selectDevice(device());
+    auto *page = static_cast<CPageOverviewImpl *>(wizard.page(CMyWizard::PageOverview));
+    QVERIFY(wizard.openImageFile(older));
+    wizard.showPage(page);
+    page->btnIAgree->click();
+    QVERIFY(page->enabledNext());
+    wizard.showPage(wizard.page(CMyWizard::PageSelectImage));
+    wizard.showPage(page);
+    QVERIFY2(page->btnIAgree->isChecked() && page->enabledNext(), "same image: still ticked");
+    QVERIFY(wizard.openImageFile(same));
+    CApplication::instance()->setProperty(QStringLiteral("forceUpgrade"), QStringLiteral("1"));
+    wizard.showPage(page);
+    QVERIFY2(!page->btnIAgree->isChecked() && !page->enabledNext(), "another image: unticked");
+}
+
+void tst_WizardPages::completion_data()
+{
+    QTest::addColumn<QString>("confDate");
+    QTest::addColumn<int>("result");
+    QTest::addColumn<QString>("config");
+    QTest::addColumn<QString>("version");
+    QTest::addColumn<bool>("warning");
+    QTest::newRow("factory") << QString() << 0 << "Default configuration\nPPPoE"
+                             << "6.0.1.4.0 (BE)" << false;
+    QTest::newRow("user") << "2026-12-01" << 0 << "EU; Nerovia; PPPoE\nDefault configuration"
+                          << "6.0.1.4.0 (BE)" << false;
+    QTest::newRow("not restored") << "2026-12-01" << int(CNeroviaDev::ErrorAuthentication) << "-"
+                                  << "-" << true;
+}
+
+void tst_WizardPages::completion()
+{
+    QFETCH(QString, confDate);
+    QFETCH(int, result);
+    QFETCH(QString, config);
+    QFETCH(QString, version);
+    QFETCH(bool, warning);
+    CMyWizard wizard;
+    CNeroviaDev dev = device(QStringLiteral("6.0.1.4.0"));
+    dev.setProperty(QStringLiteral("_BUILDVARIANT"), QStringLiteral("BE"));
+    dev.setProperty(QStringLiteral("CONF_DESCRIPTION"), QStringLiteral("Default configuration"));
+    dev.setProperty(QStringLiteral("CONF_SERVICE"), QStringLiteral("PPPoE"));
+    dev.setProperty(QStringLiteral("CONF_PROVIDER"), QStringLiteral("Nerovia"));
+    dev.setProperty(QStringLiteral("CONF_REGION"), QStringLiteral("EU"));
+    if (!confDate.isEmpty())
+        dev.setProperty(QStringLiteral("CONF_DATE"), confDate);
+    wizard.selectDevice(dev);
+    wizard.setUpgradeResult(result, 12);
+    auto *page = static_cast<CPageCompletionImpl *>(wizard.page(CMyWizard::PageCompletion));
+    wizard.showPage(page);
+    QCOMPARE(page->labelName->text(), QStringLiteral("Nerovia"));
+    QCOMPARE(page->labelSerialNo->text(), QStringLiteral("NV0001"));
+    QCOMPARE(page->labelConfig->text(), config);
+    QCOMPARE(page->labelVersion->text(), version);
+    QCOMPARE(page->labelWarning->isVisibleTo(page), warning);
+    QCOMPARE(page->pixmapWarning->isVisibleTo(page), warning);
+    QVERIFY(page->enabledFinish() && !page->enabledNext() && !page->enabledBack());
+}
+
+void tst_WizardPages::completionCountsAutoRuns()
+{
+    CApplication *app = CApplication::instance();
+    app->setTitle(QStringLiteral("Nerovia Upgrade Wizard"));
+    app->setProperty(QStringLiteral("AutoRun"), QStringLiteral("continue wait"));
+    app->setProperty(QStringLiteral("AutoRunTimeout"), 10);
+    app->setProperty(QStringLiteral("AutoRunCnt"), 0);
+    CMyWizard wizard;
+    wizard.selectDevice(device());
+    auto *page = static_cast<CPageCompletionImpl *>(wizard.page(CMyWizard::PageCompletion));
+    QVERIFY2(page->enabledNext() && page->enabledCancel() && !page->enabledFinish(),
+        "auto-run with continue offers Next instead of Finish");
+    for (int i = 0; i < 3; ++i) {
+        wizard.showPage(wizard.page(CMyWizard::PageFailed));
+        wizard.showPage(page);
+    }
+    QTest::qWait(100);
+    QCOMPARE(wizard.currentPage(), page); // "wait": it does not move on by itself
+    QCOMPARE(app->property(QStringLiteral("AutoRunCnt")), QStringLiteral("3"));
+    QCOMPARE(wizard.windowTitle(), QStringLiteral("Nerovia Upgrade Wizard - AutoRun:3"));
+}
+
+void tst_WizardPages::failedText_data()
+{
+    QTest::addColumn<bool>("operational");
+    QTest::addColumn<int>("result");
+    QTest::addColumn<QString>("tail");
+    QTest::newRow("operational") << true << int(CNeroviaDev::ErrorTransfer) << QString();
+    QTest::newRow("bootloader") << false << int(CNeroviaDev::ErrorStartup)
+                                << QStringLiteral("\t")
+            + CDevWizard(CNeroviaDev()).bootLoaderReasons(QString());
+}
+
+void tst_WizardPages::failedText()
+{
+    QFETCH(bool, operational);
+    QFETCH(int, result);
+    QFETCH(QString, tail);
+    CMyWizard wizard;
+    CNeroviaDev dev(QStringLiteral("Nerovia"), QStringLiteral("NV0001"), operational);
+    wizard.selectDevice(dev);
+    wizard.setUpgradeResult(result, 8);
+    auto *page = static_cast<CPageFailedImpl *>(wizard.page(CMyWizard::PageFailed));
+    wizard.showPage(page);
+    QCOMPARE(page->labelError->text(),
+        CDevWizard::errorText(result) + QStringLiteral("\r\n\r\n") + tail);
+    QVERIFY(!page->enabledNext());
+}
+
+void tst_WizardPages::deviceInfo_data()
+{
+    QTest::addColumn<int>("kind"); // 0 locked, 1 bootloader
+    QTest::addColumn<QString>("info");
+    QTest::addColumn<QString>("config");
+    QTest::newRow("locked") << 0
+                            << "The device is password protected, not all information is shown."
+                            << "Password Protected";
+    QTest::newRow("bootloader") << 1
+                                << "The device is in kernel mode, not all information is shown."
+                                << "reasons";
+}
+
+void tst_WizardPages::deviceInfo()
+{
+    QFETCH(int, kind);
+    QFETCH(QString, info);
+    QFETCH(QString, config);
+    CMyWizard wizard;
+    CNeroviaDev dev;
+    if (kind == 0) {
+        dev = CNeroviaDev(QStringLiteral("Nerovia"), QStringLiteral("NV0001"), true);
+    } else {
+        dev = CNeroviaDev(QStringLiteral("Nerovia"), QStringLiteral("NV0001"), false);
+        dev.setProperty(QStringLiteral("_BOOTL_REQUEST_CLI"), QStringLiteral("1"));
+        dev.setProperty(QStringLiteral("_BOOTL_NO_OPER_SOFTWARE"), QStringLiteral("1"));
+        config = CDevWizard(dev).bootLoaderReasons(QStringLiteral(" "));
+        QCOMPARE(config, QStringLiteral("Kernel mode requested by system. No system software."));
+    }
+    dev.setProperty(QStringLiteral("CONF_REGION"), QStringLiteral("EU"));
+    dev.setProperty(QStringLiteral("CONF_PROVIDER"), QStringLiteral("Nerovia"));
+    dev.setProperty(QStringLiteral("CONF_SERVICE"), QStringLiteral("PPPoE"));
+    dev.setProperty(QStringLiteral("CONF_DESCRIPTION"), QStringLiteral("Default"));
+    dev.setProperty(QStringLiteral("CONF_DATE"), QStringLiteral("2026-12-01"));
+    wizard.selectDevice(dev);
+    auto *page = static_cast<CPageDeviceImpl *>(wizard.page(CMyWizard::PageDevice));
+    wizard.showPage(page);
+    QCOMPARE(page->labelInfo->isVisibleTo(page), !info.isEmpty());
+    QCOMPARE(page->labelInfo->text(), info);
+    QCOMPARE(page->labelConfig->toPlainText(), config);
+    QCOMPARE(page->labelIpAddress->text(), QStringLiteral("-"));
+    QCOMPARE(page->labelSerialNo->text(), QStringLiteral("NV0001"));
+    if (kind == 0) {
+        // The INFO that a locked device is asked for fails here: nobody answers.
+        QSignalSpy failed(&wizard.selectedDevice(), &CNeroviaDev::actionFailed);
+        QVERIFY(failed.wait(30000));
+        QCOMPARE(page->labelVersion->text(), QStringLiteral("?"));
+        QCOMPARE(page->labelConfig->toPlainText(), QStringLiteral("?"));
+        QCOMPARE(page->labelSerialNo->text(), QStringLiteral("NV0001"));
+    }
+    wizard.showPage(wizard.page(CMyWizard::PageSelectImage));
+    QVERIFY2(page->labelName->text().isEmpty() && !page->labelInfo->isVisibleTo(page),
+        "leaving the page empties it");
+}
+
+void tst_WizardPages::languageFileName_data()
+{
+    QTest::addColumn<QString>("board");
+    QTest::addColumn<QString>("version");
+    QTest::addColumn<QString>("code");
+    QTest::addColumn<QString>("name");
+    QTest::newRow("plain") << "NVR4410B"
+                           << "6.0.1.4.0"
+                           << "fr"
+                           << "n16014fr.lng";
+    QTest::newRow("ten and up") << "NVR4410B"
+                                << "10.11.1.12.0"
+                                << "DE"
+                                << "n1ab1cde.lng";
+    QTest::newRow("short board") << "NVR44"
+                                 << "6.0.1.4.0"
+                                 << "fr"
+                                 << "";
+    QTest::newRow("short version") << "NVR4410B"
+                                   << "6.0.1"
+                                   << "fr"
+                                   << "";
+    QTest::newRow("path in the code") << "NVR4410B"
+                                      << "6.0.1.4.0"
+                                      << "../x"
+                                      << "";
+    QTest::newRow("empty code") << "NVR4410B"
+                                << "6.0.1.4.0"
+                                << ""
+                                << "";
+}
+
+void tst_WizardPages::languageFileName()
+{
+    QFETCH(QString, board);
+    QFETCH(QString, version);
+    QFETCH(QString, code);
+    QFETCH(QString, name);
+    QCOMPARE(CPageUpgradeImpl::languageFileName(board, version, code), name);
+}
+
+void tst_WizardPages::upgradePageIdleInGuiTestMode()
+{
+    CApplication::instance()->setProperty(QStringLiteral("GuiTest"), QStringLiteral("1"));
+    CMyWizard wizard;
+    wizard.setUpgradeResult(5, 9);
+    auto *page = static_cast<CPageUpgradeImpl *>(wizard.page(CMyWizard::PageUpgrade));
+    wizard.showPage(page);
+    QCOMPARE(wizard.upgradeResult(), 0);
+    QCOMPARE(page->currentStep(), 0);
+    for (int row = 0; row < CPageUpgrade::RowCount; ++row) {
+        QVERIFY(!page->rowPicture(row)->isVisibleTo(page));
+        QVERIFY(page->rowLabel(row)->isEnabled());
+    }
+    QTest::qWait(1500);
+    QCOMPARE(page->currentStep(), 0);
+}
+
+int main(int argc, char **argv)
+{
+    QTemporaryDir runtime;
+    qputenv("XDG_RUNTIME_DIR", runtime.path().toLocal8Bit());
+    qputenv("NEROVIA_TEST_SECRETS", "none");
+    QStandardPaths::setTestModeEnabled(true);
+    CApplication app(argc, argv);
+    tst_WizardPages test;
+    return QTest::qExec(&test, argc, argv);
+}
+
+#include "tst_wizardpages.moc"
