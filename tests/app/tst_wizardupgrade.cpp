@@ -40,6 +40,8 @@ private Q_SLOTS:
     void upgradeFromDiscoveryToCompletion();
     void bootLoaderDeviceSkipsBackupAndRestore();
     void imageForAnotherBoardFails();
+    void noBackupReadsNothing();
+    void passwordChangedByTheRestoredConfiguration();
 
 private:
     QProcess *startSim(const QStringList &args);
@@ -341,6 +343,73 @@ void tst_WizardUpgrade::imageForAnotherBoardFails()
     programDirFiles.append(backup);
     QVERIFY2(QFile::exists(backup), "no backup copy in expert mode");
     BoxAnswerer yes {QMessageBox::Yes};
+    QVERIFY(wizard.close());
+}
+
+void tst_WizardUpgrade::noBackupReadsNothing()
+{
+    CApplication::instance()->setProperty(QStringLiteral("noBackup"), QStringLiteral("1"));
+    const QString image = writeProgramDirImage(
+        QStringLiteral("tst_wizardupgrade_nb_%1.bin").arg(QCoreApplication::applicationPid()),
+        {QStringLiteral("--image-version"), QStringLiteral("6.0.1.4.0")});
+    QVERIFY(!image.isEmpty());
+    QVERIFY2(startSim({QStringLiteral("--no-isp-def"), QStringLiteral("--upgrade-delay"),
+                 QStringLiteral("500"), QStringLiteral("--bootp-interval"), QStringLiteral("500"),
+                 QStringLiteral("--flash-time"), QStringLiteral("1000"),
+                 QStringLiteral("--boot-time"), QStringLiteral("1000")}),
+        "the emulator did not start");
+
+    CMyWizard wizard;
+    WizardTest::DialogCloser closer;
+    const bool done = runWizard(wizard, CMyWizard::PageCompletion, 180000);
+    const auto *upgrade = static_cast<CPageUpgradeImpl *>(wizard.page(CMyWizard::PageUpgrade));
+    QStringList steps;
+    for (int s : upgrade->stepsEntered())
+        steps.append(QString::number(s));
+    QVERIFY2(done, qPrintable(steps.join(QLatin1Char(','))));
+    QCOMPARE(steps.join(QLatin1Char(',')), QStringLiteral("1,7,8,9,13,14,11,15,10,16"));
+    QVERIFY(events(QStringLiteral("download")).isEmpty());
+    QVERIFY(events(QStringLiteral("upload")).isEmpty());
+    QVERIFY(events(QStringLiteral("config_loaded")).isEmpty());
+    QVERIFY(!upgrade->labelGetConfig->isEnabled());
+    QCOMPARE(upgrade->labelPutConfig->text(),
+        QStringLiteral("The operational mode is being initialized."));
+    QCOMPARE(wizard.selectedDevice().build(false), QStringLiteral("6.0.1.4.0"));
+    QVERIFY(wizard.close());
+}
+
+void tst_WizardUpgrade::passwordChangedByTheRestoredConfiguration()
+{
+    const QString image = writeProgramDirImage(
+        QStringLiteral("tst_wizardupgrade_pw_%1.bin").arg(QCoreApplication::applicationPid()),
+        {QStringLiteral("--image-version"), QStringLiteral("6.0.1.4.0")});
+    QVERIFY(!image.isEmpty());
+    QVERIFY2(startSim({QStringLiteral("--password-after-load"), QStringLiteral("changed"),
+                 QStringLiteral("--conf-date"), QStringLiteral("2026-12-01"),
+                 QStringLiteral("--upgrade-delay"), QStringLiteral("500"),
+                 QStringLiteral("--bootp-interval"), QStringLiteral("500"),
+                 QStringLiteral("--flash-time"), QStringLiteral("1000"),
+                 QStringLiteral("--boot-time"), QStringLiteral("1000")}),
+        "the emulator did not start");
+
+    CMyWizard wizard;
+    // The user cancels the password dialog that the changed password brings up.
+    WizardTest::DialogCloser closer;
+    const bool done = runWizard(wizard, CMyWizard::PageCompletion, 180000);
+    QVERIFY2(done,
+        qPrintable(QStringLiteral("stopped on page %1, result %2/%3")
+                       .arg(wizard.indexOf(wizard.currentPage()))
+                       .arg(wizard.upgradeResult())
+                       .arg(wizard.upgradeResultDetail())));
+    QCOMPARE(closer.closed, QStringList {QStringLiteral("CEnterPasswordDlg")});
+    QCOMPARE(wizard.upgradeResult(), int(CNeroviaDev::ErrorAuthentication));
+    QCOMPARE(wizard.upgradeResultDetail(), int(CPageUpgradeImpl::StepGetInfo));
+    QCOMPARE(events(QStringLiteral("password_changed")).size(), 1);
+    auto *completion = wizard.page(CMyWizard::PageCompletion);
+    QVERIFY(
+        completion->findChild<QLabel *>(QStringLiteral("labelWarning"))->isVisibleTo(completion));
+    QCOMPARE(completion->findChild<QLabel *>(QStringLiteral("labelVersion"))->text(),
+        QStringLiteral("-"));
     QVERIFY(wizard.close());
 }
 
