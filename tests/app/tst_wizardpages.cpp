@@ -1,4 +1,6 @@
 #include "bootloaderimage.h"
+#include "deviceview.h"
+#include "deviceviewitem.h"
 #include "devwizard.h"
 #include "imageitem.h"
 #include "mywizard.h"
@@ -9,6 +11,7 @@
 #include "pagefailedimpl.h"
 #include "pagelicenseimpl.h"
 #include "pageoverviewimpl.h"
+#include "pageselectdeviceimpl.h"
 #include "pageselectimageimpl.h"
 #include "pageupgradeimpl.h"
 #include "testsupport.h"
@@ -18,7 +21,9 @@
 #include <QDir>
 #include <QFile>
 #include <QLabel>
+#include <QPointer>
 #include <QProgressBar>
+#include <QPushButton>
 #include <QSignalSpy>
 #include <QStandardPaths>
 #include <QTemporaryDir>
@@ -62,6 +67,8 @@ private Q_SLOTS:
     void languageFileName_data();
     void languageFileName();
     void upgradePageIdleInGuiTestMode();
+    void selectDeviceRows();
+    void selectDeviceBackStartsAFreshList();
 
 private:
     QString image(const QString &name, const QStringList &args);
@@ -610,6 +617,57 @@ void tst_WizardPages::upgradePageIdleInGuiTestMode()
     }
     QTest::qWait(1500);
     QCOMPARE(page->currentStep(), 0);
+}
+
+void tst_WizardPages::selectDeviceRows()
+{
+    CMyWizard wizard;
+    auto *page = static_cast<CPageSelectDeviceImpl *>(wizard.page(CMyWizard::PageSelectDevice));
+    wizard.showPage(page);
+    QCOMPARE(page->labelConfig->text(), QStringLiteral("n/a"));
+    QVERIFY(!page->enabledNext());
+    QVERIFY(!page->btnDetails->isEnabled());
+    QVERIFY(!page->labelLastConfig->isVisibleTo(page));
+
+    CNeroviaDev other(QStringLiteral("Nerovia"), QStringLiteral("NV0002"), false);
+    page->slotFinderDeviceFound(other);
+    QVERIFY2(!page->enabledNext(), "a device other than the chosen one is not selected");
+    CNeroviaDev chosen(QStringLiteral("Nerovia"), QStringLiteral("NV0001"), false);
+    wizard.selectDevice(chosen);
+    page->slotFinderDeviceFound(chosen);
+    QVERIFY2(page->enabledNext(), "the chosen device is selected again when it reappears");
+    QVERIFY(page->deviceView->selectedItem());
+    QCOMPARE(page->deviceView->selectedItem()->device()->antId(), QStringLiteral("NV0001"));
+    QCOMPARE(page->labelConfig->text(), QStringLiteral("The device is in kernel mode."));
+    QVERIFY(page->btnDetails->isEnabled());
+
+    page->slotFinderDeviceDied(chosen);
+    QCOMPARE(page->deviceView->topLevelItemCount(), 1);
+    QVERIFY(!page->enabledNext());
+    QVERIFY(!page->btnDetails->isEnabled());
+    QCOMPARE(page->labelConfig->text(), QStringLiteral("n/a"));
+}
+
+void tst_WizardPages::selectDeviceBackStartsAFreshList()
+{
+    CMyWizard wizard;
+    auto *page = static_cast<CPageSelectDeviceImpl *>(wizard.page(CMyWizard::PageSelectDevice));
+    wizard.showPage(page);
+    page->slotFinderDeviceFound(
+        CNeroviaDev(QStringLiteral("Nerovia"), QStringLiteral("NV1"), false));
+    QPointer<CDeviceView> old = page->deviceView;
+    page->wizardBack();
+    QVERIFY2(old.isNull(), "the old list goes with its rows");
+    QVERIFY(page->deviceView);
+    QCOMPARE(page->deviceView->topLevelItemCount(), 0);
+    QCOMPARE(page->deviceView->columnCount(), 5);
+    QCOMPARE(page->deviceView->headerItem()->text(1), QStringLiteral("Serial #"));
+    // The new list reports to the page as the old one did.
+    wizard.selectDevice(CNeroviaDev(QStringLiteral("Nerovia"), QStringLiteral("NV1"), false));
+    page->slotFinderDeviceFound(
+        CNeroviaDev(QStringLiteral("Nerovia"), QStringLiteral("NV1"), false));
+    QVERIFY(page->enabledNext());
+    QCOMPARE(page->labelConfig->text(), QStringLiteral("The device is in kernel mode."));
 }
 
 int main(int argc, char **argv)
