@@ -113,8 +113,14 @@ else
         sleep 1
         seconds=$((seconds + 1))
     done
-    DISPLAY=:$display xdotool search --name "Nerovia Upgrade Wizard" getwindowname 2>/dev/null \
-        | sed 's/^/window: /' || true
+    # Each completion page shown in auto-run counts itself in the caption.
+    title=$(DISPLAY=:$display xdotool search --name "Nerovia Upgrade Wizard" getwindowname \
+        2>/dev/null | head -n 1) || true
+    echo "wizard window: $title"
+    case "$title" in
+    *"AutoRun:1"*) echo "the wizard reached its completion page" ;;
+    *) echo "the wizard did not reach its completion page" >&2; exit 1 ;;
+    esac
 fi
 
 echo "what the device saw:"
