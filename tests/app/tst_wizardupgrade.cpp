@@ -338,10 +338,12 @@ void tst_WizardUpgrade::imageForAnotherBoardFails()
     QVERIFY(!events(QStringLiteral("image")).isEmpty());
     QVERIFY(!events(QStringLiteral("image")).first().value(QStringLiteral("ok")).toBool());
     // Expert mode keeps copies of what it saved, beside the image.
-    const QString backup
-        = QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("backup_isp.def"));
-    programDirFiles.append(backup);
-    QVERIFY2(QFile::exists(backup), "no backup copy in expert mode");
+    const QDir programDir(QCoreApplication::applicationDirPath());
+    for (const QString &name : {QStringLiteral("backup_isp.def"), QStringLiteral("backup_user.ini"),
+             QStringLiteral("backup_std.tpl")}) {
+        programDirFiles.append(programDir.filePath(name));
+        QVERIFY2(programDir.exists(name), qPrintable(name + QStringLiteral(" not written")));
+    }
     BoxAnswerer yes {QMessageBox::Yes};
     QVERIFY(wizard.close());
 }
