@@ -17,11 +17,13 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QLabel>
+#include <QLineEdit>
 #include <QProcess>
 #include <QPushButton>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 
 using WizardTest::BoxAnswerer;
 using WizardTest::clearProperties;
@@ -42,6 +44,7 @@ private Q_SLOTS:
     void imageForAnotherBoardFails();
     void noBackupReadsNothing();
     void passwordChangedByTheRestoredConfiguration();
+    void newPasswordEnteredAfterTheRestore();
 
 private:
     QProcess *startSim(const QStringList &args);
@@ -412,6 +415,52 @@ void tst_WizardUpgrade::passwordChangedByTheRestoredConfiguration()
         completion->findChild<QLabel *>(QStringLiteral("labelWarning"))->isVisibleTo(completion));
     QCOMPARE(completion->findChild<QLabel *>(QStringLiteral("labelVersion"))->text(),
         QStringLiteral("-"));
+    QVERIFY(wizard.close());
+}
+
+void tst_WizardUpgrade::newPasswordEnteredAfterTheRestore()
+{
+    const QString image = writeProgramDirImage(
+        QStringLiteral("tst_wizardupgrade_pw2_%1.bin").arg(QCoreApplication::applicationPid()),
+        {QStringLiteral("--image-version"), QStringLiteral("6.0.1.4.0")});
+    QVERIFY(!image.isEmpty());
+    QVERIFY2(startSim({QStringLiteral("--password-after-load"), QStringLiteral("changed"),
+                 QStringLiteral("--conf-date"), QStringLiteral("2026-12-01"),
+                 QStringLiteral("--upgrade-delay"), QStringLiteral("500"),
+                 QStringLiteral("--bootp-interval"), QStringLiteral("500"),
+                 QStringLiteral("--flash-time"), QStringLiteral("1000"),
+                 QStringLiteral("--boot-time"), QStringLiteral("1000")}),
+        "the emulator did not start");
+
+    // The user types the new password into the dialog.
+    QStringList asked;
+    QTimer typist;
+    typist.setInterval(50);
+    connect(&typist, &QTimer::timeout, this, [&asked] {
+        auto *dialog = qobject_cast<QDialog *>(QApplication::activeModalWidget());
+        if (!dialog || qobject_cast<QMessageBox *>(dialog))
+            return;
+        asked.append(dialog->findChild<QLabel *>(QStringLiteral("labelInfo"))->text());
+        dialog->findChild<QLineEdit *>(QStringLiteral("editPassword"))
+            ->setText(QStringLiteral("changed"));
+        dialog->accept();
+    });
+    typist.start();
+    CMyWizard wizard;
+    const bool done = runWizard(wizard, CMyWizard::PageCompletion, 180000);
+    const auto *upgrade = static_cast<CPageUpgradeImpl *>(wizard.page(CMyWizard::PageUpgrade));
+    QStringList steps;
+    for (int s : upgrade->stepsEntered())
+        steps.append(QString::number(s));
+    QVERIFY2(done, qPrintable(steps.join(QLatin1Char(','))));
+    QCOMPARE(asked,
+        QStringList {QStringLiteral(
+            "The password has changed, please enter the new user name and password.")});
+    QCOMPARE(wizard.upgradeResult(), 0);
+    // The information is read again once the new password is known.
+    QVERIFY2(steps.join(QLatin1Char(',')).endsWith(QLatin1String(",15,10,10,16")),
+        qPrintable(steps.join(QLatin1Char(','))));
+    QCOMPARE(wizard.selectedDevice().build(false), QStringLiteral("6.0.1.4.0"));
     QVERIFY(wizard.close());
 }
 
