@@ -4,6 +4,8 @@
 #include "ipmonitor.h"
 #include "mdaprequest.h"
 
+#include <QFile>
+#include <QFileInfo>
 #include <QLoggingCategory>
 #include <QStringList>
 #include <QTimerEvent>
@@ -843,6 +845,13 @@ bool CNeroviaDev::upgrade(const QString &imageFile)
 {
     if (d->state != StateIdle)
         return false;
+    // Once "software upgrade" is sent the device waits in its bootloader for an image; without
+    // a readable one it would stay there.
+    QFile image(imageFile);
+    if (!QFileInfo(imageFile).isFile() || !image.open(QIODevice::ReadOnly)) {
+        qCWarning(lcDevice) << "upgrade refused: cannot read the image" << imageFile;
+        return false;
+    }
     d->imageFile = imageFile;
     d->begin(ActionUpgrade);
     d->setState(StateEnteringUpgradeMode);

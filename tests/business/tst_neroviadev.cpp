@@ -3,6 +3,7 @@
 #include "bootptestdata.h"
 #include "neroviadev.h"
 
+#include <QDir>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -37,6 +38,8 @@ private Q_SLOTS:
     void bootLoaderProperties_data();
     void bootLoaderProperties();
     void idleDeviceIgnoresAbortAndDied();
+    void upgradeWithoutReadableImageIsRefused_data();
+    void upgradeWithoutReadableImageIsRefused();
 };
 
 static const QString Crlf = QStringLiteral("\r\n");
@@ -495,6 +498,29 @@ void tst_NeroviaDev::idleDeviceIgnoresAbortAndDied()
     dev.died();
     QCOMPARE(failed.count(), 0);
     QCOMPARE(state.count(), 0);
+}
+
+void tst_NeroviaDev::upgradeWithoutReadableImageIsRefused_data()
+{
+    QTest::addColumn<QString>("image");
+    QTest::newRow("no name") << QString();
+    QTest::newRow("missing file") << QStringLiteral("/nonexistent/image.bin");
+    QTest::newRow("a folder") << QDir::tempPath();
+}
+
+// A device sent into its bootloader without an image to give it would stay there: the upgrade
+// is refused before anything reaches the device.
+void tst_NeroviaDev::upgradeWithoutReadableImageIsRefused()
+{
+    QFETCH(QString, image);
+    CNeroviaDev device(QStringLiteral("Router"), QStringLiteral("CP0001"), true);
+    QSignalSpy states(&device, &CNeroviaDev::stateChanged);
+    QSignalSpy failed(&device, &CNeroviaDev::actionFailed);
+    QVERIFY(!device.upgrade(image));
+    QCOMPARE(device.state(), CNeroviaDev::StateIdle);
+    QCOMPARE(device.action(), CNeroviaDev::ActionNone);
+    QCOMPARE(states.count(), 0);
+    QCOMPARE(failed.count(), 0);
 }
 
 QTEST_GUILESS_MAIN(tst_NeroviaDev)

@@ -6,6 +6,7 @@
 #include "testsupport.h"
 
 #include <QCryptographicHash>
+#include <QFile>
 #include <QFileInfo>
 #include <QSignalSpy>
 #include <QStandardPaths>
@@ -139,9 +140,20 @@ private Q_SLOTS:
 
 private:
     bool getInfo(CNeroviaDev &dev);
+    // A readable image for the cases that drive the upgrade by hand and never transfer it.
+    QString unusedImage() const;
 
     std::unique_ptr<DeviceLab> lab;
 };
+
+QString tst_NeroviaDevActions::unusedImage() const
+{
+    const QString path = lab->path(QStringLiteral("unused.bin"));
+    QFile file(path);
+    if (file.open(QIODevice::WriteOnly))
+        file.write(QByteArray(64, 'x'));
+    return path;
+}
 
 void tst_NeroviaDevActions::init()
 {
@@ -738,7 +750,7 @@ void tst_NeroviaDevActions::bootLoaderFailureTable()
     QFETCH(int, error);
     QFETCH(QString, details);
     CNeroviaDev dev(QStringLiteral("Sim"), DevId, true);
-    QVERIFY(dev.upgrade(lab->path(QStringLiteral("none.bin"))));
+    QVERIFY(dev.upgrade(unusedImage()));
     Recorder rec(&dev);
     dev.slotBootLoaderDownloadFailed(CBootLoaderClient::Error(clientError));
     QCOMPARE(rec.finals, 1);
@@ -774,7 +786,7 @@ void tst_NeroviaDevActions::upgradeBudgetsAfterTransfer()
     intf.setDhcp(dhcp);
     dev.setInterface(intf);
     Recorder rec(&dev);
-    QVERIFY(dev.upgrade(lab->path(QStringLiteral("none.bin"))));
+    QVERIFY(dev.upgrade(unusedImage()));
     QCOMPARE(rec.progress.last(), qMakePair(0, 100));
     dev.slotMdapRequestFailed(CMdapClient::RetriesExhausted, QStringLiteral("ReplyTimeout"));
     QCOMPARE(dev.state(), CNeroviaDev::StateWaitingForBootLoader);
@@ -823,7 +835,7 @@ void tst_NeroviaDevActions::acknowledgedUpgradeCommandIsNoSuccess()
 {
     CNeroviaDev dev(QStringLiteral("Sim"), DevId, true);
     Recorder rec(&dev);
-    QVERIFY(dev.upgrade(lab->path(QStringLiteral("none.bin"))));
+    QVERIFY(dev.upgrade(unusedImage()));
     // A device that answers "software upgrade" before restarting has upgraded nothing yet.
     dev.slotMdapRequestFinished(
         CMdapReply(CMdapHeader::ExecCli, 12), CIpInterface(), QString(), QByteArray());
