@@ -261,18 +261,18 @@ bool CSimOptions::parse(const QStringList &args, QString *error, bool *helpShown
     if (parser.isSet(QStringLiteral("languages")))
         languages
             = parser.value(QStringLiteral("languages")).split(QLatin1Char(','), Qt::SkipEmptyParts);
-    for (const QString &spec : parser.values(QStringLiteral("file"))) {
-        const int eq = spec.indexOf(QLatin1Char('='));
+    for (const QString &entry : parser.values(QStringLiteral("file"))) {
+        const int eq = entry.indexOf(QLatin1Char('='));
         if (eq <= 0) {
-            *error = QStringLiteral("--file wants name=path: %1").arg(spec);
+            *error = QStringLiteral("--file wants name=path: %1").arg(entry);
             return false;
         }
-        QFile f(spec.mid(eq + 1));
+        QFile f(entry.mid(eq + 1));
         if (!f.open(QIODevice::ReadOnly)) {
             *error = QStringLiteral("cannot read %1: %2").arg(f.fileName(), f.errorString());
             return false;
         }
-        files.insert(spec.left(eq), f.readAll());
+        files.insert(entry.left(eq), f.readAll());
     }
 
     if (imageBoard.isEmpty())
