@@ -151,9 +151,7 @@ CWizardPage *CMyWizard::nextPage(CWizardPage *current, CWizardPage *next)
     }
     if (current->inherits("CPageDevice") || current->inherits("CPageSelectDevice")) {
         if (!d->selectedDevice.isAccessGranted()) {
-            setCursor(Qt::WaitCursor);
-            setEnabled(false);
-            auto *auth = new CDevAuthHandler(this, &d->selectedDevice);
+            CDevAuthHandler *auth = WizardHelpers::beginAuthentication(this, &d->selectedDevice);
             connect(auth, &CDevAuthHandler::authenticated, this, &CMyWizard::slotAuthenticated);
             connect(auth, &CDevAuthHandler::authenticationFailed, this,
                 &CMyWizard::slotAuthenticationFailed);
@@ -299,13 +297,11 @@ QPixmap CMyWizard::picture(const QString &name)
 
 void CMyWizard::slotAuthenticated()
 {
-    unsetCursor();
-    setEnabled(true);
+    WizardHelpers::endAuthentication(this);
     slotNext();
 }
 
 void CMyWizard::slotAuthenticationFailed()
 {
-    unsetCursor();
-    setEnabled(true);
+    WizardHelpers::endAuthentication(this);
 }

@@ -141,13 +141,9 @@ void CPageDeviceImpl::btnDetails_clicked()
         showDetails(*dev);
         return;
     }
-    CWizard *window = wizard();
-    if (!window)
+    CDevAuthHandler *auth = WizardHelpers::beginAuthentication(wizard(), dev);
+    if (!auth)
         return;
-    // The window blocks input without greying while the password is asked for.
-    window->setCursor(Qt::WaitCursor);
-    window->setEnabled(false);
-    auto *auth = new CDevAuthHandler(window, dev);
     connect(auth, &CDevAuthHandler::authenticated, this, &CPageDeviceImpl::slotAuthenticated);
     connect(auth, &CDevAuthHandler::authenticationFailed, this,
         &CPageDeviceImpl::slotAuthenticatedFailed);
@@ -167,8 +163,5 @@ void CPageDeviceImpl::slotAuthenticated()
 
 void CPageDeviceImpl::slotAuthenticatedFailed()
 {
-    if (CWizard *window = wizard()) {
-        window->unsetCursor();
-        window->setEnabled(true);
-    }
+    WizardHelpers::endAuthentication(wizard());
 }

@@ -186,12 +186,9 @@ void CPageSelectDeviceImpl::btnDetails_clicked()
         showDetails(*device);
         return;
     }
-    CWizard *window = wizard();
-    if (!window)
+    CDevAuthHandler *auth = WizardHelpers::beginAuthentication(wizard(), device);
+    if (!auth)
         return;
-    window->setCursor(Qt::WaitCursor);
-    window->setEnabled(false);
-    auto *auth = new CDevAuthHandler(window, device);
     connect(auth, &CDevAuthHandler::authenticated, this, &CPageSelectDeviceImpl::slotAuthenticated);
     connect(auth, &CDevAuthHandler::authenticationFailed, this,
         &CPageSelectDeviceImpl::slotAuthenticationFailed);
@@ -202,10 +199,7 @@ void CPageSelectDeviceImpl::btnDetails_clicked()
 
 void CPageSelectDeviceImpl::slotAuthenticationFailed()
 {
-    if (CWizard *window = wizard()) {
-        window->unsetCursor();
-        window->setEnabled(true);
-    }
+    WizardHelpers::endAuthentication(wizard());
 }
 
 void CPageSelectDeviceImpl::slotAuthenticated()

@@ -642,10 +642,8 @@ void CPageUpgradeImpl::askAuthentication()
     CNeroviaDev *dev = device();
     if (!wiz || !dev)
         return;
-    wiz->setCursor(Qt::WaitCursor);
-    wiz->setEnabled(false);
     d->askingPassword = true;
-    auto *auth = new CDevAuthHandler(wiz, dev);
+    CDevAuthHandler *auth = WizardHelpers::beginAuthentication(wiz, dev);
     auth->setMessage(tr("The password has changed, please enter the new user name and password."));
     connect(auth, &CDevAuthHandler::authenticated, this, &CPageUpgradeImpl::slotAuthenticated);
     connect(auth, &CDevAuthHandler::authenticationFailed, this,
@@ -657,10 +655,7 @@ void CPageUpgradeImpl::askAuthentication()
 
 void CPageUpgradeImpl::slotAuthenticated()
 {
-    if (CWizard *wiz = wizard()) {
-        wiz->unsetCursor();
-        wiz->setEnabled(true);
-    }
+    WizardHelpers::endAuthentication(wizard());
     d->askingPassword = false;
     if (d->currentStep == StepNone)
         return;
@@ -670,10 +665,7 @@ void CPageUpgradeImpl::slotAuthenticated()
 
 void CPageUpgradeImpl::slotAuthenticationFailed()
 {
-    if (CWizard *wiz = wizard()) {
-        wiz->unsetCursor();
-        wiz->setEnabled(true);
-    }
+    WizardHelpers::endAuthentication(wizard());
     d->askingPassword = false;
     if (d->currentStep == StepNone)
         return;

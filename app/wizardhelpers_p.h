@@ -5,6 +5,8 @@
 // application object every property is absent.
 
 #include "application.h"
+#include "devauthhandler.h"
+#include "wizard.h"
 
 #include <QCoreApplication>
 #include <QLabel>
@@ -48,6 +50,25 @@ inline QLabel *makeLabel(QWidget *parent, const char *objectName, const QString 
     auto *label = new QLabel(text, parent);
     label->setObjectName(QLatin1String(objectName));
     return label;
+}
+
+// Asks for the device's credentials while the window blocks input without greying; the caller
+// connects the handler's results, starts it and calls endAuthentication() when it is over.
+inline CDevAuthHandler *beginAuthentication(CWizard *window, CNeroviaDev *device)
+{
+    if (!window || !device)
+        return nullptr;
+    window->setCursor(Qt::WaitCursor);
+    window->setEnabled(false);
+    return new CDevAuthHandler(window, device);
+}
+
+inline void endAuthentication(CWizard *window)
+{
+    if (!window)
+        return;
+    window->unsetCursor();
+    window->setEnabled(true);
 }
 
 } // namespace WizardHelpers
