@@ -125,13 +125,13 @@ void tst_Configuration::missingFileAndKeysGiveDefaults()
         QStringLiteral("dflt"));
     QCOMPARE(config.intValue(QStringLiteral("Expert"), 42), 42);
 
-    const QString unreadable = write(QStringLiteral("locked.config"), "<configuration/>");
-    QFile::setPermissions(unreadable, QFileDevice::Permissions());
-    QFile probe(unreadable);
-    if (probe.open(QIODevice::ReadOnly))
-        return; // root reads every file; the unreadable case cannot be shown here
+    // A folder of that name exists but cannot be read as a file, whoever runs the test.
+    const QString unreadable = dir->filePath(QStringLiteral("folder.config"));
+    QVERIFY(QDir().mkpath(unreadable));
     QVERIFY(!config.load(unreadable, QString()));
     QCOMPARE(config.state(), CConfiguration::CannotOpen);
+    QCOMPARE(config.errorText(), QStringLiteral("?"));
+    QCOMPARE(config.errorLine(), 0);
 }
 
 void tst_Configuration::paths_data()
