@@ -1,9 +1,18 @@
 #include "application.h"
+#include "commandline.h"
 #include "startup.h"
 #include "wizardlaunch.h"
 
 int main(int argc, char **argv)
 {
+    // Help, version and unknown options are answered before anything needs a display.
+    QStringList arguments;
+    for (int i = 0; i < argc; ++i)
+        arguments.append(QString::fromLocal8Bit(argv[i]));
+    const CCommandLine::Verdict verdict = CCommandLine::check(arguments);
+    if (verdict.action != CCommandLine::Run)
+        return CCommandLine::answer(argc, argv, verdict);
+
     QCoreApplication::addLibraryPath(QStringLiteral("./"));
     CApplication app(argc, argv);
     const CStartup::Result startup = CStartup::run(app, app.arguments());

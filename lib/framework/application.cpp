@@ -158,6 +158,11 @@ QString CApplication::exeDir() const
     return applicationDirPath();
 }
 
+QString CApplication::findResourceDir(const QString &exeDir, const QString &appName)
+{
+    return CApplicationPrivate::findResourceDir(exeDir, appName);
+}
+
 void CApplication::setSingleInstance(bool on)
 {
     if (on)

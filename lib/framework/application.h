@@ -33,6 +33,9 @@ public:
     void setSettingsPath(const QString &path);
     QString resourceDir() const;
     QString exeDir() const;
+    /// The resource folder of a program in exeDir, by the rule the application object uses;
+    /// usable before the application object exists.
+    static QString findResourceDir(const QString &exeDir, const QString &appName);
 
     void setSingleInstance(bool on);
     /// True when another instance of the program runs; that instance is asked to bring its
