@@ -169,7 +169,7 @@ CWizardPage *CMyWizard::nextPage(CWizardPage *current, CWizardPage *next)
         // refused: that still counts as a completed upgrade.
         if (d->upgradeResult == 0
             || (d->upgradeResult == CNeroviaDev::ErrorAuthentication
-                && d->upgradeResultDetail > CPageUpgradeImpl::StepStartup))
+                && d->upgradeResultDetail > CUpgradeSession::StepStartup))
             return next;
         d->pages[PageFailed]->setAppropriate(true);
         return next;

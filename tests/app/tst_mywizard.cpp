@@ -140,13 +140,13 @@ void tst_MyWizard::flow_data()
                                 << int(CMyWizard::PageCompletion);
     QTest::newRow("password after the restart")
         << none << int(CMyWizard::PageUpgrade) << 1 << int(CNeroviaDev::ErrorAuthentication)
-        << int(CPageUpgradeImpl::StepGetInfo) << int(CMyWizard::PageCompletion);
+        << int(CUpgradeSession::StepGetInfo) << int(CMyWizard::PageCompletion);
     QTest::newRow("password before the restart")
         << none << int(CMyWizard::PageUpgrade) << 1 << int(CNeroviaDev::ErrorAuthentication)
-        << int(CPageUpgradeImpl::StepStartup) << int(CMyWizard::PageFailed);
+        << int(CUpgradeSession::StepStartup) << int(CMyWizard::PageFailed);
     QTest::newRow("transfer failed")
         << none << int(CMyWizard::PageUpgrade) << 1 << int(CNeroviaDev::ErrorTransfer)
-        << int(CPageUpgradeImpl::StepTransfer) << int(CMyWizard::PageFailed);
+        << int(CUpgradeSession::StepTransfer) << int(CMyWizard::PageFailed);
     QTest::newRow("auto-run continue")
         << QStringList {QStringLiteral("AutoRun=continue"), QStringLiteral("AutoRunTimeout=60000")}
         << int(CMyWizard::PageCompletion) << 1 << 0 << 0 << int(CMyWizard::PageDiscover);

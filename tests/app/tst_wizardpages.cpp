@@ -599,7 +599,7 @@ void tst_WizardPages::languageFileName()
     QFETCH(QString, version);
     QFETCH(QString, code);
     QFETCH(QString, name);
-    QCOMPARE(CPageUpgradeImpl::languageFileName(board, version, code), name);
+    QCOMPARE(CUpgradeSession::languageFileName(board, version, code), name);
 }
 
 void tst_WizardPages::upgradePageIdleInGuiTestMode()

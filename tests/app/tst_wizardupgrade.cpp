@@ -332,7 +332,7 @@ void tst_WizardUpgrade::imageForAnotherBoardFails()
                        .arg(wizard.upgradeResultDetail())));
     // The emulated bootloader refuses the other board's image and stays in the bootloader.
     QCOMPARE(wizard.upgradeResult(), int(CNeroviaDev::ErrorStartup));
-    QCOMPARE(wizard.upgradeResultDetail(), int(CPageUpgradeImpl::StepStartup));
+    QCOMPARE(wizard.upgradeResultDetail(), int(CUpgradeSession::StepStartup));
     const auto *failed = wizard.page(CMyWizard::PageFailed);
     const QString text = failed->findChild<QLabel *>(QStringLiteral("labelError"))->text();
     QVERIFY2(text.startsWith(
@@ -408,7 +408,7 @@ void tst_WizardUpgrade::passwordChangedByTheRestoredConfiguration()
                        .arg(wizard.upgradeResultDetail())));
     QCOMPARE(closer.closed, QStringList {QStringLiteral("CEnterPasswordDlg")});
     QCOMPARE(wizard.upgradeResult(), int(CNeroviaDev::ErrorAuthentication));
-    QCOMPARE(wizard.upgradeResultDetail(), int(CPageUpgradeImpl::StepGetInfo));
+    QCOMPARE(wizard.upgradeResultDetail(), int(CUpgradeSession::StepGetInfo));
     QCOMPARE(events(QStringLiteral("password_changed")).size(), 1);
     auto *completion = wizard.page(CMyWizard::PageCompletion);
     QVERIFY(
