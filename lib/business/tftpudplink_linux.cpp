@@ -2,10 +2,15 @@
 // holds it, so that datagrams for that address arriving on another interface are not taken
 // either. SO_REUSEADDR stays off: on Linux it would let another program bind the same port
 // and take part of the traffic, and the start-up port check could not see such a program.
+// Where the system refuses this process port 69, the socket helper opens it: bound to the
+// wildcard address and tied to the interface; datagrams sent on it name the link's address
+// as their source (IP_PKTINFO), as those of a socket bound to it would.
 
 #include "tftpudplink.h"
 
 #include "tftpudplink_p.h"
+
+#include "sockethelper.h"
 
 #include <QLoggingCategory>
 
@@ -42,8 +47,23 @@ QByteArray interfaceHolding(const QHostAddress &address)
     return name;
 }
 
-int openSocket(const QHostAddress &address, quint16 port, int *errorNumber)
+int fromHelper(quint16 port, const QByteArray &device, int *errorNumber, bool *wildcard)
 {
+    const CSocketHelper::Result r = CSocketHelper::openUdp(port, device);
+    if (r.status != CSocketHelper::Opened) {
+        qCWarning(lcTftpLink) << "port" << port << "on" << device
+                              << "needs a privilege:" << CSocketHelper::remedy(r);
+        if (r.status == CSocketHelper::Failed && !CSocketHelper::isPrivilegeFailure(r))
+            *errorNumber = r.error;
+        return -1;
+    }
+    *wildcard = true;
+    return r.fd;
+}
+
+int openSocket(const QHostAddress &address, quint16 port, int *errorNumber, bool *wildcard)
+{
+    *wildcard = false;
     *errorNumber = 0;
     const int fd = ::socket(AF_INET, SOCK_DGRAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
     if (fd < 0) {
@@ -66,6 +86,8 @@ int openSocket(const QHostAddress &address, quint16 port, int *errorNumber)
     if (::bind(fd, reinterpret_cast<const sockaddr *>(&local), sizeof(local)) != 0) {
         *errorNumber = errno;
         ::close(fd);
+        if ((*errorNumber == EACCES || *errorNumber == EPERM) && !device.isEmpty())
+            return fromHelper(port, device, errorNumber, wildcard);
         return -1;
     }
     return fd;
@@ -77,7 +99,7 @@ bool CTftpUdpLink::bind(quint16 port)
 {
     if (d->fd >= 0 || d->address.protocol() != QAbstractSocket::IPv4Protocol)
         return false;
-    const int fd = openSocket(d->address, port, &d->errorNumber);
+    const int fd = openSocket(d->address, port, &d->errorNumber, &d->wildcard);
     if (fd < 0) {
         qCWarning(lcTftpLink) << objectName() << "cannot bind" << d->address.toString() << port
                               << std::strerror(d->errorNumber);
@@ -103,9 +125,25 @@ qint64 CTftpUdpLink::send(const QByteArray &packet, const QHostAddress &to, quin
     peer.sin_family = AF_INET;
     peer.sin_port = htons(port);
     peer.sin_addr.s_addr = htonl(to.toIPv4Address());
-    const ssize_t sent = ::sendto(d->fd, packet.constData(), size_t(packet.size()), 0,
-        reinterpret_cast<const sockaddr *>(&peer), sizeof(peer));
-    return sent;
+    iovec iov = {const_cast<char *>(packet.constData()), size_t(packet.size())};
+    msghdr msg = {};
+    msg.msg_name = &peer;
+    msg.msg_namelen = sizeof(peer);
+    msg.msg_iov = &iov;
+    msg.msg_iovlen = 1;
+    alignas(cmsghdr) char control[CMSG_SPACE(sizeof(in_pktinfo))] = {};
+    if (d->wildcard) {
+        msg.msg_control = control;
+        msg.msg_controllen = sizeof(control);
+        cmsghdr *cm = CMSG_FIRSTHDR(&msg);
+        cm->cmsg_level = IPPROTO_IP;
+        cm->cmsg_type = IP_PKTINFO;
+        cm->cmsg_len = CMSG_LEN(sizeof(in_pktinfo));
+        in_pktinfo info = {};
+        info.ipi_spec_dst.s_addr = htonl(d->address.toIPv4Address());
+        std::memcpy(CMSG_DATA(cm), &info, sizeof(info));
+    }
+    return ::sendmsg(d->fd, &msg, MSG_NOSIGNAL);
 }
 
 void CTftpUdpLink::readPending()

@@ -14,6 +14,8 @@ public:
     quint16 port = 0;
     QSocketNotifier *notifier = nullptr; // child of the link while bound
     int errorNumber = 0;
+    // The socket came from the socket helper: bound to 0.0.0.0 on the address's interface.
+    bool wildcard = false;
     // One transfer reads one datagram at a time; a fixed buffer spares an allocation each.
     std::array<char, 8192> buffer = {};
 };

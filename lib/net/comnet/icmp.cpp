@@ -1,5 +1,7 @@
 #include "icmp.h"
 
+#include "sockethelper.h"
+
 #include "icmpengine_p.h"
 
 #include <QCoreApplication>
@@ -60,7 +62,12 @@ void CIcmpPrivate::slotHandleEchoRequest()
     fd = IcmpEngine::open(TimeToLive, &engineKind);
     kind = CIcmp::SocketKind(engineKind);
     if (fd < 0) {
-        qCWarning(lcIcmp) << "cannot open an ICMP socket:" << qt_error_string(errno);
+        const int error = errno;
+        const CSocketHelper::Result helper = CSocketHelper::lastFailure();
+        qCWarning(lcIcmp) << "cannot open an ICMP socket:" << qt_error_string(error)
+                          << (CSocketHelper::isPrivilegeFailure(helper)
+                                     ? CSocketHelper::remedy(helper)
+                                     : QString());
         finish(false);
         return;
     }

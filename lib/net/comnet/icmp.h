@@ -23,7 +23,8 @@ class CIcmpPrivate;
 ///     icmp.ping(CIpAddress("10.0.0.7/24"), 50);
 ///
 /// It uses an ICMP datagram socket where net.ipv4.ping_group_range admits the process, else
-/// a raw socket (CAP_NET_RAW).
+/// a raw socket (CAP_NET_RAW), which the socket helper opens for a process without the
+/// capability (CSocketHelper).
 class CIcmp : public CObject
 {
     Q_OBJECT

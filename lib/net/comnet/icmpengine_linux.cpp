@@ -1,5 +1,7 @@
 #include "icmpengine_p.h"
 
+#include "sockethelper.h"
+
 #include <arpa/inet.h>
 #include <cerrno>
 #include <cstring>
@@ -27,6 +29,18 @@ quint16 checksum(const unsigned char *data, int len)
     return quint16(~sum);
 }
 
+// Where the system admits neither an ICMP datagram socket nor a raw one for this user, the
+// socket helper may open the raw one.
+int rawFromHelper()
+{
+    const int refusal = errno;
+    const CSocketHelper::Result r = CSocketHelper::openRawIcmp();
+    if (r.status == CSocketHelper::Opened)
+        return r.fd;
+    errno = refusal;
+    return -1;
+}
+
 } // namespace
 
 int open(int ttl, Kind *kind)
@@ -38,6 +52,8 @@ int open(int ttl, Kind *kind)
         *kind = Datagram;
     } else {
         fd = ::socket(AF_INET, SOCK_RAW | SOCK_NONBLOCK | SOCK_CLOEXEC, IPPROTO_ICMP);
+        if (fd < 0 && (errno == EPERM || errno == EACCES))
+            fd = rawFromHelper();
         if (fd < 0)
             return -1;
         *kind = Raw;

@@ -1,5 +1,6 @@
 #include "udpsocket.h"
 
+#include "sockethelper.h"
 #include "udpsocketengine_p.h"
 
 #include <QLoggingCategory>
@@ -37,6 +38,8 @@ public:
     int ifindex = 0;
     bool ifindexGiven = false;
     bool closed = false;
+    // -1 while setBroadcast() was not called.
+    int broadcast = -1;
     QHostAddress peerAddress;
     quint16 peerPort = 0;
     int lastErrno = 0;
@@ -108,6 +111,8 @@ bool CUdpSocket::bind(quint16 port, CUdpSocket::Error *error)
         // the broadcasts and multicasts that arrive there.
         const quint32 bindAddress = d->ifindex > 0 ? 0 : d->local;
         ok = UdpEngine::bind(d->fd, bindAddress, port);
+        if (!ok && UdpEngine::isNotPermitted(errno) && bindAddress == 0 && d->ifindex > 0)
+            ok = bindThroughHelper(port);
     }
     if (ok) {
         d->notifier->setEnabled(true);
@@ -135,6 +140,31 @@ bool CUdpSocket::bind(quint16 port, CUdpSocket::Error *error)
         address(), port, e);
     emitSignal(qOverload<CUdpSocket::Error>(&CUdpSocket::error), e);
     return false;
+}
+
+bool CUdpSocket::bindThroughHelper(quint16 port)
+{
+    const int refusal = errno;
+    const CSocketHelper::Result r = CSocketHelper::openUdp(port, d->ifindex);
+    if (r.status != CSocketHelper::Opened) {
+        qCWarning(lcUdp) << "port" << port << "on interface" << d->ifindex
+                         << "needs a privilege:" << CSocketHelper::remedy(r);
+        errno = r.status == CSocketHelper::Failed && !CSocketHelper::isPrivilegeFailure(r)
+            ? r.error
+            : refusal;
+        return false;
+    }
+    // The helper's socket takes the place of ours under the same number, so that the notifier
+    // watches it. It is bound, tied to the interface and used alone (no SO_REUSEADDR).
+    if (UdpEngine::adopt(r.fd, d->fd) < 0) {
+        const int error = errno;
+        UdpEngine::close(r.fd);
+        errno = error;
+        return false;
+    }
+    if (d->broadcast >= 0)
+        UdpEngine::setOption(d->fd, UdpEngine::Broadcast, d->broadcast != 0);
+    return true;
 }
 
 void CUdpSocket::close()
@@ -218,6 +248,7 @@ long CUdpSocket::writeBlock(const char *data, uint len, const QHostAddress &to, 
 
 void CUdpSocket::setBroadcast(bool enable)
 {
+    d->broadcast = enable ? 1 : 0;
     if (d->fd >= 0 && !UdpEngine::setOption(d->fd, UdpEngine::Broadcast, enable))
         d->lastErrno = errno;
 }

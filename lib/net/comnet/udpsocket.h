@@ -27,6 +27,10 @@ class CUdpSocketPrivate;
 ///
 /// Options (broadcast, reuse, interface) are set before bind(); a closed socket is not
 /// bound again, its owner deletes it.
+///
+/// A port below 1024 that the system refuses (EACCES) on an interface is asked of the
+/// socket helper (CSocketHelper); its socket is used alone, without SO_REUSEADDR. When the
+/// helper cannot help, bind() fails with Inaccessible as before.
 class CUdpSocket : public CObject
 {
     Q_OBJECT
@@ -77,6 +81,9 @@ Q_SIGNALS:
     void closed(const QHostAddress &address);
 
 private:
+    /// Asks the socket helper for a privileged port the system refused us.
+    bool bindThroughHelper(quint16 port);
+
     Q_DISABLE_COPY(CUdpSocket)
     std::unique_ptr<CUdpSocketPrivate> const d;
 };

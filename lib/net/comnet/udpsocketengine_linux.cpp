@@ -3,6 +3,7 @@
 #include <arpa/inet.h>
 #include <cerrno>
 #include <cstring>
+#include <fcntl.h>
 #include <ifaddrs.h>
 #include <net/if.h>
 #include <netinet/in.h>
@@ -64,6 +65,18 @@ bool bind(int fd, quint32 address, quint16 port)
 {
     const sockaddr_in sa = socketAddress(address, port);
     return ::bind(fd, reinterpret_cast<const sockaddr *>(&sa), sizeof sa) == 0;
+}
+
+int adopt(int given, int fd)
+{
+    if (::dup3(given, fd, O_CLOEXEC) < 0)
+        return -1;
+    ::close(given);
+    // The helper's socket is non-blocking already; status flags travel with it, but say so.
+    const int flags = ::fcntl(fd, F_GETFL);
+    if (flags >= 0)
+        ::fcntl(fd, F_SETFL, flags | O_NONBLOCK);
+    return fd;
 }
 
 quint16 localPort(int fd)

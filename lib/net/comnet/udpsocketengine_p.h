@@ -15,6 +15,8 @@ bool setOption(int fd, Option option, bool enable);
 /// Ties the socket to one interface: it hears only datagrams arriving there.
 bool bindToDevice(int fd, int ifindex);
 bool bind(int fd, quint32 address, quint16 port);
+/// Puts the socket given in place of fd (same number, close-on-exec) and closes given.
+int adopt(int given, int fd);
 quint16 localPort(int fd);
 quint32 localAddress(int fd);
 /// source and ifindex (if not 0) fix the datagram's source address and outgoing interface.

@@ -1,0 +1,94 @@
+#include "sockethelper.h"
+
+#include <QCoreApplication>
+#include <QMutex>
+
+#include <cerrno>
+
+namespace {
+
+QMutex lastFailureLock;
+CSocketHelper::Result lastFailureResult = {CSocketHelper::Opened, -1, 0, {}, {}};
+
+QString tr(const char *text)
+{
+    return QCoreApplication::translate("CSocketHelper", text);
+}
+
+} // namespace
+
+CSocketHelper::Result CSocketHelper::openUdp(quint16 port, const QByteArray &interfaceName)
+{
+    return exchange({"udp " + QByteArray::number(port) + ' ' + interfaceName});
+}
+
+CSocketHelper::Result CSocketHelper::openRawIcmp()
+{
+    return exchange({QByteArrayLiteral("icmp")});
+}
+
+QString CSocketHelper::groupName()
+{
+    return QStringLiteral("nerovia");
+}
+
+bool CSocketHelper::isPrivilegeFailure(const Result &result)
+{
+    switch (result.status) {
+    case Missing:
+    case NotAllowed:
+    case Refused:
+        return true;
+    case Failed:
+        return result.error == EACCES || result.error == EPERM;
+    default:
+        return false;
+    }
+}
+
+QString CSocketHelper::remedy(const Result &result)
+{
+    const QString setup
+        = tr("as root: scripts/setup-privileges.sh PREFIX (or: chown root:%1 %2; chmod 0750 %2; "
+             "setcap cap_net_bind_service,cap_net_raw+ep %2)")
+              .arg(groupName(), result.program);
+    switch (result.status) {
+    case Opened:
+        return QString();
+    case Missing:
+        return tr("the socket helper %1 is missing; install the program (sudo cmake --install "
+                  "build) or run it as root")
+            .arg(result.program);
+    case NotAllowed:
+        return tr("only members of the group %1 may open ports 67 and 69 and send ICMP probes; "
+                  "join it with: sudo usermod -aG %1 %2 (then log in again)")
+            .arg(groupName(), QString::fromLocal8Bit(qgetenv("USER")).isEmpty()
+                    ? QStringLiteral("$USER")
+                    : QString::fromLocal8Bit(qgetenv("USER")));
+    case Failed:
+        if (result.error == EACCES || result.error == EPERM)
+            return tr("the socket helper %1 lacks its capabilities; %2")
+                .arg(result.program, setup);
+        return tr("the socket helper could not open the socket: %1").arg(result.detail);
+    case Refused:
+        return tr("the socket helper refused the request: %1").arg(result.detail);
+    case NoAnswer:
+        break;
+    }
+    return tr("the socket helper %1 did not answer (%2)").arg(result.program, result.detail);
+}
+
+CSocketHelper::Result CSocketHelper::lastFailure()
+{
+    QMutexLocker lock(&lastFailureLock);
+    return lastFailureResult;
+}
+
+void CSocketHelper::remember(const Result &result)
+{
+    if (result.status == Opened)
+        return;
+    QMutexLocker lock(&lastFailureLock);
+    lastFailureResult = result;
+    lastFailureResult.fd = -1;
+}

@@ -1,0 +1,76 @@
+#ifndef SOCKETHELPER_H
+#define SOCKETHELPER_H
+
+#include <QByteArray>
+#include <QList>
+#include <QString>
+
+/// The way to the sockets that need a privilege: nerovia-socket-helper, a small program that
+/// alone holds CAP_NET_BIND_SERVICE and CAP_NET_RAW and that only members of the group
+/// "nerovia" may start. The socket engines ask it when the system refuses them a privileged
+/// port or a raw ICMP socket, and use the descriptor it passes back as their own.
+///
+///     const CSocketHelper::Result r = CSocketHelper::openUdp(67, ifindex);
+///     if (r.status == CSocketHelper::Opened)
+///         ... r.fd is a bound, non-blocking UDP socket tied to the interface
+///     else
+///         qWarning() << CSocketHelper::remedy(r);
+///
+/// Each call starts the helper once, blocks until it answered (a few milliseconds, at most
+/// ReplyTimeoutMs) and waits for its exit. The helper is looked for in the build tree for a
+/// program run from there, else beside the installed program (libexec); NEROVIA_SOCKET_HELPER
+/// names another one, for tests, in processes that hold no privilege themselves.
+class CSocketHelper
+{
+public:
+    enum Status {
+        /// The helper passed the descriptor in fd.
+        Opened = 0,
+        /// No helper program where it is looked for.
+        Missing = 1,
+        /// The system did not let this user start it: the user is not in the group.
+        NotAllowed = 2,
+        /// The helper refused the request.
+        Refused = 3,
+        /// The helper tried and the system said no (error); EACCES/EPERM: it lacks its
+        /// capabilities.
+        Failed = 4,
+        /// It did not answer, or answered what we do not understand.
+        NoAnswer = 5
+    };
+
+    struct Result
+    {
+        Status status = NoAnswer;
+        int fd = -1;
+        /// errno of the failure, as the helper or the system reported it.
+        int error = 0;
+        QString detail;
+        QString program;
+    };
+
+    static constexpr int ReplyTimeoutMs = 5000;
+
+    /// A UDP socket on 0.0.0.0:port tied to the interface (ports 67 and 69 only).
+    static Result openUdp(quint16 port, int ifindex);
+    static Result openUdp(quint16 port, const QByteArray &interfaceName);
+    /// A raw ICMP socket; the helper refuses it where ICMP datagram sockets are allowed.
+    static Result openRawIcmp();
+    /// Sends the messages as they are, all before the helper starts, and reads one answer.
+    static Result exchange(const QList<QByteArray> &messages);
+
+    /// The helper program this process would start.
+    static QString program();
+    static QString groupName();
+    /// What the user does about a failed result, naming the group or the helper's path.
+    static QString remedy(const Result &result);
+    /// The most recent failed result of this process (status Opened when none failed).
+    static Result lastFailure();
+    /// Whether the failure is one of privilege (not one of a port held by somebody else).
+    static bool isPrivilegeFailure(const Result &result);
+
+private:
+    static void remember(const Result &result);
+};
+
+#endif // SOCKETHELPER_H

@@ -1,0 +1,207 @@
+// Starting the socket helper: a SOCK_SEQPACKET pair keeps request and answer one message
+// each, so that a request cannot run into the next one. The request is queued before the
+// helper starts, which then finds everything the caller sent.
+
+#include "sockethelper.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QLoggingCategory>
+
+#include <cerrno>
+#include <cstring>
+#include <net/if.h>
+#include <poll.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/auxv.h>
+#include <sys/socket.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+Q_LOGGING_CATEGORY(lcSocketHelper, "nerovia.net.sockethelper")
+
+namespace {
+
+constexpr size_t ReplyMax = 256;
+
+QString systemText(int error)
+{
+    return QString::fromLocal8Bit(std::strerror(error));
+}
+
+// A process with privileges of its own (setuid, file capabilities) does not let its
+// environment choose a program to start.
+bool mayTakeOverride()
+{
+    return ::getauxval(AT_SECURE) == 0 && ::getuid() == ::geteuid() && ::getgid() == ::getegid();
+}
+
+QString runningProgram()
+{
+    return QFileInfo(QStringLiteral("/proc/self/exe")).canonicalFilePath();
+}
+
+CSocketHelper::Result parseReply(const char *text, ssize_t len, int fd)
+{
+    CSocketHelper::Result r;
+    const QByteArray reply(text, int(len));
+    if (reply == "ok" && fd >= 0) {
+        r.status = CSocketHelper::Opened;
+        r.fd = fd;
+        return r;
+    }
+    if (fd >= 0)
+        ::close(fd);
+    const QList<QByteArray> words = reply.split(' ');
+    if (words.size() >= 2 && (words[0] == "refused" || words[0] == "failed")) {
+        r.status = words[0] == "refused" ? CSocketHelper::Refused : CSocketHelper::Failed;
+        r.error = words[1].toInt();
+        r.detail = QString::fromLatin1(reply.mid(words[0].size() + words[1].size() + 2));
+        if (r.status == CSocketHelper::Failed)
+            r.detail += QStringLiteral(": ") + systemText(r.error);
+        return r;
+    }
+    r.detail = QStringLiteral("unexpected answer");
+    return r;
+}
+
+// The answer and at most one descriptor; a descriptor without "ok" is closed.
+CSocketHelper::Result readReply(int channel)
+{
+    CSocketHelper::Result r;
+    pollfd p = {channel, POLLIN, 0};
+    int ready = 0;
+    do
+        ready = ::poll(&p, 1, CSocketHelper::ReplyTimeoutMs);
+    while (ready < 0 && errno == EINTR);
+    if (ready <= 0) {
+        r.detail = QStringLiteral("no answer in time");
+        return r;
+    }
+    char text[ReplyMax] = {};
+    iovec iov = {text, sizeof text};
+    msghdr msg = {};
+    msg.msg_iov = &iov;
+    msg.msg_iovlen = 1;
+    alignas(cmsghdr) char control[CMSG_SPACE(sizeof(int))] = {};
+    msg.msg_control = control;
+    msg.msg_controllen = sizeof control;
+    ssize_t n = 0;
+    do
+        n = ::recvmsg(channel, &msg, MSG_CMSG_CLOEXEC);
+    while (n < 0 && errno == EINTR);
+    if (n <= 0) {
+        r.detail = n == 0 ? QStringLiteral("it ended without answering") : systemText(errno);
+        return r;
+    }
+    int fd = -1;
+    for (cmsghdr *cm = CMSG_FIRSTHDR(&msg); cm; cm = CMSG_NXTHDR(&msg, cm)) {
+        if (cm->cmsg_level == SOL_SOCKET && cm->cmsg_type == SCM_RIGHTS
+            && cm->cmsg_len == CMSG_LEN(sizeof(int)))
+            std::memcpy(&fd, CMSG_DATA(cm), sizeof fd);
+    }
+    if (msg.msg_flags & (MSG_TRUNC | MSG_CTRUNC)) {
+        if (fd >= 0)
+            ::close(fd);
+        r.detail = QStringLiteral("answer too long");
+        return r;
+    }
+    return parseReply(text, n, fd);
+}
+
+void reap(pid_t pid, bool answered)
+{
+    // A helper that did not answer in time is not waited for twice.
+    if (!answered)
+        ::kill(pid, SIGKILL);
+    int status = 0;
+    while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) { }
+}
+
+} // namespace
+
+CSocketHelper::Result CSocketHelper::openUdp(quint16 port, int ifindex)
+{
+    char name[IF_NAMESIZE] = {};
+    if (ifindex <= 0 || !::if_indextoname(unsigned(ifindex), name)) {
+        Result r;
+        r.status = Refused;
+        r.error = ENODEV;
+        r.detail = QStringLiteral("no such interface");
+        r.program = program();
+        remember(r);
+        return r;
+    }
+    return openUdp(port, QByteArray(name));
+}
+
+QString CSocketHelper::program()
+{
+    if (mayTakeOverride()) {
+        const QByteArray given = qgetenv("NEROVIA_SOCKET_HELPER");
+        if (!given.isEmpty())
+            return QString::fromLocal8Bit(given);
+    }
+    const QString exe = runningProgram();
+    const QString buildRoot = QStringLiteral(NEROVIA_BUILD_ROOT "/");
+    if (exe.startsWith(buildRoot))
+        return QStringLiteral(NEROVIA_SOCKET_HELPER_BUILT);
+    // Beside the installed program, wherever the prefix was moved to; else where the build
+    // would install it.
+    const QString besideProgram = QFileInfo(exe).absolutePath()
+        + QStringLiteral("/" NEROVIA_SOCKET_HELPER_FROM_BINDIR);
+    if (QFileInfo::exists(besideProgram))
+        return QFileInfo(besideProgram).absoluteFilePath();
+    return QStringLiteral(NEROVIA_SOCKET_HELPER_INSTALLED);
+}
+
+CSocketHelper::Result CSocketHelper::exchange(const QList<QByteArray> &messages)
+{
+    Result r;
+    r.program = program();
+    const QByteArray path = QFile::encodeName(r.program);
+    int pair[2] = {-1, -1};
+    if (::socketpair(AF_UNIX, SOCK_SEQPACKET | SOCK_CLOEXEC, 0, pair) != 0) {
+        r.error = errno;
+        r.detail = systemText(r.error);
+        remember(r);
+        return r;
+    }
+    for (const QByteArray &m : messages)
+        ::send(pair[0], m.constData(), size_t(m.size()), MSG_NOSIGNAL);
+
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    // dup2 leaves the copy without close-on-exec: the helper's standard input is the channel.
+    posix_spawn_file_actions_adddup2(&actions, pair[1], 0);
+    char *argv[] = {const_cast<char *>(path.constData()), nullptr};
+    char *envp[] = {nullptr};
+    pid_t pid = 0;
+    const int rc = ::posix_spawn(&pid, path.constData(), &actions, nullptr, argv, envp);
+    posix_spawn_file_actions_destroy(&actions);
+    ::close(pair[1]);
+    if (rc != 0) {
+        ::close(pair[0]);
+        r.error = rc;
+        r.detail = systemText(rc);
+        r.status = rc == ENOENT || rc == ENOTDIR ? Missing
+            : rc == EACCES || rc == EPERM        ? NotAllowed
+                                                 : NoAnswer;
+        qCWarning(lcSocketHelper) << "cannot start" << r.program << ":" << r.detail;
+        remember(r);
+        return r;
+    }
+    const Result answer = readReply(pair[0]);
+    ::close(pair[0]);
+    reap(pid, answer.status != NoAnswer);
+    const QString program = r.program;
+    r = answer;
+    r.program = program;
+    if (r.status == Opened)
+        qCDebug(lcSocketHelper) << "socket from" << r.program << "for" << messages;
+    else
+        qCWarning(lcSocketHelper) << r.program << "did not open" << messages << ":" << r.detail;
+    remember(r);
+    return r;
+}
