@@ -4,6 +4,7 @@
 #include "devwizard.h"
 #include "neroviadev.h"
 #include "neroviadevfinder.h"
+#include "sockethelper.h"
 
 #include <QCommandLineParser>
 #include <QJsonArray>
@@ -86,9 +87,11 @@ void CListCommand::start()
     connect(m_finder.get(), &CNeroviaDevFinder::deviceDied, this, &CListCommand::slotDied);
     connect(m_finder.get(), &CNeroviaDevFinder::warning, this,
         [this](CNeroviaDevFinder::Warning, const QString &details) {
+            const QString remedy = CSocketHelper::privilegeRemedy();
             output()->warning(tr("devices in their bootloader cannot be heard: %1 (see "
                                  "nerovia-cli check)")
-                                  .arg(details));
+                                  .arg(details)
+                + (remedy.isEmpty() ? QString() : QStringLiteral("; ") + remedy));
         });
     m_timer = startTimer(m_seconds * 1000);
     output()->note(tr("searching for %1 s ...").arg(m_seconds));

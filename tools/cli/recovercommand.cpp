@@ -7,6 +7,7 @@
 #include "devwizard.h"
 #include "passwordsource.h"
 #include "progressprinter.h"
+#include "sockethelper.h"
 
 #include <QCommandLineParser>
 #include <QFileInfo>
@@ -141,9 +142,11 @@ void CRecoverCommand::interrupt()
 void CRecoverCommand::slotNotFound()
 {
     if (!m_lookup->bootLoaderSearchError().isEmpty()) {
+        const QString remedy = CSocketHelper::privilegeRemedy();
         fail(ExitHost,
             tr("cannot listen for bootloaders: %1 (see nerovia-cli check)")
-                .arg(m_lookup->bootLoaderSearchError()));
+                    .arg(m_lookup->bootLoaderSearchError())
+                + (remedy.isEmpty() ? QString() : QStringLiteral("; ") + remedy));
         return;
     }
     if (m_lookup->otherMode()) {

@@ -62,13 +62,10 @@ QString CSocketHelper::remedy(const Result &result)
     case NotAllowed:
         return tr("only members of the group %1 may open ports 67 and 69 and send ICMP probes; "
                   "join it with: sudo usermod -aG %1 %2 (then log in again)")
-            .arg(groupName(), QString::fromLocal8Bit(qgetenv("USER")).isEmpty()
-                    ? QStringLiteral("$USER")
-                    : QString::fromLocal8Bit(qgetenv("USER")));
+            .arg(groupName(), userName());
     case Failed:
         if (result.error == EACCES || result.error == EPERM)
-            return tr("the socket helper %1 lacks its capabilities; %2")
-                .arg(result.program, setup);
+            return tr("the socket helper %1 lacks its capabilities; %2").arg(result.program, setup);
         return tr("the socket helper could not open the socket: %1").arg(result.detail);
     case Refused:
         return tr("the socket helper refused the request: %1").arg(result.detail);
@@ -76,6 +73,12 @@ QString CSocketHelper::remedy(const Result &result)
         break;
     }
     return tr("the socket helper %1 did not answer (%2)").arg(result.program, result.detail);
+}
+
+QString CSocketHelper::privilegeRemedy()
+{
+    const Result failure = lastFailure();
+    return failure.status != Opened && isPrivilegeFailure(failure) ? remedy(failure) : QString();
 }
 
 CSocketHelper::Result CSocketHelper::lastFailure()

@@ -68,9 +68,12 @@ public:
     static Result lastFailure();
     /// Whether the failure is one of privilege (not one of a port held by somebody else).
     static bool isPrivilegeFailure(const Result &result);
+    /// remedy() of lastFailure() when that is one of privilege, else empty.
+    static QString privilegeRemedy();
 
 private:
     static void remember(const Result &result);
+    static QString userName();
 };
 
 #endif // SOCKETHELPER_H

@@ -12,6 +12,7 @@
 #include <cstring>
 #include <net/if.h>
 #include <poll.h>
+#include <pwd.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/auxv.h>
@@ -136,6 +137,13 @@ CSocketHelper::Result CSocketHelper::openUdp(quint16 port, int ifindex)
     return openUdp(port, QByteArray(name));
 }
 
+QString CSocketHelper::userName()
+{
+    const passwd *entry = ::getpwuid(::getuid());
+    return entry && entry->pw_name ? QString::fromLocal8Bit(entry->pw_name)
+                                   : QStringLiteral("$USER");
+}
+
 QString CSocketHelper::program()
 {
     if (mayTakeOverride()) {
@@ -149,8 +157,8 @@ QString CSocketHelper::program()
         return QStringLiteral(NEROVIA_SOCKET_HELPER_BUILT);
     // Beside the installed program, wherever the prefix was moved to; else where the build
     // would install it.
-    const QString besideProgram = QFileInfo(exe).absolutePath()
-        + QStringLiteral("/" NEROVIA_SOCKET_HELPER_FROM_BINDIR);
+    const QString besideProgram
+        = QFileInfo(exe).absolutePath() + QStringLiteral("/" NEROVIA_SOCKET_HELPER_FROM_BINDIR);
     if (QFileInfo::exists(besideProgram))
         return QFileInfo(besideProgram).absoluteFilePath();
     return QStringLiteral(NEROVIA_SOCKET_HELPER_INSTALLED);
