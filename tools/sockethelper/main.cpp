@@ -98,8 +98,20 @@ void closeOtherDescriptors()
     }
 }
 
+// Messages left unread when the helper exits would reset the connection and take the answer
+// with it: they are read and dropped first (a bounded number of them).
+void drainChannel()
+{
+    char ignored[RequestMax];
+    for (int i = 0; i < 64; ++i) {
+        if (::recv(Channel, ignored, sizeof ignored, MSG_DONTWAIT) < 0 && errno != EINTR)
+            return;
+    }
+}
+
 void reply(const char *verdict, int error, const char *text, int fd = -1)
 {
+    drainChannel();
     // The socket is open: nothing privileged is left to do.
     dropAllCapabilities();
     char message[160];
