@@ -22,6 +22,9 @@
 #include <QImageReader>
 #include <QLoggingCategory>
 
+#include <algorithm>
+#include <iterator>
+
 Q_LOGGING_CATEGORY(lcWizard, "nerovia.app.wizard")
 
 class CMyWizardPrivate
@@ -34,6 +37,12 @@ public:
     int upgradeResult = 0;
     int upgradeResultDetail = 0;
     CWizardPage *pages[CMyWizard::PageCount] = {};
+
+    // The position of a page of this window; PageCount for any other page.
+    int indexOf(const CWizardPage *page) const
+    {
+        return int(std::find(std::begin(pages), std::end(pages), page) - std::begin(pages));
+    }
 };
 
 namespace {
@@ -126,7 +135,8 @@ CWizardPage *CMyWizard::nextPage(CWizardPage *current, CWizardPage *next)
     if (!current)
         return next;
 
-    if (current->inherits("CPageDiscover")) {
+    const int index = d->indexOf(current);
+    if (index == PageDiscover) {
         if (WizardHelpers::hasProperty("expertMode")) {
             d->pages[PageNotFound]->setAppropriate(false);
             d->pages[PageDevice]->setAppropriate(false);
@@ -145,11 +155,11 @@ CWizardPage *CMyWizard::nextPage(CWizardPage *current, CWizardPage *next)
         }
         return next;
     }
-    if (current->inherits("CPageLicense")) {
+    if (index == PageLicense) {
         current->setAppropriate(false);
         return next;
     }
-    if (current->inherits("CPageDevice") || current->inherits("CPageSelectDevice")) {
+    if (index == PageDevice || index == PageSelectDevice) {
         if (!d->selectedDevice.isAccessGranted()) {
             CDevAuthHandler *auth = WizardHelpers::beginAuthentication(this, &d->selectedDevice);
             connect(auth, &CDevAuthHandler::authenticated, this, &CMyWizard::slotAuthenticated);
@@ -163,7 +173,7 @@ CWizardPage *CMyWizard::nextPage(CWizardPage *current, CWizardPage *next)
         d->pages[PageSelectImage]->setAppropriate(true);
         return next;
     }
-    if (current->inherits("CPageUpgrade")) {
+    if (index == PageUpgrade) {
         d->pages[PageFailed]->setAppropriate(false);
         // The new software already runs when only the restore of the configuration was
         // refused: that still counts as a completed upgrade.
@@ -174,7 +184,7 @@ CWizardPage *CMyWizard::nextPage(CWizardPage *current, CWizardPage *next)
         d->pages[PageFailed]->setAppropriate(true);
         return next;
     }
-    if (current->inherits("CPageCompletion")) {
+    if (index == PageCompletion) {
         if (WizardHelpers::property("AutoRun").contains(QLatin1String("continue")))
             return d->pages[PageDiscover];
         return next;
@@ -186,7 +196,8 @@ void CMyWizard::aboutToShowPage(CWizardPage *page)
 {
     if (!page)
         return;
-    if (page->inherits("CPageOverview")) {
+    const int index = d->indexOf(page);
+    if (index == PageOverview) {
         WizardHelpers::setProperty("upgradeRequired", QStringLiteral("1"));
         const CNeroviaDev &device = d->selectedDevice;
         if (!WizardHelpers::hasProperty("expertMode") && !WizardHelpers::hasProperty("forceUpgrade")
@@ -197,7 +208,7 @@ void CMyWizard::aboutToShowPage(CWizardPage *page)
         } else {
             d->pages[PageUpgrade]->setAppropriate(true);
         }
-    } else if (page->inherits("CPageCompletion")) {
+    } else if (index == PageCompletion) {
         WizardHelpers::setProperty("finished", QStringLiteral("1"));
     }
 }

@@ -8,8 +8,12 @@
 #include <QTimer>
 
 CPageCompletionImpl::CPageCompletionImpl(QWidget *parent, const char *name)
-    : CPageCompletion(parent, name)
+    : CWizardPageCompletion(parent, name)
 {
+    setupUi(this);
+    contentLayout()->addWidget(pageContent);
+    setDefaultFlags(false, false, true, false, false);
+    connect(this, &CWizardPage::setActive, this, &CPageCompletionImpl::setActive);
     const QString autoRun = WizardHelpers::property("AutoRun");
     if (!autoRun.isEmpty() && autoRun.contains(QLatin1String("continue"))) {
         setEnabledNext(true);

@@ -1,10 +1,10 @@
 #ifndef PAGECOMPLETIONIMPL_H
 #define PAGECOMPLETIONIMPL_H
 
-#include "pagecompletion.h"
+#include "ui_pagecompletion.h"
 
 /// Sums up the upgraded device; in auto-run mode counts the runs and may start the next one.
-class CPageCompletionImpl : public CPageCompletion
+class CPageCompletionImpl : public CWizardPageCompletion, private Ui::CPageCompletion
 {
     Q_OBJECT
 
@@ -12,10 +12,11 @@ public:
     explicit CPageCompletionImpl(QWidget *parent = nullptr, const char *name = nullptr);
     ~CPageCompletionImpl() override;
 
-public Q_SLOTS:
-    void setActive() override;
+private Q_SLOTS:
+    void setActive();
 
 private:
+    friend class CPageTestAccess;
     Q_DISABLE_COPY(CPageCompletionImpl)
 };
 

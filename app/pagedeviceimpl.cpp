@@ -13,8 +13,15 @@
 #include <QTimer>
 
 CPageDeviceImpl::CPageDeviceImpl(QWidget *parent, const char *name)
-    : CPageDevice(parent, name)
-{ }
+    : CWizardPageInterior(parent, name)
+{
+    setupUi(this);
+    contentLayout()->addWidget(pageContent);
+    WizardHelpers::showOnWindowBackground(labelConfig);
+    connect(this, &CWizardPage::setActive, this, &CPageDeviceImpl::setActive);
+    connect(this, &CWizardPage::killActive, this, &CPageDeviceImpl::killActive);
+    connect(btnDetails, &QPushButton::clicked, this, &CPageDeviceImpl::btnDetails_clicked);
+}
 
 CPageDeviceImpl::~CPageDeviceImpl() = default;
 

@@ -2,11 +2,11 @@
 #define PAGEDEVICEIMPL_H
 
 #include "neroviadev.h"
-#include "pagedevice.h"
+#include "ui_pagedevice.h"
 
 /// Describes the one device found: what it told us, why some of it is missing (password,
 /// bootloader), and its details on request.
-class CPageDeviceImpl : public CPageDevice
+class CPageDeviceImpl : public CWizardPageInterior, private Ui::CPageDevice
 {
     Q_OBJECT
 
@@ -14,10 +14,10 @@ public:
     explicit CPageDeviceImpl(QWidget *parent = nullptr, const char *name = nullptr);
     ~CPageDeviceImpl() override;
 
-public Q_SLOTS:
-    void setActive() override;
-    void killActive() override;
-    void btnDetails_clicked() override;
+private Q_SLOTS:
+    void setActive();
+    void killActive();
+    void btnDetails_clicked();
     void slotAuthenticated();
     void slotAuthenticatedFailed();
     void slotDeviceActionFinished(
@@ -30,6 +30,7 @@ private:
     void showDeviceInfo(const CNeroviaDev &device, int error);
     void showDetails(const CNeroviaDev &device);
 
+    friend class CPageTestAccess;
     Q_DISABLE_COPY(CPageDeviceImpl)
 };
 

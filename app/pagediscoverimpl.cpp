@@ -21,9 +21,13 @@ public:
 };
 
 CPageDiscoverImpl::CPageDiscoverImpl(QWidget *parent, const char *name)
-    : CPageDiscover(parent, name)
+    : CWizardPageInterior(parent, name)
     , d(new CPageDiscoverImplPrivate)
 {
+    setupUi(this);
+    contentLayout()->addWidget(pageContent);
+    connect(this, &CWizardPage::setActive, this, &CPageDiscoverImpl::setActive);
+    connect(this, &CWizardPage::killActive, this, &CPageDiscoverImpl::killActive);
     labelRemark->hide();
     progressDiscover->setRange(0, d->totalTicks);
     for (const CIpInterface &intf : CIpMonitor::hostConfig().interfaces()) {
@@ -92,7 +96,7 @@ void CPageDiscoverImpl::killActive()
 void CPageDiscoverImpl::timerEvent(QTimerEvent *event)
 {
     if (event->timerId() != d->timerId) {
-        CPageDiscover::timerEvent(event);
+        CWizardPageInterior::timerEvent(event);
         return;
     }
     progressDiscover->setValue(qMin(d->tickCount, d->totalTicks));

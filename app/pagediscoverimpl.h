@@ -1,7 +1,7 @@
 #ifndef PAGEDISCOVERIMPL_H
 #define PAGEDISCOVERIMPL_H
 
-#include "pagediscover.h"
+#include "ui_pagediscover.h"
 
 #include <memory>
 
@@ -11,7 +11,7 @@ class CPageDiscoverImplPrivate;
 
 /// Searches the network while the page is shown and moves on by itself: once devices were
 /// found and the minimum search time has passed, or when the search time is over.
-class CPageDiscoverImpl : public CPageDiscover
+class CPageDiscoverImpl : public CWizardPageInterior, private Ui::CPageDiscover
 {
     Q_OBJECT
 
@@ -30,9 +30,9 @@ public:
     int totalTicks() const;
     int minimumSearchTime() const;
 
-public Q_SLOTS:
-    void setActive() override;
-    void killActive() override;
+private Q_SLOTS:
+    void setActive();
+    void killActive();
     void slotFinderDeviceFound(const CNeroviaDev &device);
     void slotFinderDeviceDied(const CNeroviaDev &device);
     void slotInterfaceChanged(const CIpInterface &oldIf, const CIpInterface &newIf);
@@ -41,6 +41,7 @@ protected:
     void timerEvent(QTimerEvent *event) override;
 
 private:
+    friend class CPageTestAccess;
     Q_DISABLE_COPY(CPageDiscoverImpl)
     std::unique_ptr<CPageDiscoverImplPrivate> const d;
 };

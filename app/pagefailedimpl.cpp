@@ -7,8 +7,12 @@
 #include <QLabel>
 
 CPageFailedImpl::CPageFailedImpl(QWidget *parent, const char *name)
-    : CPageFailed(parent, name)
-{ }
+    : CWizardPageInterior(parent, name)
+{
+    setupUi(this);
+    contentLayout()->addWidget(pageContent);
+    connect(this, &CWizardPage::setActive, this, &CPageFailedImpl::setActive);
+}
 
 CPageFailedImpl::~CPageFailedImpl() = default;
 

@@ -1,11 +1,11 @@
 #ifndef PAGEFAILEDIMPL_H
 #define PAGEFAILEDIMPL_H
 
-#include "pagefailed.h"
+#include "ui_pagefailed.h"
 
 /// Shows the error that stopped the upgrade and, for a device left in its bootloader, why it
 /// stays there.
-class CPageFailedImpl : public CPageFailed
+class CPageFailedImpl : public CWizardPageInterior, private Ui::CPageFailed
 {
     Q_OBJECT
 
@@ -13,10 +13,11 @@ public:
     explicit CPageFailedImpl(QWidget *parent = nullptr, const char *name = nullptr);
     ~CPageFailedImpl() override;
 
-public Q_SLOTS:
-    void setActive() override;
+private Q_SLOTS:
+    void setActive();
 
 private:
+    friend class CPageTestAccess;
     Q_DISABLE_COPY(CPageFailedImpl)
 };
 

@@ -2,14 +2,20 @@
 
 #include "application.h"
 #include "settings.h"
+#include "wizardhelpers_p.h"
 
 #include <QDir>
 #include <QFile>
 #include <QTextEdit>
 
 CPageLicenseImpl::CPageLicenseImpl(QWidget *parent, const char *name)
-    : CPageLicense(parent, name)
+    : CWizardPageInterior(parent, name)
 {
+    setupUi(this);
+    contentLayout()->addWidget(pageContent);
+    WizardHelpers::showOnWindowBackground(editLicense);
+    connect(this, &CWizardPage::setActive, this, &CPageLicenseImpl::setActive);
+    connect(this, &CWizardPage::wizardNext, this, &CPageLicenseImpl::wizardNext);
     CApplication *app = CApplication::instance();
     editLicense->setPlainText(agreementText(
         app ? app->language() : QStringLiteral("en"), app ? app->resourceDir() : QString()));

@@ -1,11 +1,11 @@
 #ifndef PAGELICENSEIMPL_H
 #define PAGELICENSEIMPL_H
 
-#include "pagelicense.h"
+#include "ui_pagelicense.h"
 
 /// Shows the agreement once per program version and user: an acceptance is remembered in the
 /// user's settings under the program's version.
-class CPageLicenseImpl : public CPageLicense
+class CPageLicenseImpl : public CWizardPageInterior, private Ui::CPageLicense
 {
     Q_OBJECT
 
@@ -18,11 +18,12 @@ public:
     /// The settings key of the acceptance.
     static QString settingsKey();
 
-public Q_SLOTS:
-    void setActive() override;
-    void wizardNext() override;
+private Q_SLOTS:
+    void setActive();
+    void wizardNext();
 
 private:
+    friend class CPageTestAccess;
     Q_DISABLE_COPY(CPageLicenseImpl)
 };
 

@@ -3,8 +3,10 @@
 #include "wizardhelpers_p.h"
 
 CPageNotFoundImpl::CPageNotFoundImpl(QWidget *parent, const char *name)
-    : CPageNotFound(parent, name)
+    : CWizardPageInterior(parent, name)
 {
+    setupUi(this);
+    contentLayout()->addWidget(pageContent);
     if (WizardHelpers::hasProperty("GuiTest"))
         setEnabledNext(true);
 }

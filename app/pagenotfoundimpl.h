@@ -1,10 +1,10 @@
 #ifndef PAGENOTFOUNDIMPL_H
 #define PAGENOTFOUNDIMPL_H
 
-#include "pagenotfound.h"
+#include "ui_pagenotfound.h"
 
 /// Explains what to check when no device answered; only the way back leads on.
-class CPageNotFoundImpl : public CPageNotFound
+class CPageNotFoundImpl : public CWizardPageInterior, private Ui::CPageNotFound
 {
     Q_OBJECT
 
@@ -13,6 +13,7 @@ public:
     ~CPageNotFoundImpl() override;
 
 private:
+    friend class CPageTestAccess;
     Q_DISABLE_COPY(CPageNotFoundImpl)
 };
 

@@ -17,9 +17,16 @@ public:
 };
 
 CPageOverviewImpl::CPageOverviewImpl(QWidget *parent, const char *name)
-    : CPageOverview(parent, name)
+    : CWizardPageInterior(parent, name)
     , d(new CPageOverviewImplPrivate)
-{ }
+{
+    setupUi(this);
+    contentLayout()->addWidget(pageContent);
+    WizardHelpers::showOnWindowBackground(editSettings);
+    connect(this, &CWizardPage::setActive, this, &CPageOverviewImpl::setActive);
+    connect(this, &CWizardPage::wizardNext, this, &CPageOverviewImpl::wizardNext);
+    connect(btnIAgree, &QCheckBox::clicked, this, &CPageOverviewImpl::btnIAgree_clicked);
+}
 
 CPageOverviewImpl::~CPageOverviewImpl() = default;
 

@@ -1,7 +1,7 @@
 #ifndef PAGEOVERVIEWIMPL_H
 #define PAGEOVERVIEWIMPL_H
 
-#include "pageoverview.h"
+#include "ui_pageoverview.h"
 
 #include <memory>
 
@@ -9,7 +9,7 @@ class CPageOverviewImplPrivate;
 
 /// Sums up device and image, says what becomes of the configuration, and asks for an explicit
 /// confirmation when the choice is unusual.
-class CPageOverviewImpl : public CPageOverview
+class CPageOverviewImpl : public CWizardPageInterior, private Ui::CPageOverview
 {
     Q_OBJECT
 
@@ -19,12 +19,13 @@ public:
 
     QString confirmedVersion() const;
 
-public Q_SLOTS:
-    void btnIAgree_clicked() override;
-    void setActive() override;
-    void wizardNext() override;
+private Q_SLOTS:
+    void btnIAgree_clicked();
+    void setActive();
+    void wizardNext();
 
 private:
+    friend class CPageTestAccess;
     Q_DISABLE_COPY(CPageOverviewImpl)
     std::unique_ptr<CPageOverviewImplPrivate> const d;
 };

@@ -28,9 +28,16 @@ CNeroviaDev madeUpDevice()
 } // namespace
 
 CPageSelectDeviceImpl::CPageSelectDeviceImpl(QWidget *parent, const char *name)
-    : CPageSelectDevice(parent, name)
+    : CWizardPageInterior(parent, name)
     , d(new CPageSelectDeviceImplPrivate)
 {
+    setupUi(this);
+    contentLayout()->addWidget(pageContent);
+    connect(this, &CWizardPage::setActive, this, &CPageSelectDeviceImpl::setActive);
+    connect(this, &CWizardPage::killActive, this, &CPageSelectDeviceImpl::killActive);
+    connect(this, &CWizardPage::wizardBack, this, &CPageSelectDeviceImpl::wizardBack);
+    connect(this, &CWizardPage::wizardNext, this, &CPageSelectDeviceImpl::wizardNext);
+    connect(btnDetails, &QPushButton::clicked, this, &CPageSelectDeviceImpl::btnDetails_clicked);
     connectView();
     // The finder takes its search modes before its first start only.
     d->finder.setSearchBootLoader(true);
@@ -39,7 +46,6 @@ CPageSelectDeviceImpl::CPageSelectDeviceImpl(QWidget *parent, const char *name)
         &CPageSelectDeviceImpl::slotFinderDeviceFound);
     connect(&d->finder, &CNeroviaDevFinder::deviceDied, this,
         &CPageSelectDeviceImpl::slotFinderDeviceDied);
-    setViewColumns(deviceView);
 }
 
 CPageSelectDeviceImpl::~CPageSelectDeviceImpl()
@@ -224,12 +230,12 @@ void CPageSelectDeviceImpl::wizardBack()
 {
     // A fresh list for the next visit; the old one goes with its rows.
     CDeviceView *old = deviceView;
-    deviceView = new CDeviceView(this, "deviceView");
+    deviceView = new CDeviceView(old->parentWidget(), "deviceView");
+    deviceView->setHeaderItem(old->headerItem()->clone());
     if (QLayout *layout = old->parentWidget()->layout())
         delete layout->replaceWidget(old, deviceView);
     deviceView->setGeometry(old->geometry());
     delete old;
-    setViewColumns(deviceView);
     deviceView->show();
     connectView();
 }

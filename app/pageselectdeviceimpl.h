@@ -1,7 +1,7 @@
 #ifndef PAGESELECTDEVICEIMPL_H
 #define PAGESELECTDEVICEIMPL_H
 
-#include "pageselectdevice.h"
+#include "ui_pageselectdevice.h"
 
 #include <memory>
 
@@ -10,7 +10,7 @@ class CPageSelectDeviceImplPrivate;
 
 /// A live list of the devices on the network, fed by the page's own finder; the highlighted
 /// row becomes the wizard's device on Next.
-class CPageSelectDeviceImpl : public CPageSelectDevice
+class CPageSelectDeviceImpl : public CWizardPageInterior, private Ui::CPageSelectDevice
 {
     Q_OBJECT
 
@@ -20,12 +20,12 @@ public:
     explicit CPageSelectDeviceImpl(QWidget *parent = nullptr, const char *name = nullptr);
     ~CPageSelectDeviceImpl() override;
 
-public Q_SLOTS:
-    void setActive() override;
-    void killActive() override;
-    void wizardBack() override;
-    void wizardNext() override;
-    void btnDetails_clicked() override;
+private Q_SLOTS:
+    void setActive();
+    void killActive();
+    void wizardBack();
+    void wizardNext();
+    void btnDetails_clicked();
     void slotAuthenticationFailed();
     void slotAuthenticated();
     void deviceView_selectionChanged(CDeviceViewItem *item);
@@ -40,6 +40,7 @@ private:
     void connectView();
     void showDetails(const CNeroviaDev &device);
 
+    friend class CPageTestAccess;
     Q_DISABLE_COPY(CPageSelectDeviceImpl)
     std::unique_ptr<CPageSelectDeviceImplPrivate> const d;
 };

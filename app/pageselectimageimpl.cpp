@@ -26,9 +26,15 @@ public:
 };
 
 CPageSelectImageImpl::CPageSelectImageImpl(QWidget *parent, const char *name)
-    : CPageSelectImage(parent, name)
+    : CWizardPageInterior(parent, name)
     , d(new CPageSelectImageImplPrivate)
 {
+    setupUi(this);
+    contentLayout()->addWidget(pageContent);
+    connect(this, &CWizardPage::setActive, this, &CPageSelectImageImpl::setActive);
+    connect(this, &CWizardPage::wizardBack, this, &CPageSelectImageImpl::wizardBack);
+    connect(this, &CWizardPage::wizardNext, this, &CPageSelectImageImpl::wizardNext);
+    connect(btnHaveDisk, &QPushButton::clicked, this, &CPageSelectImageImpl::btnHaveDisk_clicked);
     listBuilds->setAllColumnsShowFocus(true);
     listBuilds->header()->setStretchLastSection(true);
     connect(listBuilds, &QTreeWidget::currentItemChanged, this,

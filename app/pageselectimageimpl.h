@@ -1,7 +1,7 @@
 #ifndef PAGESELECTIMAGEIMPL_H
 #define PAGESELECTIMAGEIMPL_H
 
-#include "pageselectimage.h"
+#include "ui_pageselectimage.h"
 
 #include <QStringList>
 
@@ -12,7 +12,7 @@ class CPageSelectImageImplPrivate;
 /// Lists the image files beside the program that suit the selected device, preselects the
 /// first compatible one, lets the user pick another file or directory with Have Disk, and on
 /// Next opens the chosen file as the wizard's image.
-class CPageSelectImageImpl : public CPageSelectImage
+class CPageSelectImageImpl : public CWizardPageInterior, private Ui::CPageSelectImage
 {
     Q_OBJECT
 
@@ -32,13 +32,13 @@ public:
     /// What Have Disk does with the path the user confirmed; false when the path is refused.
     bool useDiskSelection(const QString &path);
 
-public Q_SLOTS:
-    void listBuilds_selectionChanged(QTreeWidgetItem *item) override;
-    void listBuilds_slotClicked(QTreeWidgetItem *item) override;
-    void btnHaveDisk_clicked() override;
-    void setActive() override;
-    void wizardBack() override;
-    void wizardNext() override;
+private Q_SLOTS:
+    void listBuilds_selectionChanged(QTreeWidgetItem *item);
+    void listBuilds_slotClicked(QTreeWidgetItem *item);
+    void btnHaveDisk_clicked();
+    void setActive();
+    void wizardBack();
+    void wizardNext();
 
 private:
     void scanProgramDir();
@@ -48,6 +48,7 @@ private:
         const QString &dir, const QString &board, const QString &build, const QString &variant);
     void selectFirstCompatible();
 
+    friend class CPageTestAccess;
     Q_DISABLE_COPY(CPageSelectImageImpl)
     std::unique_ptr<CPageSelectImageImplPrivate> const d;
 };

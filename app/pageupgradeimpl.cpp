@@ -21,7 +21,7 @@ public:
     // The text of labelPutConfig while it says that no configuration will be restored.
     QString putConfigText;
     // Rows whose completion was counted on the total bar already.
-    bool rowCounted[CPageUpgrade::RowCount] = {};
+    bool rowCounted[CUpgradeSession::RowCount] = {};
     // Delayed calls belong to one activation; a later one ignores them.
     int generation = 0;
 };
@@ -38,9 +38,14 @@ void setWeight(QLabel *label, int weight)
 } // namespace
 
 CPageUpgradeImpl::CPageUpgradeImpl(QWidget *parent, const char *name)
-    : CPageUpgrade(parent, name)
+    : CWizardPageInterior(parent, name)
     , d(new CPageUpgradeImplPrivate)
 {
+    setupUi(this);
+    contentLayout()->addWidget(pageContent);
+    connect(this, &CWizardPage::setActive, this, &CPageUpgradeImpl::setActive);
+    connect(this, &CWizardPage::killActive, this, &CPageUpgradeImpl::killActive);
+    connect(this, &CWizardPage::wizardCanceled, this, &CPageUpgradeImpl::wizardCanceled);
     CUpgradeSession *session = &d->session;
     connect(session, &CUpgradeSession::stepEntered, this, &CPageUpgradeImpl::slotStepEntered);
     connect(session, &CUpgradeSession::stepDone, this, &CPageUpgradeImpl::slotStepDone);
@@ -55,6 +60,20 @@ CPageUpgradeImpl::CPageUpgradeImpl(QWidget *parent, const char *name)
 }
 
 CPageUpgradeImpl::~CPageUpgradeImpl() = default;
+
+QLabel *CPageUpgradeImpl::rowPicture(int row) const
+{
+    QLabel *const pictures[CUpgradeSession::RowCount] = {imgDiscover, imgGetConfig,
+        imgWaitForBootLoader, imgTransferImage, imgFlashImage, imgPutConfig};
+    return row >= 0 && row < CUpgradeSession::RowCount ? pictures[row] : nullptr;
+}
+
+QLabel *CPageUpgradeImpl::rowLabel(int row) const
+{
+    QLabel *const labels[CUpgradeSession::RowCount] = {labelDiscover, labelGetConfig,
+        labelWaitForBootLoader, labelTransferImage, labelFlashImage, labelPutConfig};
+    return row >= 0 && row < CUpgradeSession::RowCount ? labels[row] : nullptr;
+}
 
 int CPageUpgradeImpl::currentStep() const
 {
@@ -84,7 +103,7 @@ void CPageUpgradeImpl::setActive()
     progressBarDetail->setValue(0);
     for (bool &counted : d->rowCounted)
         counted = false;
-    for (int row = 0; row < RowCount; ++row) {
+    for (int row = 0; row < CUpgradeSession::RowCount; ++row) {
         rowPicture(row)->hide();
         rowLabel(row)->setEnabled(true);
         setWeight(rowLabel(row), 50);
@@ -123,7 +142,7 @@ void CPageUpgradeImpl::setActive()
         d->putConfigText = labelPutConfig->text();
         labelPutConfig->setText(tr("The operational mode is being initialized."));
     }
-    progressBar->setRange(0, RowCount);
+    progressBar->setRange(0, CUpgradeSession::RowCount);
     session.start();
 }
 

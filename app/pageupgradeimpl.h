@@ -2,7 +2,7 @@
 #define PAGEUPGRADEIMPL_H
 
 #include "neroviadev.h"
-#include "pageupgrade.h"
+#include "ui_pageupgrade.h"
 #include "upgradesession.h"
 
 #include <QList>
@@ -14,7 +14,7 @@ class CPageUpgradeImplPrivate;
 /// Shows the upgrade of the wizard's device: the page runs a CUpgradeSession and turns its
 /// steps into the task rows and bars. The outcome goes to the wizard (result and step), which
 /// then moves on.
-class CPageUpgradeImpl : public CPageUpgrade
+class CPageUpgradeImpl : public CWizardPageInterior, private Ui::CPageUpgrade
 {
     Q_OBJECT
 
@@ -30,10 +30,14 @@ public:
     CNeroviaDev::Error errorCode() const;
     const CUpgradeSession &session() const;
 
-public Q_SLOTS:
-    void setActive() override;
-    void killActive() override;
-    void wizardCanceled() override;
+    /// The picture and the text of a task row (CUpgradeSession::Row).
+    QLabel *rowPicture(int row) const;
+    QLabel *rowLabel(int row) const;
+
+private Q_SLOTS:
+    void setActive();
+    void killActive();
+    void wizardCanceled();
     void slotAuthenticationFailed();
     void slotAuthenticated();
     void askAuthentication();
@@ -48,6 +52,7 @@ private:
     void showDone(int step);
     void showFailed(int step);
 
+    friend class CPageTestAccess;
     Q_DISABLE_COPY(CPageUpgradeImpl)
     std::unique_ptr<CPageUpgradeImplPrivate> const d;
 };

@@ -1,10 +1,10 @@
 #ifndef PAGEWELCOMEIMPL_H
 #define PAGEWELCOMEIMPL_H
 
-#include "pagewelcome.h"
+#include "ui_pagewelcome.h"
 
 /// The greeting page; a prerelease build says so.
-class CPageWelcomeImpl : public CPageWelcome
+class CPageWelcomeImpl : public CWizardPageWelcome, private Ui::CPageWelcome
 {
     Q_OBJECT
 
@@ -12,7 +12,15 @@ public:
     explicit CPageWelcomeImpl(QWidget *parent = nullptr, const char *name = nullptr);
     ~CPageWelcomeImpl() override;
 
+    void setProductPixmap(const QPixmap &pixmap);
+
+public Q_SLOTS:
+    /// The text "default" (an unset configuration key) keeps the built-in title.
+    void setTitle(const QString &title) override;
+    void setSubTitle(const QString &subTitle) override;
+
 private:
+    friend class CPageTestAccess;
     Q_DISABLE_COPY(CPageWelcomeImpl)
 };
 

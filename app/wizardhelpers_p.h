@@ -9,8 +9,9 @@
 #include "wizard.h"
 
 #include <QCoreApplication>
-#include <QLabel>
+#include <QPalette>
 #include <QString>
+#include <QWidget>
 
 namespace WizardHelpers {
 
@@ -45,11 +46,12 @@ inline QString exeDir()
     return app ? app->exeDir() : QCoreApplication::applicationDirPath();
 }
 
-inline QLabel *makeLabel(QWidget *parent, const char *objectName, const QString &text)
+// A read-only text view that reads as part of the page rather than as an input field.
+inline void showOnWindowBackground(QWidget *view)
 {
-    auto *label = new QLabel(text, parent);
-    label->setObjectName(QLatin1String(objectName));
-    return label;
+    QPalette palette = view->palette();
+    palette.setColor(QPalette::Base, view->palette().color(QPalette::Window));
+    view->setPalette(palette);
 }
 
 // Asks for the device's credentials while the window blocks input without greying; the caller

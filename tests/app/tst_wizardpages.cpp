@@ -13,6 +13,7 @@
 #include "pageoverviewimpl.h"
 #include "pageselectdeviceimpl.h"
 #include "pageselectimageimpl.h"
+#include "pagetestaccess_p.h"
 #include "pageupgradeimpl.h"
 #include "testsupport.h"
 #include "wizardtestsupport.h"
@@ -154,9 +155,10 @@ void tst_WizardPages::discoverInGuiTestMode()
     CApplication::instance()->setProperty(QStringLiteral("GuiTest"), QStringLiteral("1"));
     CMyWizard wizard;
     auto *page = static_cast<CPageDiscoverImpl *>(wizard.page(CMyWizard::PageDiscover));
+    auto *form = CPageTestAccess::form(page);
     QVERIFY(!page->enabledNext());
-    QVERIFY(!page->labelRemark->isVisibleTo(page));
-    QCOMPARE(page->progressDiscover->maximum(), 20);
+    QVERIFY(!form->labelRemark->isVisibleTo(page));
+    QCOMPARE(form->progressDiscover->maximum(), 20);
     wizard.addFoundDevice(device());
     wizard.showPage(page);
     QVERIFY2(page->enabledNext(), "GUI-test mode offers Next at once");
@@ -167,20 +169,21 @@ void tst_WizardPages::discoverAddressArrives()
 {
     CMyWizard wizard;
     auto *page = static_cast<CPageDiscoverImpl *>(wizard.page(CMyWizard::PageDiscover));
+    auto *form = CPageTestAccess::form(page);
     QCOMPARE(page->minimumSearchTime(), 5);
-    page->progressDiscover->setRange(0, 180);
-    page->progressDiscover->setValue(60);
+    form->progressDiscover->setRange(0, 180);
+    form->progressDiscover->setValue(60);
     CIpInterface before(7);
     before.addAddress(CIpAddress(QStringLiteral("0.0.0.0/0")));
     CIpInterface after(7);
     after.addAddress(CIpAddress(QStringLiteral("10.1.0.1/8")));
     // Another change leaves the search time alone.
-    page->slotInterfaceChanged(after, before);
+    CPageTestAccess::interfaceChanged(page, after, before);
     QCOMPARE(page->minimumSearchTime(), 5);
-    page->labelRemark->show();
-    page->slotInterfaceChanged(before, after);
+    form->labelRemark->show();
+    CPageTestAccess::interfaceChanged(page, before, after);
     QCOMPARE(page->minimumSearchTime(), 35);
-    QVERIFY(!page->labelRemark->isVisibleTo(page));
+    QVERIFY(!form->labelRemark->isVisibleTo(page));
 }
 
 void tst_WizardPages::imageCandidates()
@@ -250,30 +253,31 @@ void tst_WizardPages::imageList()
     CMyWizard wizard;
     wizard.selectDevice(device());
     auto *page = static_cast<CPageSelectImageImpl *>(wizard.page(CMyWizard::PageSelectImage));
+    auto *form = CPageTestAccess::form(page);
     wizard.showPage(page);
     QVERIFY(page->useDiskSelection(images.path()));
     QStringList shown;
-    for (int i = 0; i < page->listBuilds->topLevelItemCount(); ++i) {
-        const QTreeWidgetItem *item = page->listBuilds->topLevelItem(i);
+    for (int i = 0; i < form->listBuilds->topLevelItemCount(); ++i) {
+        const QTreeWidgetItem *item = form->listBuilds->topLevelItem(i);
         shown.append(item->text(CImageItem::FileColumn) + QLatin1Char('|')
             + item->text(CImageItem::RemarkColumn));
     }
     QCOMPARE(shown, rows);
-    QVERIFY(page->listBuilds->currentItem());
-    QCOMPARE(page->listBuilds->currentItem()->text(CImageItem::FileColumn), selected);
+    QVERIFY(form->listBuilds->currentItem());
+    QCOMPARE(form->listBuilds->currentItem()->text(CImageItem::FileColumn), selected);
     QVERIFY(page->enabledNext());
-    QVERIFY(!page->labelWarning->isVisibleTo(page));
-    QCOMPARE(page->labelDevice->text(), QStringLiteral("Nerovia - NV0001 - NVR4410B - 5.2.0.8.1"));
+    QVERIFY(!form->labelWarning->isVisibleTo(page));
+    QCOMPARE(form->labelDevice->text(), QStringLiteral("Nerovia - NV0001 - NVR4410B - 5.2.0.8.1"));
 
     // Next opens the chosen file as the wizard's image.
-    page->wizardNext();
+    emit page->CWizardPage::wizardNext();
     QVERIFY(wizard.imageFile().isOpen());
     QCOMPARE(wizard.imageFile().version(), QStringLiteral("6.0.1.4.0"));
     // Back from a Have Disk list forgets it.
-    page->wizardBack();
+    emit page->CWizardPage::wizardBack();
     QVERIFY(!page->isFromDisk());
     QVERIFY(!wizard.imageFile().isOpen());
-    QCOMPARE(page->listBuilds->topLevelItemCount(), 0);
+    QCOMPARE(form->listBuilds->topLevelItemCount(), 0);
 }
 
 void tst_WizardPages::haveDiskSingleFileOfAnotherBoard()
@@ -284,18 +288,19 @@ void tst_WizardPages::haveDiskSingleFileOfAnotherBoard()
     CMyWizard wizard;
     wizard.selectDevice(device());
     auto *page = static_cast<CPageSelectImageImpl *>(wizard.page(CMyWizard::PageSelectImage));
+    auto *form = CPageTestAccess::form(page);
     wizard.showPage(page);
     QVERIFY(page->useDiskSelection(other));
-    QCOMPARE(page->listBuilds->topLevelItemCount(), 1);
-    QTreeWidgetItem *item = page->listBuilds->topLevelItem(0);
+    QCOMPARE(form->listBuilds->topLevelItemCount(), 1);
+    QTreeWidgetItem *item = form->listBuilds->topLevelItem(0);
     QCOMPARE(item->text(CImageItem::RemarkColumn), QStringLiteral("Not compatible"));
     QVERIFY(!page->enabledNext());
-    page->listBuilds->setCurrentItem(item);
+    form->listBuilds->setCurrentItem(item);
     QVERIFY2(!page->enabledNext(), "an image of another board cannot be chosen");
     // The Have Disk list stays when the page is shown again.
     wizard.showPage(wizard.page(CMyWizard::PageDevice));
     wizard.showPage(page);
-    QCOMPARE(page->listBuilds->topLevelItemCount(), 1);
+    QCOMPARE(form->listBuilds->topLevelItemCount(), 1);
 }
 
 void tst_WizardPages::haveDiskPathLength_data()
@@ -313,7 +318,8 @@ void tst_WizardPages::haveDiskPathLength()
     CMyWizard wizard;
     wizard.selectDevice(device());
     auto *page = static_cast<CPageSelectImageImpl *>(wizard.page(CMyWizard::PageSelectImage));
-    new QTreeWidgetItem(page->listBuilds, {QStringLiteral("kept")});
+    auto *form = CPageTestAccess::form(page);
+    new QTreeWidgetItem(form->listBuilds, {QStringLiteral("kept")});
     QString path = QStringLiteral("/tmp/");
     path += QString(length - path.size(), QLatin1Char('x'));
     QCOMPARE(path.size(), length);
@@ -321,12 +327,12 @@ void tst_WizardPages::haveDiskPathLength()
     QCOMPARE(page->useDiskSelection(path), accepted);
     if (accepted) {
         QVERIFY(answerer.texts.isEmpty());
-        QCOMPARE(page->listBuilds->topLevelItemCount(), 0);
+        QCOMPARE(form->listBuilds->topLevelItemCount(), 0);
     } else {
         QCOMPARE(answerer.texts,
             QStringList {QStringLiteral("A full path name length longer then 128 characters is "
                                         "not allowed.\nPlease select a valid file/path.")});
-        QCOMPARE(page->listBuilds->topLevelItemCount(), 1);
+        QCOMPARE(form->listBuilds->topLevelItemCount(), 1);
     }
 }
 
@@ -375,16 +381,17 @@ void tst_WizardPages::overview()
     QVERIFY(wizard.openImageFile(path));
     CApplication::instance()->setProperty(QStringLiteral("forceUpgrade"), QStringLiteral("1"));
     auto *page = static_cast<CPageOverviewImpl *>(wizard.page(CMyWizard::PageOverview));
+    auto *form = CPageTestAccess::form(page);
     wizard.aboutToShowPage(page);
     wizard.showPage(page);
-    const QString html = page->editSettings->toPlainText();
+    const QString html = form->editSettings->toPlainText();
     QVERIFY2(html.contains(contains), qPrintable(html));
     QVERIFY2(html.contains(QStringLiteral("NV0001")), qPrintable(html));
-    QCOMPARE(page->btnIAgree->isVisibleTo(page), confirm);
+    QCOMPARE(form->btnIAgree->isVisibleTo(page), confirm);
     QCOMPARE(page->enabledNext(), !confirm);
     if (confirm) {
-        QVERIFY(page->labelHelp->text().contains(QLatin1String("select \"Yes, I am sure\"")));
-        page->btnIAgree->click();
+        QVERIFY(form->labelHelp->text().contains(QLatin1String("select \"Yes, I am sure\"")));
+        form->btnIAgree->click();
         QVERIFY(page->enabledNext());
         QCOMPARE(page->confirmedVersion(), imageVersion);
     }
@@ -400,17 +407,18 @@ void tst_WizardPages::overviewKeepsTheConfirmationForTheSameImage()
     CMyWizard wizard;
     wizard.selectDevice(device());
     auto *page = static_cast<CPageOverviewImpl *>(wizard.page(CMyWizard::PageOverview));
+    auto *form = CPageTestAccess::form(page);
     QVERIFY(wizard.openImageFile(older));
     wizard.showPage(page);
-    page->btnIAgree->click();
+    form->btnIAgree->click();
     QVERIFY(page->enabledNext());
     wizard.showPage(wizard.page(CMyWizard::PageSelectImage));
     wizard.showPage(page);
-    QVERIFY2(page->btnIAgree->isChecked() && page->enabledNext(), "same image: still ticked");
+    QVERIFY2(form->btnIAgree->isChecked() && page->enabledNext(), "same image: still ticked");
     QVERIFY(wizard.openImageFile(same));
     CApplication::instance()->setProperty(QStringLiteral("forceUpgrade"), QStringLiteral("1"));
     wizard.showPage(page);
-    QVERIFY2(!page->btnIAgree->isChecked() && !page->enabledNext(), "another image: unticked");
+    QVERIFY2(!form->btnIAgree->isChecked() && !page->enabledNext(), "another image: unticked");
 }
 
 void tst_WizardPages::completion_data()
@@ -447,13 +455,14 @@ void tst_WizardPages::completion()
     wizard.selectDevice(dev);
     wizard.setUpgradeResult(result, 12);
     auto *page = static_cast<CPageCompletionImpl *>(wizard.page(CMyWizard::PageCompletion));
+    auto *form = CPageTestAccess::form(page);
     wizard.showPage(page);
-    QCOMPARE(page->labelName->text(), QStringLiteral("Nerovia"));
-    QCOMPARE(page->labelSerialNo->text(), QStringLiteral("NV0001"));
-    QCOMPARE(page->labelConfig->text(), config);
-    QCOMPARE(page->labelVersion->text(), version);
-    QCOMPARE(page->labelWarning->isVisibleTo(page), warning);
-    QCOMPARE(page->pixmapWarning->isVisibleTo(page), warning);
+    QCOMPARE(form->labelName->text(), QStringLiteral("Nerovia"));
+    QCOMPARE(form->labelSerialNo->text(), QStringLiteral("NV0001"));
+    QCOMPARE(form->labelConfig->text(), config);
+    QCOMPARE(form->labelVersion->text(), version);
+    QCOMPARE(form->labelWarning->isVisibleTo(page), warning);
+    QCOMPARE(form->pixmapWarning->isVisibleTo(page), warning);
     QVERIFY(page->enabledFinish() && !page->enabledNext() && !page->enabledBack());
 }
 
@@ -500,8 +509,9 @@ void tst_WizardPages::failedText()
     wizard.selectDevice(dev);
     wizard.setUpgradeResult(result, 8);
     auto *page = static_cast<CPageFailedImpl *>(wizard.page(CMyWizard::PageFailed));
+    auto *form = CPageTestAccess::form(page);
     wizard.showPage(page);
-    QCOMPARE(page->labelError->text(),
+    QCOMPARE(form->labelError->text(),
         CDevWizard::errorText(result) + QStringLiteral("\r\n\r\n") + tail);
     QVERIFY(!page->enabledNext());
 }
@@ -542,22 +552,23 @@ void tst_WizardPages::deviceInfo()
     dev.setProperty(QStringLiteral("CONF_DATE"), QStringLiteral("2026-12-01"));
     wizard.selectDevice(dev);
     auto *page = static_cast<CPageDeviceImpl *>(wizard.page(CMyWizard::PageDevice));
+    auto *form = CPageTestAccess::form(page);
     wizard.showPage(page);
-    QCOMPARE(page->labelInfo->isVisibleTo(page), !info.isEmpty());
-    QCOMPARE(page->labelInfo->text(), info);
-    QCOMPARE(page->labelConfig->toPlainText(), config);
-    QCOMPARE(page->labelIpAddress->text(), QStringLiteral("-"));
-    QCOMPARE(page->labelSerialNo->text(), QStringLiteral("NV0001"));
+    QCOMPARE(form->labelInfo->isVisibleTo(page), !info.isEmpty());
+    QCOMPARE(form->labelInfo->text(), info);
+    QCOMPARE(form->labelConfig->toPlainText(), config);
+    QCOMPARE(form->labelIpAddress->text(), QStringLiteral("-"));
+    QCOMPARE(form->labelSerialNo->text(), QStringLiteral("NV0001"));
     if (kind == 0) {
         // The INFO that a locked device is asked for fails here: nobody answers.
         QSignalSpy failed(&wizard.selectedDevice(), &CNeroviaDev::actionFailed);
         QVERIFY(failed.wait(30000));
-        QCOMPARE(page->labelVersion->text(), QStringLiteral("?"));
-        QCOMPARE(page->labelConfig->toPlainText(), QStringLiteral("?"));
-        QCOMPARE(page->labelSerialNo->text(), QStringLiteral("NV0001"));
+        QCOMPARE(form->labelVersion->text(), QStringLiteral("?"));
+        QCOMPARE(form->labelConfig->toPlainText(), QStringLiteral("?"));
+        QCOMPARE(form->labelSerialNo->text(), QStringLiteral("NV0001"));
     }
     wizard.showPage(wizard.page(CMyWizard::PageSelectImage));
-    QVERIFY2(page->labelName->text().isEmpty() && !page->labelInfo->isVisibleTo(page),
+    QVERIFY2(form->labelName->text().isEmpty() && !form->labelInfo->isVisibleTo(page),
         "leaving the page empties it");
 }
 
@@ -611,7 +622,7 @@ void tst_WizardPages::upgradePageIdleInGuiTestMode()
     wizard.showPage(page);
     QCOMPARE(wizard.upgradeResult(), 0);
     QCOMPARE(page->currentStep(), 0);
-    for (int row = 0; row < CPageUpgrade::RowCount; ++row) {
+    for (int row = 0; row < CUpgradeSession::RowCount; ++row) {
         QVERIFY(!page->rowPicture(row)->isVisibleTo(page));
         QVERIFY(page->rowLabel(row)->isEnabled());
     }
@@ -623,51 +634,53 @@ void tst_WizardPages::selectDeviceRows()
 {
     CMyWizard wizard;
     auto *page = static_cast<CPageSelectDeviceImpl *>(wizard.page(CMyWizard::PageSelectDevice));
+    auto *form = CPageTestAccess::form(page);
     wizard.showPage(page);
-    QCOMPARE(page->labelConfig->text(), QStringLiteral("n/a"));
+    QCOMPARE(form->labelConfig->text(), QStringLiteral("n/a"));
     QVERIFY(!page->enabledNext());
-    QVERIFY(!page->btnDetails->isEnabled());
-    QVERIFY(!page->labelLastConfig->isVisibleTo(page));
+    QVERIFY(!form->btnDetails->isEnabled());
+    QVERIFY(!form->labelLastConfig->isVisibleTo(page));
 
     CNeroviaDev other(QStringLiteral("Nerovia"), QStringLiteral("NV0002"), false);
-    page->slotFinderDeviceFound(other);
+    CPageTestAccess::deviceFound(page, other);
     QVERIFY2(!page->enabledNext(), "a device other than the chosen one is not selected");
     CNeroviaDev chosen(QStringLiteral("Nerovia"), QStringLiteral("NV0001"), false);
     wizard.selectDevice(chosen);
-    page->slotFinderDeviceFound(chosen);
+    CPageTestAccess::deviceFound(page, chosen);
     QVERIFY2(page->enabledNext(), "the chosen device is selected again when it reappears");
-    QVERIFY(page->deviceView->selectedItem());
-    QCOMPARE(page->deviceView->selectedItem()->device()->antId(), QStringLiteral("NV0001"));
-    QCOMPARE(page->labelConfig->text(), QStringLiteral("The device is in kernel mode."));
-    QVERIFY(page->btnDetails->isEnabled());
+    QVERIFY(form->deviceView->selectedItem());
+    QCOMPARE(form->deviceView->selectedItem()->device()->antId(), QStringLiteral("NV0001"));
+    QCOMPARE(form->labelConfig->text(), QStringLiteral("The device is in kernel mode."));
+    QVERIFY(form->btnDetails->isEnabled());
 
-    page->slotFinderDeviceDied(chosen);
-    QCOMPARE(page->deviceView->topLevelItemCount(), 1);
+    CPageTestAccess::deviceDied(page, chosen);
+    QCOMPARE(form->deviceView->topLevelItemCount(), 1);
     QVERIFY(!page->enabledNext());
-    QVERIFY(!page->btnDetails->isEnabled());
-    QCOMPARE(page->labelConfig->text(), QStringLiteral("n/a"));
+    QVERIFY(!form->btnDetails->isEnabled());
+    QCOMPARE(form->labelConfig->text(), QStringLiteral("n/a"));
 }
 
 void tst_WizardPages::selectDeviceBackStartsAFreshList()
 {
     CMyWizard wizard;
     auto *page = static_cast<CPageSelectDeviceImpl *>(wizard.page(CMyWizard::PageSelectDevice));
+    auto *form = CPageTestAccess::form(page);
     wizard.showPage(page);
-    page->slotFinderDeviceFound(
-        CNeroviaDev(QStringLiteral("Nerovia"), QStringLiteral("NV1"), false));
-    QPointer<CDeviceView> old = page->deviceView;
-    page->wizardBack();
+    CPageTestAccess::deviceFound(
+        page, CNeroviaDev(QStringLiteral("Nerovia"), QStringLiteral("NV1"), false));
+    QPointer<CDeviceView> old = form->deviceView;
+    emit page->CWizardPage::wizardBack();
     QVERIFY2(old.isNull(), "the old list goes with its rows");
-    QVERIFY(page->deviceView);
-    QCOMPARE(page->deviceView->topLevelItemCount(), 0);
-    QCOMPARE(page->deviceView->columnCount(), 5);
-    QCOMPARE(page->deviceView->headerItem()->text(1), QStringLiteral("Serial #"));
+    QVERIFY(form->deviceView);
+    QCOMPARE(form->deviceView->topLevelItemCount(), 0);
+    QCOMPARE(form->deviceView->columnCount(), 5);
+    QCOMPARE(form->deviceView->headerItem()->text(1), QStringLiteral("Serial #"));
     // The new list reports to the page as the old one did.
     wizard.selectDevice(CNeroviaDev(QStringLiteral("Nerovia"), QStringLiteral("NV1"), false));
-    page->slotFinderDeviceFound(
-        CNeroviaDev(QStringLiteral("Nerovia"), QStringLiteral("NV1"), false));
+    CPageTestAccess::deviceFound(
+        page, CNeroviaDev(QStringLiteral("Nerovia"), QStringLiteral("NV1"), false));
     QVERIFY(page->enabledNext());
-    QCOMPARE(page->labelConfig->text(), QStringLiteral("The device is in kernel mode."));
+    QCOMPARE(form->labelConfig->text(), QStringLiteral("The device is in kernel mode."));
 }
 
 int main(int argc, char **argv)

@@ -5,6 +5,7 @@
 #include "netnslab.h"
 #include "pageselectdeviceimpl.h"
 #include "pageselectimageimpl.h"
+#include "pagetestaccess_p.h"
 #include "pageupgradeimpl.h"
 #include "testsupport.h"
 #include "wizardtestsupport.h"
@@ -150,25 +151,28 @@ bool tst_WizardUpgrade::runWizard(CMyWizard &wizard, int lastPage, int timeoutMs
         wizard.slotNext();
     // The list of several devices (always shown in expert mode) waits for the user's choice.
     auto *select = static_cast<CPageSelectDeviceImpl *>(wizard.page(CMyWizard::PageSelectDevice));
+    auto *selectForm = CPageTestAccess::form(select);
     auto *image = static_cast<CPageSelectImageImpl *>(wizard.page(CMyWizard::PageSelectImage));
+    auto *imageForm = CPageTestAccess::form(image);
     QDeadlineTimer deadline(timeoutMs);
     while (!deadline.hasExpired()) {
         if (!QTest::qWaitFor(
                 [&] {
-                    if (wizard.currentPage() == select && !select->deviceView->currentItem()
-                        && select->deviceView->topLevelItemCount() > 0) {
-                        QTreeWidgetItem *row = select->deviceView->topLevelItem(0);
-                        select->deviceView->setCurrentItem(row);
+                    if (wizard.currentPage() == select && !selectForm->deviceView->currentItem()
+                        && selectForm->deviceView->topLevelItemCount() > 0) {
+                        QTreeWidgetItem *row = selectForm->deviceView->topLevelItem(0);
+                        selectForm->deviceView->setCurrentItem(row);
                         row->setSelected(true);
                     }
                     // Where nothing is preselected, the user picks the first image.
-                    if (wizard.currentPage() == image && !image->listBuilds->currentItem()
-                        && image->listBuilds->topLevelItemCount() > 0)
-                        image->listBuilds->setCurrentItem(image->listBuilds->topLevelItem(0));
+                    if (wizard.currentPage() == image && !imageForm->listBuilds->currentItem()
+                        && imageForm->listBuilds->topLevelItemCount() > 0)
+                        imageForm->listBuilds->setCurrentItem(
+                            imageForm->listBuilds->topLevelItem(0));
                     return wizard.indexOf(wizard.currentPage()) == lastPage
                         || (wizard.currentPage() == select && select->enabledNext()
-                            && select->deviceView->selectedItem()
-                            && select->deviceView->selectedItem()->device()->isAccessGranted());
+                            && selectForm->deviceView->selectedItem()
+                            && selectForm->deviceView->selectedItem()->device()->isAccessGranted());
                 },
                 int(qMax<qint64>(deadline.remainingTime(), 1))))
             return false;
@@ -217,7 +221,7 @@ void tst_WizardUpgrade::upgradeFromDiscoveryToCompletion()
     CMyWizard wizard;
     WizardTest::DialogCloser closer; // no dialog may open on the way
     const bool done = runWizard(wizard, CMyWizard::PageCompletion, 180000);
-    const auto *upgrade = static_cast<CPageUpgradeImpl *>(wizard.page(CMyWizard::PageUpgrade));
+    auto *upgrade = static_cast<CPageUpgradeImpl *>(wizard.page(CMyWizard::PageUpgrade));
     QStringList steps;
     for (int s : upgrade->stepsEntered())
         steps.append(QString::number(s));
@@ -289,7 +293,8 @@ void tst_WizardUpgrade::bootLoaderDeviceSkipsBackupAndRestore()
     CMyWizard wizard;
     WizardTest::DialogCloser closer;
     const bool done = runWizard(wizard, CMyWizard::PageCompletion, 180000);
-    const auto *upgrade = static_cast<CPageUpgradeImpl *>(wizard.page(CMyWizard::PageUpgrade));
+    auto *upgrade = static_cast<CPageUpgradeImpl *>(wizard.page(CMyWizard::PageUpgrade));
+    auto *upgradeForm = CPageTestAccess::form(upgrade);
     QStringList steps;
     for (int s : upgrade->stepsEntered())
         steps.append(QString::number(s));
@@ -300,8 +305,8 @@ void tst_WizardUpgrade::bootLoaderDeviceSkipsBackupAndRestore()
                        .arg(wizard.upgradeResult())
                        .arg(wizard.upgradeResultDetail())));
     QCOMPARE(steps.join(QLatin1Char(',')), QStringLiteral("1,7,8,9,13,12,15,10,16"));
-    QVERIFY(!upgrade->labelGetConfig->isEnabled());
-    QCOMPARE(upgrade->labelPutConfig->text(),
+    QVERIFY(!upgradeForm->labelGetConfig->isEnabled());
+    QCOMPARE(upgradeForm->labelPutConfig->text(),
         QStringLiteral("The operational mode is being initialized."));
     QVERIFY(events(QStringLiteral("download")).isEmpty());
     QVERIFY(events(QStringLiteral("upload")).isEmpty());
@@ -367,7 +372,8 @@ void tst_WizardUpgrade::noBackupReadsNothing()
     CMyWizard wizard;
     WizardTest::DialogCloser closer;
     const bool done = runWizard(wizard, CMyWizard::PageCompletion, 180000);
-    const auto *upgrade = static_cast<CPageUpgradeImpl *>(wizard.page(CMyWizard::PageUpgrade));
+    auto *upgrade = static_cast<CPageUpgradeImpl *>(wizard.page(CMyWizard::PageUpgrade));
+    auto *upgradeForm = CPageTestAccess::form(upgrade);
     QStringList steps;
     for (int s : upgrade->stepsEntered())
         steps.append(QString::number(s));
@@ -376,8 +382,8 @@ void tst_WizardUpgrade::noBackupReadsNothing()
     QVERIFY(events(QStringLiteral("download")).isEmpty());
     QVERIFY(events(QStringLiteral("upload")).isEmpty());
     QVERIFY(events(QStringLiteral("config_loaded")).isEmpty());
-    QVERIFY(!upgrade->labelGetConfig->isEnabled());
-    QCOMPARE(upgrade->labelPutConfig->text(),
+    QVERIFY(!upgradeForm->labelGetConfig->isEnabled());
+    QCOMPARE(upgradeForm->labelPutConfig->text(),
         QStringLiteral("The operational mode is being initialized."));
     QCOMPARE(wizard.selectedDevice().build(false), QStringLiteral("6.0.1.4.0"));
     QVERIFY(wizard.close());
@@ -448,7 +454,7 @@ void tst_WizardUpgrade::newPasswordEnteredAfterTheRestore()
     typist.start();
     CMyWizard wizard;
     const bool done = runWizard(wizard, CMyWizard::PageCompletion, 180000);
-    const auto *upgrade = static_cast<CPageUpgradeImpl *>(wizard.page(CMyWizard::PageUpgrade));
+    auto *upgrade = static_cast<CPageUpgradeImpl *>(wizard.page(CMyWizard::PageUpgrade));
     QStringList steps;
     for (int s : upgrade->stepsEntered())
         steps.append(QString::number(s));
