@@ -41,7 +41,7 @@ constexpr ConfigurationFlag configurationFlags[] = {
 
 QString tr(const char *text)
 {
-    return QCoreApplication::translate("main", text);
+    return QCoreApplication::translate("CStartup", text);
 }
 
 } // namespace

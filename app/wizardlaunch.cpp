@@ -10,15 +10,6 @@
 
 #include <memory>
 
-namespace {
-
-QString tr(const char *text)
-{
-    return QCoreApplication::translate("CMyWizard", text);
-}
-
-} // namespace
-
 QString wizardCaption(const QString &title)
 {
     CApplication *app = CApplication::instance();
@@ -31,7 +22,7 @@ QString wizardCaption(const QString &title)
     if (app->property(QStringLiteral("AutoStartBOOTP")) == QLatin1String("1"))
         caption = title + QStringLiteral(" - AutoStartBOOTP");
     if (app->property(QStringLiteral("expertMode")) == QLatin1String("1"))
-        caption = title + QStringLiteral(" - ") + tr("Expert");
+        caption = title + QStringLiteral(" - ") + CMyWizard::tr("Expert");
     if (app->property(QStringLiteral("guitest")) == QLatin1String("1"))
         caption = title + QStringLiteral(" - GuiTest");
     return caption;
@@ -41,9 +32,10 @@ bool startupChecks(QWidget *parent, const QList<CIpInterface> &interfaces)
 {
     if (interfaces.isEmpty()) {
         CApplication::messageBox(parent,
-            tr("The Wizard can't start up because the Internet Protocol was not found on your "
-               "computer.\nPlease make sure you have installed the Internet Protocol (TCP/IP) on "
-               "your computer and try again."),
+            CMyWizard::tr(
+                "The Wizard can't start up because the Internet Protocol was not found on your "
+                "computer.\nPlease make sure you have installed the Internet Protocol (TCP/IP) on "
+                "your computer and try again."),
             CApplication::Critical, CApplication::Ok);
         return false;
     }
@@ -58,9 +50,10 @@ bool startupChecks(QWidget *parent, const QList<CIpInterface> &interfaces)
         const COsVersion os;
         if (os.isWin95() || os.isNT4()) {
             CApplication::messageBox(parent,
-                tr("The Wizard can't start up because your computer doesn't have a valid IP "
-                   "address.\nPlease configure one and retry.\n\nIf you don't know which "
-                   "address to use, try IP address: 10.1.0.1 with subnet mask: 255.0.0.0."),
+                CMyWizard::tr(
+                    "The Wizard can't start up because your computer doesn't have a valid IP "
+                    "address.\nPlease configure one and retry.\n\nIf you don't know which "
+                    "address to use, try IP address: 10.1.0.1 with subnet mask: 255.0.0.0."),
                 CApplication::Critical, CApplication::Ok);
             return false;
         }
@@ -72,9 +65,10 @@ bool startupChecks(QWidget *parent, const QList<CIpInterface> &interfaces)
     }
     if (!portsFree) {
         CApplication::messageBox(parent,
-            tr("The Wizard can't run because it can't open the required TCP/IP ports.\nPlease "
-               "make sure that no BOOTP or DHCP server is running on this system."
-               "                   \n"),
+            CMyWizard::tr(
+                "The Wizard can't run because it can't open the required TCP/IP ports.\nPlease "
+                "make sure that no BOOTP or DHCP server is running on this system."
+                "                   \n"),
             CApplication::Critical, CApplication::Ok);
         return false;
     }

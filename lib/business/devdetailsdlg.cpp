@@ -14,11 +14,6 @@ public:
 
 namespace {
 
-QString tr(const char *text)
-{
-    return CDevDetailsDlg::tr(text);
-}
-
 class Table
 {
 public:
@@ -46,14 +41,14 @@ QString interfaceText(const CIpInterface &intf)
 {
     QString text = intf.description() + br;
     if (intf.dhcpEnabled())
-        text += tr("Obtain an address automatically<br>");
-    text += tr("IP Address(es): ") + intf.address(0).toString(true) + br;
+        text += CDevDetailsDlg::tr("Obtain an address automatically<br>");
+    text += CDevDetailsDlg::tr("IP Address(es): ") + intf.address(0).toString(true) + br;
     if (intf.gatewayCount() > 0)
-        text += tr("Gateway Address(es): ") + intf.gateways().toString(QStringLiteral("; "), false)
-            + br;
+        text += CDevDetailsDlg::tr("Gateway Address(es): ")
+            + intf.gateways().toString(QStringLiteral("; "), false) + br;
     if (intf.dnsServerCount() > 0)
-        text += tr("DNS Address(es): ") + intf.dnsServers().toString(QStringLiteral("; "), false)
-            + br;
+        text += CDevDetailsDlg::tr("DNS Address(es): ")
+            + intf.dnsServers().toString(QStringLiteral("; "), false) + br;
     return text;
 }
 
@@ -70,7 +65,7 @@ QString configurationText(const CNeroviaDev &device)
     const auto property
         = [&device](const char *key) { return device.property(QLatin1String(key)); };
     if (device.isFactoryConfig())
-        return tr("Factory Defaults") + br + property("CONF_SERVICE") + br;
+        return CDevDetailsDlg::tr("Factory Defaults") + br + property("CONF_SERVICE") + br;
     return property("CONF_DATE") + br + property("CONF_REGION") + br + property("CONF_PROVIDER")
         + br + property("CONF_SERVICE") + br + property("CONF_DESCRIPTION");
 }
@@ -79,7 +74,7 @@ QString bootLoaderVersion(const CNeroviaDev &device)
 {
     const QString version = device.property(QStringLiteral("_BOOTLOADER_VERSION"));
     if (version.isEmpty() || !version.at(0).isDigit())
-        return tr("Unknown");
+        return CDevDetailsDlg::tr("Unknown");
     return version;
 }
 
@@ -116,27 +111,30 @@ QString CDevDetailsDlg::detailsText() const
     const CDevWizard &device = d->device;
     const bool operational = device.isOperational();
     Table table;
-    table.addRow(tr("Computer Interface:"), interfaceText(device.interface()));
-    table.addRow(tr("Device Name:"), device.friendlyName());
-    table.addRow(tr("Serial Number:"), device.antId());
-    table.addRow(tr("Mode:"), operational ? tr("Operational") : tr("Kernel mode"));
+    table.addRow(CDevDetailsDlg::tr("Computer Interface:"), interfaceText(device.interface()));
+    table.addRow(CDevDetailsDlg::tr("Device Name:"), device.friendlyName());
+    table.addRow(CDevDetailsDlg::tr("Serial Number:"), device.antId());
+    table.addRow(CDevDetailsDlg::tr("Mode:"),
+        operational ? CDevDetailsDlg::tr("Operational") : CDevDetailsDlg::tr("Kernel mode"));
     if (operational) {
-        table.addRow(tr("IP Address(es):"), addressesText(device));
-        table.addRow(tr("Product code:"), device.property(QStringLiteral("_PRL")));
+        table.addRow(CDevDetailsDlg::tr("IP Address(es):"), addressesText(device));
+        table.addRow(CDevDetailsDlg::tr("Product code:"), device.property(QStringLiteral("_PRL")));
     }
-    table.addRow(tr("Physical Address:"), device.property(QStringLiteral("_MACADDR")));
-    table.addRow(tr("Firmware Version:"), device.build(false));
-    table.addRow(tr("TP Version:"), device.tpVersion());
+    table.addRow(
+        CDevDetailsDlg::tr("Physical Address:"), device.property(QStringLiteral("_MACADDR")));
+    table.addRow(CDevDetailsDlg::tr("Firmware Version:"), device.build(false));
+    table.addRow(CDevDetailsDlg::tr("TP Version:"), device.tpVersion());
     if (operational)
-        table.addRow(tr("Bootloader Version:"), bootLoaderVersion(device));
-    table.addRow(tr("Board type:"), boardText(device));
+        table.addRow(CDevDetailsDlg::tr("Bootloader Version:"), bootLoaderVersion(device));
+    table.addRow(CDevDetailsDlg::tr("Board type:"), boardText(device));
     if (operational) {
-        table.addRow(tr("Configuration"), configurationText(device));
+        table.addRow(CDevDetailsDlg::tr("Configuration"), configurationText(device));
     } else {
-        table.addRow(tr("SEA Version:"), device.property(QStringLiteral("_VERSION_SEA")));
         table.addRow(
-            tr("Bootloader Version:"), device.property(QStringLiteral("_VERSION_BOOTLOADER")));
-        table.addRow(tr("Info:"), device.bootLoaderReasons(QStringLiteral("<BR>")));
+            CDevDetailsDlg::tr("SEA Version:"), device.property(QStringLiteral("_VERSION_SEA")));
+        table.addRow(CDevDetailsDlg::tr("Bootloader Version:"),
+            device.property(QStringLiteral("_VERSION_BOOTLOADER")));
+        table.addRow(CDevDetailsDlg::tr("Info:"), device.bootLoaderReasons(QStringLiteral("<BR>")));
     }
     return table.html();
 }

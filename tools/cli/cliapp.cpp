@@ -139,7 +139,7 @@ int CCliApp::start(const QStringList &arguments)
         QString text = parser.helpText();
         // The parser names the program after its first argument; give the real usage line.
         const QString usageLine
-            = QStringLiteral("Usage: %1 %2 [options]").arg(QLatin1String(programName), first);
+            = tr("Usage: %1 %2 [options]").arg(QLatin1String(programName), first);
         const int end = text.indexOf(QLatin1Char('\n'));
         text.replace(0, end,
             usageLine

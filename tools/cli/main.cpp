@@ -4,6 +4,7 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QLibraryInfo>
 #include <QLocale>
 #include <QTranslator>
 
@@ -15,8 +16,11 @@ int main(int argc, char *argv[])
 
     // The wizard's translations: its device messages are the same texts.
     QTranslator translator;
-    const QString dirs[]
-        = {QCoreApplication::applicationDirPath(), QStringLiteral(NEROVIA_DATA_DIR)};
+    // Beside the program in the build tree, else the data folder of the prefix it is installed
+    // in, else the one it was built for.
+    const QString exeDir = QCoreApplication::applicationDirPath();
+    const QString dirs[] = {exeDir, exeDir + QLatin1String("/../../bin"),
+        exeDir + QLatin1String("/../share/" NEROVIA_APP_NAME), QStringLiteral(NEROVIA_DATA_DIR)};
     for (const QString &dir : dirs) {
         if (translator.load(
                 QLocale(), QStringLiteral(NEROVIA_APP_NAME), QStringLiteral("_"), dir)) {
@@ -24,6 +28,12 @@ int main(int argc, char *argv[])
             break;
         }
     }
+
+    // The option parser's own headings ("Options:") come with the toolkit's translations.
+    QTranslator toolkitTranslator;
+    if (toolkitTranslator.load(QLocale(), QStringLiteral("qtbase"), QStringLiteral("_"),
+            QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
+        QCoreApplication::installTranslator(&toolkitTranslator);
 
     CCliOutput output;
     CInterruptWatcher interrupts;

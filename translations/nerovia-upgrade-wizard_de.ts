@@ -1,0 +1,1667 @@
+<?xml version="1.0" encoding="utf-8"?>
+<!DOCTYPE TS>
+<TS version="2.1" language="de_DE">
+<context>
+    <name>CCheckCommand</name>
+    <message>
+        <source>Check whether this computer can upgrade a device.</source>
+        <translation>Prüfen, ob dieser Computer ein Gerät aktualisieren kann.</translation>
+    </message>
+    <message>
+        <source>Checks the interfaces with a usable IPv4 address, whether the BOOTP port 67 and the TFTP port 69 can be opened (and who holds them when not), whether ICMP probing works and whether the device search groups can be joined on each interface. Each line is a verdict; a failed one is followed by its remedy.</source>
+        <translation>Prüft die Schnittstellen mit einer nutzbaren IPv4-Adresse, ob sich der BOOTP-Port 67 und der TFTP-Port 69 öffnen lassen (und wer sie belegt, falls nicht), ob ICMP-Proben funktionieren und ob den Suchgruppen der Geräte auf jeder Schnittstelle beigetreten werden kann. Jede Zeile ist ein Ergebnis; auf ein fehlgeschlagenes folgt die Abhilfe.</translation>
+    </message>
+    <message>
+        <source>check takes no arguments</source>
+        <translation>check erwartet keine Argumente</translation>
+    </message>
+    <message>
+        <source>run it as root, or give it the privileges once: sudo setcap cap_net_bind_service,cap_net_raw+ep %1</source>
+        <translation>als root ausführen oder einmalig die Rechte vergeben: sudo setcap cap_net_bind_service,cap_net_raw+ep %1</translation>
+    </message>
+    <message>
+        <source>BOOTP port</source>
+        <translation>BOOTP-Port</translation>
+    </message>
+    <message>
+        <source>TFTP port</source>
+        <translation>TFTP-Port</translation>
+    </message>
+    <message>
+        <source>interface %1: %2%3</source>
+        <translation>Schnittstelle %1: %2%3</translation>
+    </message>
+    <message>
+        <source> (DHCP)</source>
+        <translation> (DHCP)</translation>
+    </message>
+    <message>
+        <source>no interface with a usable IPv4 address</source>
+        <translation>keine Schnittstelle mit nutzbarer IPv4-Adresse</translation>
+    </message>
+    <message>
+        <source>connect the device and give the interface it is on an address, e.g. sudo ip addr add 192.168.1.64/24 dev eth0</source>
+        <translation>das Gerät anschließen und der Schnittstelle, an der es hängt, eine Adresse geben, z. B. sudo ip addr add 192.168.1.64/24 dev eth0</translation>
+    </message>
+    <message>
+        <source>%1 %2 can be opened</source>
+        <translation>%1 %2 lässt sich öffnen</translation>
+    </message>
+    <message>
+        <source>a program of user %1</source>
+        <translation>ein Programm des Benutzers %1</translation>
+    </message>
+    <message>
+        <source>%1 %2 cannot be opened: missing privilege (%3)</source>
+        <translation>%1 %2 lässt sich nicht öffnen: fehlende Berechtigung (%3)</translation>
+    </message>
+    <message>
+        <source>; it is also held by %1</source>
+        <translation>; er wird außerdem von %1 belegt</translation>
+    </message>
+    <message>
+        <source>another BOOTP/DHCP server</source>
+        <translation>ein anderer BOOTP/DHCP-Server</translation>
+    </message>
+    <message>
+        <source>another TFTP server</source>
+        <translation>ein anderer TFTP-Server</translation>
+    </message>
+    <message>
+        <source>%1 %2 is held by %3: %4</source>
+        <translation>%1 %2 ist belegt von %3: %4</translation>
+    </message>
+    <message>
+        <source>unknown program</source>
+        <translation>unbekanntes Programm</translation>
+    </message>
+    <message>
+        <source>that server</source>
+        <translation>diesen Server</translation>
+    </message>
+    <message>
+        <source>stop %1 while upgrading (a system service: sudo systemctl stop %1), or keep it off the device&apos;s interface</source>
+        <translation>%1 während der Aktualisierung beenden (ein Systemdienst: sudo systemctl stop %1) oder von der Schnittstelle des Geräts fernhalten</translation>
+    </message>
+    <message>
+        <source>; run this check as root to name the program</source>
+        <translation>; diese Prüfung als root ausführen, um das Programm zu nennen</translation>
+    </message>
+    <message>
+        <source>%1 %2 cannot be opened: %3</source>
+        <translation>%1 %2 lässt sich nicht öffnen: %3</translation>
+    </message>
+    <message>
+        <source>check the interface&apos;s address and the firewall</source>
+        <translation>die Adresse der Schnittstelle und die Firewall prüfen</translation>
+    </message>
+    <message>
+        <source>device search group %1 can be joined on %2</source>
+        <translation>der Gerätesuchgruppe %1 kann auf %2 beigetreten werden</translation>
+    </message>
+    <message>
+        <source>device search group %1 cannot be joined on %2: %3</source>
+        <translation>der Gerätesuchgruppe %1 kann auf %2 nicht beigetreten werden: %3</translation>
+    </message>
+    <message>
+        <source>turn multicast on for the interface: sudo ip link set %1 multicast on</source>
+        <translation>Multicast für die Schnittstelle einschalten: sudo ip link set %1 multicast on</translation>
+    </message>
+    <message>
+        <source>ICMP probing does not work: %1</source>
+        <translation>ICMP-Proben funktionieren nicht: %1</translation>
+    </message>
+    <message>
+        <source>; or let the user&apos;s group send pings: sudo sysctl net.ipv4.ping_group_range=&quot;0 2147483647&quot;</source>
+        <translation>; oder der Gruppe des Benutzers Pings erlauben: sudo sysctl net.ipv4.ping_group_range=&quot;0 2147483647&quot;</translation>
+    </message>
+    <message>
+        <source>datagram socket</source>
+        <translation>Datagramm-Socket</translation>
+    </message>
+    <message>
+        <source>raw socket</source>
+        <translation>Raw-Socket</translation>
+    </message>
+    <message>
+        <source>ICMP probing works (%1)</source>
+        <translation>ICMP-Proben funktionieren (%1)</translation>
+    </message>
+    <message>
+        <source>ICMP probing got no answer from this computer&apos;s own address %1</source>
+        <translation>ICMP-Proben erhielten keine Antwort von der eigenen Adresse %1 dieses Computers</translation>
+    </message>
+    <message>
+        <source>let ICMP echo through the firewall (free addresses are found by ICMP probes)</source>
+        <translation>ICMP-Echo durch die Firewall lassen (freie Adressen werden mit ICMP-Proben gefunden)</translation>
+    </message>
+    <message>
+        <source>remedy:</source>
+        <translation>Abhilfe:</translation>
+    </message>
+    <message>
+        <source>this computer cannot upgrade a device yet (see the remedies)</source>
+        <translation>dieser Computer kann noch kein Gerät aktualisieren (siehe Abhilfen)</translation>
+    </message>
+</context>
+<context>
+    <name>CCliApp</name>
+    <message>
+        <source>Usage: %1 COMMAND [options] [arguments]
+
+</source>
+        <translation>Aufruf: %1 BEFEHL [Optionen] [Argumente]
+
+</translation>
+    </message>
+    <message>
+        <source>The upgrade wizard&apos;s abilities on the console, for technicians and scripts.
+
+</source>
+        <translation>Die Fähigkeiten des Upgrade-Assistenten auf der Konsole, für Techniker und Skripte.
+
+</translation>
+    </message>
+    <message>
+        <source>Commands:
+</source>
+        <translation>Befehle:
+</translation>
+    </message>
+    <message>
+        <source>
+Run &quot;%1 COMMAND --help&quot; for the options of a command. Every command takes --json (one JSON object a line on standard output) and --verbose.
+
+</source>
+        <translation>
+„%1 BEFEHL --help“ zeigt die Optionen eines Befehls. Jeder Befehl kennt --json (ein JSON-Objekt je Zeile auf der Standardausgabe) und --verbose.
+
+</translation>
+    </message>
+    <message>
+        <source>Passwords are never given on the command line: they come from --password-file FILE (&quot;-&quot; reads standard input), from the environment variable NEROVIA_PASSWORD, or are asked for on the terminal.
+
+</source>
+        <translation>Kennwörter stehen nie auf der Befehlszeile: Sie kommen aus --password-file FILE („-“ liest die Standardeingabe), aus der Umgebungsvariablen NEROVIA_PASSWORD oder werden am Terminal abgefragt.
+
+</translation>
+    </message>
+    <message>
+        <source>Exit codes:
+</source>
+        <translation>Rückgabewerte:
+</translation>
+    </message>
+    <message>
+        <source>unknown command &quot;%1&quot; (try %2 --help)</source>
+        <translation>unbekannter Befehl „%1“ (siehe %2 --help)</translation>
+    </message>
+    <message>
+        <source>Show this help and exit.</source>
+        <translation>Diese Hilfe anzeigen und beenden.</translation>
+    </message>
+    <message>
+        <source>Machine-readable output: one JSON object a line on standard output.</source>
+        <translation>Maschinenlesbare Ausgabe: ein JSON-Objekt je Zeile auf der Standardausgabe.</translation>
+    </message>
+    <message>
+        <source>Tell on standard error what is going on.</source>
+        <translation>Auf der Standardfehlerausgabe berichten, was geschieht.</translation>
+    </message>
+    <message>
+        <source> (try %1 %2 --help)</source>
+        <translation> (siehe %1 %2 --help)</translation>
+    </message>
+    <message>
+        <source>interrupted</source>
+        <translation>abgebrochen</translation>
+    </message>
+    <message>
+        <source>Usage: %1 %2 [options]</source>
+        <translation>Aufruf: %1 %2 [Optionen]</translation>
+    </message>
+</context>
+<context>
+    <name>CCliCommand</name>
+    <message>
+        <source>success</source>
+        <translation>Erfolg</translation>
+    </message>
+    <message>
+        <source>usage error (bad option or argument)</source>
+        <translation>Aufruffehler (falsche Option oder falsches Argument)</translation>
+    </message>
+    <message>
+        <source>device not found</source>
+        <translation>Gerät nicht gefunden</translation>
+    </message>
+    <message>
+        <source>authentication failed</source>
+        <translation>Anmeldung fehlgeschlagen</translation>
+    </message>
+    <message>
+        <source>transfer or upgrade failed</source>
+        <translation>Übertragung oder Aktualisierung fehlgeschlagen</translation>
+    </message>
+    <message>
+        <source>this computer cannot do it (ports, privileges)</source>
+        <translation>dieser Computer kann es nicht (Ports, Berechtigungen)</translation>
+    </message>
+    <message>
+        <source>interrupted (Ctrl+C)</source>
+        <translation>abgebrochen (Strg+C)</translation>
+    </message>
+    <message>
+        <source>Exit codes:</source>
+        <translation>Rückgabewerte:</translation>
+    </message>
+</context>
+<context>
+    <name>CCommandLine</name>
+    <message>
+        <source>Usage: %1 [options]
+
+</source>
+        <translation>Aufruf: %1 [Optionen]
+
+</translation>
+    </message>
+    <message>
+        <source>Upgrades the system software of Nerovia DSL modems and routers attached to this computer.
+
+</source>
+        <translation>Aktualisiert die Systemsoftware der an diesen Computer angeschlossenen Nerovia-DSL-Modems und -Router.
+
+</translation>
+    </message>
+    <message>
+        <source>Options (upper or lower case; any longer word that starts with an option means that option, so -E and -expert both mean -e):
+</source>
+        <translation>Optionen (Groß- oder Kleinschreibung; jedes längere Wort, das mit einer Option beginnt, bedeutet diese Option, -E und -expert bedeuten also beide -e):
+</translation>
+    </message>
+    <message>
+        <source>  -f:TEXT      list only devices whose identifier contains TEXT
+</source>
+        <translation>  -f:TEXT      nur Geräte anzeigen, deren Kennung TEXT enthält
+</translation>
+    </message>
+    <message>
+        <source>  -e           expert mode: keeps backup copies and writes the full diagnostic log
+</source>
+        <translation>  -e           Expertenmodus: behält Sicherungskopien und schreibt das vollständige Diagnoseprotokoll
+</translation>
+    </message>
+    <message>
+        <source>  -u           upgrade even when the device already runs the chosen software
+</source>
+        <translation>  -u           auch dann aktualisieren, wenn das Gerät die gewählte Software schon ausführt
+</translation>
+    </message>
+    <message>
+        <source>  -nb          no backup of the device&apos;s configuration
+</source>
+        <translation>  -nb          keine Sicherung der Konfiguration des Geräts
+</translation>
+    </message>
+    <message>
+        <source>  -log         write the full diagnostic log
+</source>
+        <translation>  -log         das vollständige Diagnoseprotokoll schreiben
+</translation>
+    </message>
+    <message>
+        <source>  -guitest     GUI test mode
+</source>
+        <translation>  -guitest     Testmodus der Oberfläche
+</translation>
+    </message>
+    <message>
+        <source>  -l:CODE      run in the language CODE (for example -l:de)
+</source>
+        <translation>  -l:CODE      in der Sprache CODE laufen (zum Beispiel -l:de)
+</translation>
+    </message>
+    <message>
+        <source>  --help       show this help and exit
+</source>
+        <translation>  --help       diese Hilfe anzeigen und beenden
+</translation>
+    </message>
+    <message>
+        <source>  --version    show the version and exit
+</source>
+        <translation>  --version    die Version anzeigen und beenden
+</translation>
+    </message>
+    <message>
+        <source>%1: unknown option &quot;%2&quot;
+Run &quot;%1 --help&quot; for the options.
+</source>
+        <translation>%1: unbekannte Option „%2“
+„%1 --help“ zeigt die Optionen.
+</translation>
+    </message>
+</context>
+<context>
+    <name>CDevAuthHandler</name>
+    <message>
+        <source>Enter Nerovia Password</source>
+        <translation>Nerovia-Kennwort eingeben</translation>
+    </message>
+    <message>
+        <source>Nerovia:</source>
+        <translation>Nerovia:</translation>
+    </message>
+    <message>
+        <source>Access to the device has failed !</source>
+        <translation>Der Zugriff auf das Gerät ist fehlgeschlagen!</translation>
+    </message>
+</context>
+<context>
+    <name>CDevDetails</name>
+    <message>
+        <source>Device Details</source>
+        <translation>Gerätedetails</translation>
+    </message>
+    <message>
+        <source>&amp;Close</source>
+        <translation>&amp;Schließen</translation>
+    </message>
+</context>
+<context>
+    <name>CDevDetailsDlg</name>
+    <message>
+        <source>Obtain an address automatically&lt;br&gt;</source>
+        <translation>Adresse automatisch beziehen&lt;br&gt;</translation>
+    </message>
+    <message>
+        <source>IP Address(es): </source>
+        <translation>IP-Adresse(n): </translation>
+    </message>
+    <message>
+        <source>Gateway Address(es): </source>
+        <translation>Gateway-Adresse(n): </translation>
+    </message>
+    <message>
+        <source>DNS Address(es): </source>
+        <translation>DNS-Adresse(n): </translation>
+    </message>
+    <message>
+        <source>Factory Defaults</source>
+        <translation>Werkseinstellungen</translation>
+    </message>
+    <message>
+        <source>Unknown</source>
+        <translation>Unbekannt</translation>
+    </message>
+    <message>
+        <source>Computer Interface:</source>
+        <translation>Schnittstelle des Computers:</translation>
+    </message>
+    <message>
+        <source>Device Name:</source>
+        <translation>Gerätename:</translation>
+    </message>
+    <message>
+        <source>Serial Number:</source>
+        <translation>Seriennummer:</translation>
+    </message>
+    <message>
+        <source>Mode:</source>
+        <translation>Modus:</translation>
+    </message>
+    <message>
+        <source>Operational</source>
+        <translation>Betriebsbereit</translation>
+    </message>
+    <message>
+        <source>Kernel mode</source>
+        <translation>Kernelmodus</translation>
+    </message>
+    <message>
+        <source>IP Address(es):</source>
+        <translation>IP-Adresse(n):</translation>
+    </message>
+    <message>
+        <source>Product code:</source>
+        <translation>Produktcode:</translation>
+    </message>
+    <message>
+        <source>Physical Address:</source>
+        <translation>Physische Adresse:</translation>
+    </message>
+    <message>
+        <source>Firmware Version:</source>
+        <translation>Firmware-Version:</translation>
+    </message>
+    <message>
+        <source>TP Version:</source>
+        <translation>TP-Version:</translation>
+    </message>
+    <message>
+        <source>Bootloader Version:</source>
+        <translation>Bootloader-Version:</translation>
+    </message>
+    <message>
+        <source>Board type:</source>
+        <translation>Platinentyp:</translation>
+    </message>
+    <message>
+        <source>Configuration</source>
+        <translation>Konfiguration</translation>
+    </message>
+    <message>
+        <source>SEA Version:</source>
+        <translation>SEA-Version:</translation>
+    </message>
+    <message>
+        <source>Info:</source>
+        <translation>Info:</translation>
+    </message>
+</context>
+<context>
+    <name>CDevWizard</name>
+    <message>
+        <source>No error</source>
+        <translation>Kein Fehler</translation>
+    </message>
+    <message>
+        <source>Unable to open, read or write the configuration file.</source>
+        <translation>Die Konfigurationsdatei kann nicht geöffnet, gelesen oder geschrieben werden.</translation>
+    </message>
+    <message>
+        <source>Authentication failed!
+
+Please restart the wizard and enter user name and password.</source>
+        <translation>Die Anmeldung ist fehlgeschlagen!
+
+Bitte starten Sie den Assistenten neu und geben Sie Benutzername und Kennwort ein.</translation>
+    </message>
+    <message>
+        <source>Unable to find any free IP address on your network!
+
+Please free some addresses or change your subnet mask.</source>
+        <translation>In Ihrem Netzwerk ist keine freie IP-Adresse zu finden!
+
+Bitte geben Sie einige Adressen frei oder ändern Sie Ihre Subnetzmaske.</translation>
+    </message>
+    <message>
+        <source>System Error: Failed to startup upgrade mode.</source>
+        <translation>Systemfehler: Der Aktualisierungsmodus konnte nicht gestartet werden.</translation>
+    </message>
+    <message>
+        <source>Failed to startup new system software.</source>
+        <translation>Die neue Systemsoftware konnte nicht gestartet werden.</translation>
+    </message>
+    <message>
+        <source>The device is not responding during discovery!
+
+Check that the device is connected correctly and up and running.</source>
+        <translation>Das Gerät antwortet bei der Suche nicht!
+
+Prüfen Sie, ob das Gerät richtig angeschlossen und betriebsbereit ist.</translation>
+    </message>
+    <message>
+        <source>Failed to transfer system software, the device is not responding anymore!
+
+Check that the device is connected correctly and up and running.</source>
+        <translation>Die Systemsoftware konnte nicht übertragen werden, das Gerät antwortet nicht mehr!
+
+Prüfen Sie, ob das Gerät richtig angeschlossen und betriebsbereit ist.</translation>
+    </message>
+    <message>
+        <source>Unable to open/read system software file!
+
+Make sure the file is not locked by another program and the length of the full path name is less then 128 characters.</source>
+        <translation>Die Systemsoftware-Datei kann nicht geöffnet oder gelesen werden!
+
+Stellen Sie sicher, dass die Datei nicht von einem anderen Programm gesperrt ist und der vollständige Pfad kürzer als 128 Zeichen ist.</translation>
+    </message>
+    <message>
+        <source>Failed to transfer system software.</source>
+        <translation>Die Systemsoftware konnte nicht übertragen werden.</translation>
+    </message>
+    <message>
+        <source>The device is not responding anymore!
+
+Check that the device is connected correctly and up and running.</source>
+        <translation>Das Gerät antwortet nicht mehr!
+
+Prüfen Sie, ob das Gerät richtig angeschlossen und betriebsbereit ist.</translation>
+    </message>
+    <message>
+        <source>General system error.</source>
+        <translation>Allgemeiner Systemfehler.</translation>
+    </message>
+    <message>
+        <source>Kernel mode requested by system.</source>
+        <translation>Kernelmodus vom System angefordert.</translation>
+    </message>
+    <message>
+        <source>Kernel mode requested by push button.</source>
+        <translation>Kernelmodus per Taste angefordert.</translation>
+    </message>
+    <message>
+        <source>Invalid system software transferred.</source>
+        <translation>Ungültige Systemsoftware übertragen.</translation>
+    </message>
+    <message>
+        <source>No system software.</source>
+        <translation>Keine Systemsoftware vorhanden.</translation>
+    </message>
+    <message>
+        <source>Failed to flash system software.</source>
+        <translation>Die Systemsoftware konnte nicht in den Flash-Speicher geschrieben werden.</translation>
+    </message>
+    <message>
+        <source>Invalid remote inventory content.</source>
+        <translation>Ungültiger Inhalt des Ferninventars.</translation>
+    </message>
+    <message>
+        <source>Failed to startup system software.</source>
+        <translation>Die Systemsoftware konnte nicht gestartet werden.</translation>
+    </message>
+    <message>
+        <source>Unknown error</source>
+        <translation>Unbekannter Fehler</translation>
+    </message>
+</context>
+<context>
+    <name>CDeviceCommand</name>
+    <message>
+        <source>User name for the device (default: none).</source>
+        <translation>Benutzername für das Gerät (Vorgabe: keiner).</translation>
+    </message>
+    <message>
+        <source>Read the device password from the first line of FILE (&quot;-&quot;: standard input). Otherwise NEROVIA_PASSWORD is used, or it is asked for on the terminal.</source>
+        <translation>Das Kennwort des Geräts aus der ersten Zeile von FILE lesen („-“: Standardeingabe). Sonst wird NEROVIA_PASSWORD verwendet oder es wird am Terminal abgefragt.</translation>
+    </message>
+    <message>
+        <source>Look for the device for at most SECONDS (default %1).</source>
+        <translation>Höchstens SECONDS Sekunden nach dem Gerät suchen (Vorgabe %1).</translation>
+    </message>
+    <message>
+        <source>the device identifier ID is missing</source>
+        <translation>die Gerätekennung ID fehlt</translation>
+    </message>
+    <message>
+        <source>--timeout wants a number of seconds from 1 to 3600</source>
+        <translation>--timeout erwartet eine Zahl von Sekunden zwischen 1 und 3600</translation>
+    </message>
+    <message>
+        <source>looking for %1 ...</source>
+        <translation>suche %1 ...</translation>
+    </message>
+    <message>
+        <source>device %1 not found within %2 s (is it connected and running? see nerovia-cli list)</source>
+        <translation>Gerät %1 innerhalb von %2 s nicht gefunden (ist es angeschlossen und eingeschaltet? siehe nerovia-cli list)</translation>
+    </message>
+    <message>
+        <source>found %1 on %2</source>
+        <translation>%1 auf %2 gefunden</translation>
+    </message>
+    <message>
+        <source>the device refused the request</source>
+        <translation>das Gerät hat die Anfrage abgelehnt</translation>
+    </message>
+    <message>
+        <source>Password for %1%2: </source>
+        <translation>Kennwort für %1%2: </translation>
+    </message>
+    <message>
+        <source> Give the password with --password-file FILE or NEROVIA_PASSWORD.</source>
+        <translation> Geben Sie das Kennwort mit --password-file FILE oder NEROVIA_PASSWORD an.</translation>
+    </message>
+</context>
+<context>
+    <name>CDeviceView</name>
+    <message>
+        <source>Name</source>
+        <translation>Name</translation>
+    </message>
+    <message>
+        <source>Serial #</source>
+        <translation>Seriennr.</translation>
+    </message>
+    <message>
+        <source>IP Address</source>
+        <translation>IP-Adresse</translation>
+    </message>
+    <message>
+        <source>Version</source>
+        <translation>Version</translation>
+    </message>
+    <message>
+        <source>Board</source>
+        <translation>Platine</translation>
+    </message>
+</context>
+<context>
+    <name>CEnterPasswordDlg</name>
+    <message>
+        <source>&lt;caption&gt;</source>
+        <translation>&lt;caption&gt;</translation>
+    </message>
+    <message>
+        <source>Please enter user name and password.</source>
+        <translation>Bitte geben Sie Benutzername und Kennwort ein.</translation>
+    </message>
+    <message>
+        <source>&lt;targetTitle&gt;</source>
+        <translation>&lt;targetTitle&gt;</translation>
+    </message>
+    <message>
+        <source>&lt;target&gt;</source>
+        <translation>&lt;target&gt;</translation>
+    </message>
+    <message>
+        <source>User name:</source>
+        <translation>Benutzername:</translation>
+    </message>
+    <message>
+        <source>Password:</source>
+        <translation>Kennwort:</translation>
+    </message>
+    <message>
+        <source>Save this password in your password list</source>
+        <translation>Dieses Kennwort in Ihrer Kennwortliste speichern</translation>
+    </message>
+    <message>
+        <source>&amp;Ok</source>
+        <translation>&amp;OK</translation>
+    </message>
+    <message>
+        <source>&amp;Cancel</source>
+        <translation>&amp;Abbrechen</translation>
+    </message>
+</context>
+<context>
+    <name>CExecCommand</name>
+    <message>
+        <source>Run a command line on a device and print its output.</source>
+        <translation>Eine Befehlszeile auf einem Gerät ausführen und ihre Ausgabe anzeigen.</translation>
+    </message>
+    <message>
+        <source>The words after ID make the command line, joined by blanks; options go before ID. Example: nerovia-cli exec NV0001 language list</source>
+        <translation>Die Wörter nach ID bilden, durch Leerzeichen verbunden, die Befehlszeile; Optionen stehen vor ID. Beispiel: nerovia-cli exec NV0001 language list</translation>
+    </message>
+    <message>
+        <source>the COMMAND to run is missing</source>
+        <translation>der auszuführende COMMAND fehlt</translation>
+    </message>
+    <message>
+        <source>the command may not contain control characters</source>
+        <translation>der Befehl darf keine Steuerzeichen enthalten</translation>
+    </message>
+</context>
+<context>
+    <name>CGetCommand</name>
+    <message>
+        <source>Download a file from a device.</source>
+        <translation>Eine Datei von einem Gerät herunterladen.</translation>
+    </message>
+    <message>
+        <source>Writes the file to standard output, or to FILE with -o (replaced only once the whole file has arrived). --base64 moves the bytes unchanged, which binary files need (devices of protocol version 1.2 and later).</source>
+        <translation>Schreibt die Datei auf die Standardausgabe oder mit -o nach FILE (erst ersetzt, wenn die ganze Datei angekommen ist). --base64 überträgt die Bytes unverändert, was Binärdateien brauchen (Geräte ab Protokollversion 1.2).</translation>
+    </message>
+    <message>
+        <source>Write the file to FILE instead of standard output.</source>
+        <translation>Die Datei nach FILE statt auf die Standardausgabe schreiben.</translation>
+    </message>
+    <message>
+        <source>Transfer the file Base64-encoded (binary files).</source>
+        <translation>Die Datei Base64-kodiert übertragen (Binärdateien).</translation>
+    </message>
+    <message>
+        <source>the device file NAME is missing</source>
+        <translation>die Gerätedatei NAME fehlt</translation>
+    </message>
+    <message>
+        <source>unexpected argument &quot;%1&quot;</source>
+        <translation>unerwartetes Argument „%1“</translation>
+    </message>
+    <message>
+        <source>%1 speaks protocol version %2.%3; --base64 needs 1.2</source>
+        <translation>%1 spricht Protokollversion %2.%3; --base64 braucht 1.2</translation>
+    </message>
+    <message>
+        <source>downloading %1 ...</source>
+        <translation>lade %1 herunter ...</translation>
+    </message>
+    <message>
+        <source>cannot write to standard output</source>
+        <translation>kann nicht auf die Standardausgabe schreiben</translation>
+    </message>
+    <message>
+        <source>cannot write %1: %2</source>
+        <translation>kann %1 nicht schreiben: %2</translation>
+    </message>
+    <message>
+        <source>%1 bytes written to %2</source>
+        <translation>%1 Bytes nach %2 geschrieben</translation>
+    </message>
+</context>
+<context>
+    <name>CInfoCommand</name>
+    <message>
+        <source>Show the information a device reports about itself.</source>
+        <translation>Die Angaben anzeigen, die ein Gerät über sich meldet.</translation>
+    </message>
+    <message>
+        <source>unexpected argument &quot;%1&quot;</source>
+        <translation>unerwartetes Argument „%1“</translation>
+    </message>
+</context>
+<context>
+    <name>CListCommand</name>
+    <message>
+        <source>Find the devices on this computer&apos;s networks.</source>
+        <translation>Die Geräte in den Netzwerken dieses Computers finden.</translation>
+    </message>
+    <message>
+        <source>Searches for --seconds seconds, then prints each device once: identifier, name, mode (operational or bootloader), address, build, board and the host interface it answers on; a device in its bootloader with its reasons. A device that asks for a password shows &quot;locked&quot; as its build. Devices in their bootloader are only heard with the privilege to open the BOOTP port (see nerovia-cli check).</source>
+        <translation>Sucht --seconds Sekunden lang und gibt dann jedes Gerät einmal aus: Kennung, Name, Modus (operational oder bootloader), Adresse, Build, Platine und die Schnittstelle des Computers, auf der es antwortet; ein Gerät im Bootloader mit seinen Gründen. Ein Gerät, das ein Kennwort verlangt, zeigt „locked“ als Build. Geräte im Bootloader sind nur mit der Berechtigung zu hören, den BOOTP-Port zu öffnen (siehe nerovia-cli check).</translation>
+    </message>
+    <message>
+        <source>Search for N seconds (default %1).</source>
+        <translation>N Sekunden lang suchen (Vorgabe %1).</translation>
+    </message>
+    <message>
+        <source>Only devices whose identifier contains TEXT.</source>
+        <translation>Nur Geräte, deren Kennung TEXT enthält.</translation>
+    </message>
+    <message>
+        <source>unexpected argument &quot;%1&quot;</source>
+        <translation>unerwartetes Argument „%1“</translation>
+    </message>
+    <message>
+        <source>--seconds wants a number from 1 to 3600</source>
+        <translation>--seconds erwartet eine Zahl zwischen 1 und 3600</translation>
+    </message>
+    <message>
+        <source>devices in their bootloader cannot be heard: %1 (see nerovia-cli check)</source>
+        <translation>Geräte im Bootloader sind nicht zu hören: %1 (siehe nerovia-cli check)</translation>
+    </message>
+    <message>
+        <source>searching for %1 s ...</source>
+        <translation>suche %1 s lang ...</translation>
+    </message>
+    <message>
+        <source>no device found within %1 s</source>
+        <translation>kein Gerät innerhalb von %1 s gefunden</translation>
+    </message>
+    <message>
+        <source>ID</source>
+        <translation>KENNUNG</translation>
+    </message>
+    <message>
+        <source>NAME</source>
+        <translation>NAME</translation>
+    </message>
+    <message>
+        <source>MODE</source>
+        <translation>MODUS</translation>
+    </message>
+    <message>
+        <source>ADDRESS</source>
+        <translation>ADRESSE</translation>
+    </message>
+    <message>
+        <source>BUILD</source>
+        <translation>BUILD</translation>
+    </message>
+    <message>
+        <source>BOARD</source>
+        <translation>PLATINE</translation>
+    </message>
+    <message>
+        <source>INTERFACE</source>
+        <translation>SCHNITTSTELLE</translation>
+    </message>
+    <message>
+        <source>reasons:</source>
+        <translation>Gründe:</translation>
+    </message>
+</context>
+<context>
+    <name>CMyWizard</name>
+    <message>
+        <source>The Wizard has not finished upgrading your Nerovia. 
+
+Are you sure you want to close the Wizard?</source>
+        <translation>Der Assistent hat die Aktualisierung Ihres Nerovia noch nicht abgeschlossen. 
+
+Möchten Sie den Assistenten wirklich schließen?</translation>
+    </message>
+    <message>
+        <source>Expert</source>
+        <translation>Experte</translation>
+    </message>
+    <message>
+        <source>The Wizard can&apos;t start up because the Internet Protocol was not found on your computer.
+Please make sure you have installed the Internet Protocol (TCP/IP) on your computer and try again.</source>
+        <translation>Der Assistent kann nicht starten, weil auf Ihrem Computer kein Internetprotokoll gefunden wurde.
+Bitte stellen Sie sicher, dass das Internetprotokoll (TCP/IP) auf Ihrem Computer installiert ist, und versuchen Sie es erneut.</translation>
+    </message>
+    <message>
+        <source>The Wizard can&apos;t start up because your computer doesn&apos;t have a valid IP address.
+Please configure one and retry.
+
+If you don&apos;t know which address to use, try IP address: 10.1.0.1 with subnet mask: 255.0.0.0.</source>
+        <translation>Der Assistent kann nicht starten, weil Ihr Computer keine gültige IP-Adresse hat.
+Bitte richten Sie eine ein und versuchen Sie es erneut.
+
+Wenn Sie nicht wissen, welche Adresse Sie verwenden sollen, versuchen Sie die IP-Adresse 10.1.0.1 mit der Subnetzmaske 255.0.0.0.</translation>
+    </message>
+    <message>
+        <source>The Wizard can&apos;t run because it can&apos;t open the required TCP/IP ports.
+Please make sure that no BOOTP or DHCP server is running on this system.                   
+</source>
+        <translation>Der Assistent kann nicht laufen, weil er die benötigten TCP/IP-Ports nicht öffnen kann.
+Bitte stellen Sie sicher, dass auf diesem System kein BOOTP- oder DHCP-Server läuft.                   
+</translation>
+    </message>
+</context>
+<context>
+    <name>CPageCompletion</name>
+    <message>
+        <source>Completing the Nerovia Upgrade Wizard</source>
+        <translation>Fertigstellen des Nerovia-Upgrade-Assistenten</translation>
+    </message>
+    <message>
+        <source>You have successfully completed the upgrade of your Nerovia.</source>
+        <translation>Sie haben die Aktualisierung Ihres Nerovia erfolgreich abgeschlossen.</translation>
+    </message>
+    <message>
+        <source>Your Nerovia:</source>
+        <translation>Ihr Nerovia:</translation>
+    </message>
+    <message>
+        <source>Name:</source>
+        <translation>Name:</translation>
+    </message>
+    <message>
+        <source>&lt;dumy&gt;</source>
+        <translation>&lt;dumy&gt;</translation>
+    </message>
+    <message>
+        <source>Serial#:</source>
+        <translation>Seriennr.:</translation>
+    </message>
+    <message>
+        <source>Version:</source>
+        <translation>Version:</translation>
+    </message>
+    <message>
+        <source>Configuration:</source>
+        <translation>Konfiguration:</translation>
+    </message>
+    <message>
+        <source>To Close the Wizard, click Finish.</source>
+        <translation>Klicken Sie auf „Fertig stellen“, um den Assistenten zu schließen.</translation>
+    </message>
+</context>
+<context>
+    <name>CPageCompletionImpl</name>
+    <message>
+        <source>Because your Nerovia was password protected, the Wizard was unable to restore/initialize your configuration.</source>
+        <translation>Da Ihr Nerovia kennwortgeschützt war, konnte der Assistent Ihre Konfiguration nicht wiederherstellen bzw. initialisieren.</translation>
+    </message>
+</context>
+<context>
+    <name>CPageDevice</name>
+    <message>
+        <source>Detected device</source>
+        <translation>Gefundenes Gerät</translation>
+    </message>
+    <message>
+        <source>The Wizard detected the following Nerovia device.</source>
+        <translation>Der Assistent hat das folgende Nerovia-Gerät gefunden.</translation>
+    </message>
+    <message>
+        <source>The following device was found:</source>
+        <translation>Folgendes Gerät wurde gefunden:</translation>
+    </message>
+    <message>
+        <source>Name:</source>
+        <translation>Name:</translation>
+    </message>
+    <message>
+        <source>&lt;name&gt;</source>
+        <translation>&lt;name&gt;</translation>
+    </message>
+    <message>
+        <source>Serial Number:</source>
+        <translation>Seriennummer:</translation>
+    </message>
+    <message>
+        <source>&lt;serialNo&gt;</source>
+        <translation>&lt;serialNo&gt;</translation>
+    </message>
+    <message>
+        <source>IP Address:</source>
+        <translation>IP-Adresse:</translation>
+    </message>
+    <message>
+        <source>&lt;ipaddress&gt;</source>
+        <translation>&lt;ipaddress&gt;</translation>
+    </message>
+    <message>
+        <source>Board:</source>
+        <translation>Platine:</translation>
+    </message>
+    <message>
+        <source>&lt;board&gt;</source>
+        <translation>&lt;board&gt;</translation>
+    </message>
+    <message>
+        <source>Version:</source>
+        <translation>Version:</translation>
+    </message>
+    <message>
+        <source>&lt;version&gt;</source>
+        <translation>&lt;version&gt;</translation>
+    </message>
+    <message>
+        <source>Info:</source>
+        <translation>Info:</translation>
+    </message>
+    <message>
+        <source>&lt;config&gt;</source>
+        <translation>&lt;config&gt;</translation>
+    </message>
+    <message>
+        <source>The device is in kernel mode, only limited information is available.</source>
+        <translation>Das Gerät ist im Kernelmodus, es sind nur eingeschränkte Angaben verfügbar.</translation>
+    </message>
+    <message>
+        <source>Details</source>
+        <translation>Details</translation>
+    </message>
+    <message>
+        <source>To continue, click Next.</source>
+        <translation>Klicken Sie auf „Weiter“, um fortzufahren.</translation>
+    </message>
+</context>
+<context>
+    <name>CPageDeviceImpl</name>
+    <message>
+        <source>The device is password protected, not all information is shown.</source>
+        <translation>Das Gerät ist kennwortgeschützt, es werden nicht alle Angaben angezeigt.</translation>
+    </message>
+    <message>
+        <source>Password Protected</source>
+        <translation>Kennwortgeschützt</translation>
+    </message>
+    <message>
+        <source>The device is in kernel mode, not all information is shown.</source>
+        <translation>Das Gerät ist im Kernelmodus, es werden nicht alle Angaben angezeigt.</translation>
+    </message>
+    <message>
+        <source>Factory Defaults</source>
+        <translation>Werkseinstellungen</translation>
+    </message>
+</context>
+<context>
+    <name>CPageDiscover</name>
+    <message>
+        <source>Nerovia Detection</source>
+        <translation>Nerovia-Suche</translation>
+    </message>
+    <message>
+        <source>The Wizard is searching for your Nerovia on the network.</source>
+        <translation>Der Assistent sucht Ihr Nerovia im Netzwerk.</translation>
+    </message>
+    <message>
+        <source>This detection process may take several seconds.</source>
+        <translation>Die Suche kann einige Sekunden dauern.</translation>
+    </message>
+    <message>
+        <source>Searching for device(s)...</source>
+        <translation>Suche nach Gerät(en)...</translation>
+    </message>
+    <message>
+        <source>Remark: Waiting for TCP/IP initialization</source>
+        <translation>Hinweis: Warten auf die TCP/IP-Initialisierung</translation>
+    </message>
+</context>
+<context>
+    <name>CPageDiscoverImpl</name>
+    <message>
+        <source>Remark: Waiting for TCP/IP initialization</source>
+        <translation>Hinweis: Warten auf die TCP/IP-Initialisierung</translation>
+    </message>
+</context>
+<context>
+    <name>CPageFailed</name>
+    <message>
+        <source>Software Upgrade</source>
+        <translation>Software-Aktualisierung</translation>
+    </message>
+    <message>
+        <source>Please wait while the Wizard completes the following actions.</source>
+        <translation>Bitte warten Sie, während der Assistent die folgenden Schritte ausführt.</translation>
+    </message>
+    <message>
+        <source>The Wizard was unable to upgrade your Nerovia device.
+Following error occured:</source>
+        <translation>Der Assistent konnte Ihr Nerovia-Gerät nicht aktualisieren.
+Folgender Fehler ist aufgetreten:</translation>
+    </message>
+    <message>
+        <source>&lt;dummy&gt;</source>
+        <translation>&lt;dummy&gt;</translation>
+    </message>
+    <message>
+        <source>To retry, go back or restart the Wizard.</source>
+        <translation>Um es erneut zu versuchen, gehen Sie zurück oder starten Sie den Assistenten neu.</translation>
+    </message>
+</context>
+<context>
+    <name>CPageLicense</name>
+    <message>
+        <source>Software License Agreement for Nerovia</source>
+        <translation>Softwarelizenzvertrag für Nerovia</translation>
+    </message>
+    <message>
+        <source>&amp;Yes</source>
+        <translation>&amp;Ja</translation>
+    </message>
+    <message>
+        <source>&amp;No</source>
+        <translation>&amp;Nein</translation>
+    </message>
+    <message>
+        <source>Press the Page Down key to see the rest of the agreement.</source>
+        <translation>Drücken Sie die Taste „Bild ab“, um den Rest des Vertrags zu sehen.</translation>
+    </message>
+    <message>
+        <source>Do you accept all terms of the preceding License Agreement? If you choose No, the setup will close. To run the Nerovia Upgrade Wizard, you must accept this agreement.</source>
+        <translation>Nehmen Sie alle Bedingungen des vorstehenden Lizenzvertrags an? Wenn Sie „Nein“ wählen, wird das Programm beendet. Um den Nerovia-Upgrade-Assistenten auszuführen, müssen Sie diesen Vertrag annehmen.</translation>
+    </message>
+</context>
+<context>
+    <name>CPageNotFound</name>
+    <message>
+        <source>Detected device(s)</source>
+        <translation>Gefundene Geräte</translation>
+    </message>
+    <message>
+        <source>The Wizard detected the following Nerovia device(s).</source>
+        <translation>Der Assistent hat die folgenden Nerovia-Geräte gefunden.</translation>
+    </message>
+    <message>
+        <source>The Wizard did not find any Nerovia device on your network.</source>
+        <translation>Der Assistent hat in Ihrem Netzwerk kein Nerovia-Gerät gefunden.</translation>
+    </message>
+    <message>
+        <source>Please check the following:</source>
+        <translation>Bitte prüfen Sie Folgendes:</translation>
+    </message>
+    <message>
+        <source>That your device is correctly connected via the Ethernet cable.</source>
+        <translation>Ob Ihr Gerät richtig über das Ethernet-Kabel angeschlossen ist.</translation>
+    </message>
+    <message>
+        <source>That your computer is directly connected to the device, i.e. check that no router or firewall is placed between your computer and the Nerovia. If any personal firewall software is running on your computer, please deactivate it during this upgrade.</source>
+        <translation>Ob Ihr Computer direkt mit dem Gerät verbunden ist, d. h. ob sich kein Router und keine Firewall zwischen Ihrem Computer und dem Nerovia befindet. Falls auf Ihrem Computer eine Personal Firewall läuft, schalten Sie sie bitte während dieser Aktualisierung ab.</translation>
+    </message>
+    <message>
+        <source>That the device is powered on and fully initialized. That your DSL line is connected correctly.</source>
+        <translation>Ob das Gerät eingeschaltet und vollständig hochgefahren ist. Ob Ihre DSL-Leitung richtig angeschlossen ist.</translation>
+    </message>
+    <message>
+        <source>That you have the Internet Protocol (TCP/IP) installed on your computer and that it is configured with a valid IP address.</source>
+        <translation>Ob das Internetprotokoll (TCP/IP) auf Ihrem Computer installiert und mit einer gültigen IP-Adresse eingerichtet ist.</translation>
+    </message>
+    <message>
+        <source>1.</source>
+        <translation>1.</translation>
+    </message>
+    <message>
+        <source>2.</source>
+        <translation>2.</translation>
+    </message>
+    <message>
+        <source>3.</source>
+        <translation>3.</translation>
+    </message>
+    <message>
+        <source>4.</source>
+        <translation>4.</translation>
+    </message>
+    <message>
+        <source>To retry, go back.</source>
+        <translation>Um es erneut zu versuchen, gehen Sie zurück.</translation>
+    </message>
+</context>
+<context>
+    <name>CPageOverview</name>
+    <message>
+        <source>Start Upgrade</source>
+        <translation>Aktualisierung starten</translation>
+    </message>
+    <message>
+        <source>Review settings before upgrading the software of your Nerovia.</source>
+        <translation>Prüfen Sie die Einstellungen, bevor die Software Ihres Nerovia aktualisiert wird.</translation>
+    </message>
+    <message>
+        <source>Settings:</source>
+        <translation>Einstellungen:</translation>
+    </message>
+    <message>
+        <source>Yes, I am sure.</source>
+        <translation>Ja, ich bin sicher.</translation>
+    </message>
+</context>
+<context>
+    <name>CPageOverviewImpl</name>
+    <message>
+        <source>The Wizard has enough information to upgrade the firmware of your Nerovia. </source>
+        <translation>Der Assistent hat genügend Angaben, um die Firmware Ihres Nerovia zu aktualisieren. </translation>
+    </message>
+    <message>
+        <source>If you want to review or change settings, go back. If you are satisfied with the settings, select &quot;Yes, I am sure&quot; and continue to start the upgrade.</source>
+        <translation>Wenn Sie Einstellungen prüfen oder ändern möchten, gehen Sie zurück. Wenn Sie mit den Einstellungen zufrieden sind, wählen Sie „Ja, ich bin sicher.“ und fahren Sie fort, um die Aktualisierung zu starten.</translation>
+    </message>
+    <message>
+        <source>If you want to review or change settings, go back. If you are satisfied with the settings, continue to start the upgrade.</source>
+        <translation>Wenn Sie Einstellungen prüfen oder ändern möchten, gehen Sie zurück. Wenn Sie mit den Einstellungen zufrieden sind, fahren Sie fort, um die Aktualisierung zu starten.</translation>
+    </message>
+    <message>
+        <source>Device Name:</source>
+        <translation>Gerätename:</translation>
+    </message>
+    <message>
+        <source>Serial Number:</source>
+        <translation>Seriennummer:</translation>
+    </message>
+    <message>
+        <source>Version:</source>
+        <translation>Version:</translation>
+    </message>
+    <message>
+        <source> - Configuration: </source>
+        <translation> – Konfiguration: </translation>
+    </message>
+    <message>
+        <source>Your device does not support upgrade over USB. Please reconnect it via the Ethernet connection and retry.</source>
+        <translation>Ihr Gerät unterstützt keine Aktualisierung über USB. Bitte schließen Sie es über Ethernet an und versuchen Sie es erneut.</translation>
+    </message>
+    <message>
+        <source>The Wizard detected a problem!</source>
+        <translation>Der Assistent hat ein Problem festgestellt!</translation>
+    </message>
+    <message>
+        <source>Your device&apos;s firmware is up to date, no upgrade is required.</source>
+        <translation>Die Firmware Ihres Geräts ist aktuell, eine Aktualisierung ist nicht nötig.</translation>
+    </message>
+    <message>
+        <source>Upgrade to:</source>
+        <translation>Aktualisieren auf:</translation>
+    </message>
+    <message>
+        <source>  - Configuration: </source>
+        <translation>  – Konfiguration: </translation>
+    </message>
+    <message>
+        <source>The current configuration might not be compatible&lt;br&gt; with your new firmware, continue at your own risk!</source>
+        <translation>Die aktuelle Konfiguration ist möglicherweise nicht mit&lt;br&gt; Ihrer neuen Firmware verträglich, Fortfahren auf eigene Gefahr!</translation>
+    </message>
+    <message>
+        <source>The current configuration will be preserved.</source>
+        <translation>Die aktuelle Konfiguration bleibt erhalten.</translation>
+    </message>
+    <message>
+        <source>Any previous configuration will be lost.</source>
+        <translation>Jede bisherige Konfiguration geht verloren.</translation>
+    </message>
+</context>
+<context>
+    <name>CPageSelectDevice</name>
+    <message>
+        <source>Detected devices</source>
+        <translation>Gefundene Geräte</translation>
+    </message>
+    <message>
+        <source>The Wizard detected the following Nerovia devices.</source>
+        <translation>Der Assistent hat die folgenden Nerovia-Geräte gefunden.</translation>
+    </message>
+    <message>
+        <source>Select a Nerovia device and continue.</source>
+        <translation>Wählen Sie ein Nerovia-Gerät aus und fahren Sie fort.</translation>
+    </message>
+    <message>
+        <source>Configuration</source>
+        <translation>Konfiguration</translation>
+    </message>
+    <message>
+        <source>Current:</source>
+        <translation>Aktuell:</translation>
+    </message>
+    <message>
+        <source>&lt;dummy&gt;</source>
+        <translation>&lt;dummy&gt;</translation>
+    </message>
+    <message>
+        <source>Last Configured:</source>
+        <translation>Zuletzt konfiguriert:</translation>
+    </message>
+    <message>
+        <source>Device Details</source>
+        <translation>Gerätedetails</translation>
+    </message>
+    <message>
+        <source>Name</source>
+        <translation>Name</translation>
+    </message>
+    <message>
+        <source>Serial #</source>
+        <translation>Seriennr.</translation>
+    </message>
+    <message>
+        <source>IP Address</source>
+        <translation>IP-Adresse</translation>
+    </message>
+    <message>
+        <source>Version</source>
+        <translation>Version</translation>
+    </message>
+    <message>
+        <source>Board</source>
+        <translation>Platine</translation>
+    </message>
+</context>
+<context>
+    <name>CPageSelectDeviceImpl</name>
+    <message>
+        <source>n/a</source>
+        <translation>k. A.</translation>
+    </message>
+    <message>
+        <source>Password Protected</source>
+        <translation>Kennwortgeschützt</translation>
+    </message>
+    <message>
+        <source>The device is in kernel mode.</source>
+        <translation>Das Gerät ist im Kernelmodus.</translation>
+    </message>
+    <message>
+        <source>Password Protected.</source>
+        <translation>Kennwortgeschützt.</translation>
+    </message>
+    <message>
+        <source>Factory Defaults</source>
+        <translation>Werkseinstellungen</translation>
+    </message>
+</context>
+<context>
+    <name>CPageSelectImage</name>
+    <message>
+        <source>Software Image</source>
+        <translation>Software-Abbild</translation>
+    </message>
+    <message>
+        <source>Specify which system software you want to transfer to the Nerovia.</source>
+        <translation>Geben Sie an, welche Systemsoftware auf das Nerovia übertragen werden soll.</translation>
+    </message>
+    <message>
+        <source>Device:</source>
+        <translation>Gerät:</translation>
+    </message>
+    <message>
+        <source>Select the system software and continue.</source>
+        <translation>Wählen Sie die Systemsoftware aus und fahren Sie fort.</translation>
+    </message>
+    <message>
+        <source>File</source>
+        <translation>Datei</translation>
+    </message>
+    <message>
+        <source>Board</source>
+        <translation>Platine</translation>
+    </message>
+    <message>
+        <source>Version</source>
+        <translation>Version</translation>
+    </message>
+    <message>
+        <source>Config</source>
+        <translation>Konfig.</translation>
+    </message>
+    <message>
+        <source>Date</source>
+        <translation>Datum</translation>
+    </message>
+    <message>
+        <source>Remark</source>
+        <translation>Hinweis</translation>
+    </message>
+    <message>
+        <source>Have Disk...</source>
+        <translation>Datenträger...</translation>
+    </message>
+    <message>
+        <source>There are no system software files found for your device.
+If you want to specify another file, click Have Disk.</source>
+        <translation>Für Ihr Gerät wurden keine Systemsoftware-Dateien gefunden.
+Wenn Sie eine andere Datei angeben möchten, klicken Sie auf „Datenträger“.</translation>
+    </message>
+</context>
+<context>
+    <name>CPageSelectImageImpl</name>
+    <message>
+        <source>File From Disk</source>
+        <translation>Datei vom Datenträger</translation>
+    </message>
+    <message>
+        <source>Browse for the appropriate system software file and click OK.</source>
+        <translation>Wählen Sie die passende Systemsoftware-Datei aus und klicken Sie auf „OK“.</translation>
+    </message>
+    <message>
+        <source>Copy system software file from:</source>
+        <translation>Systemsoftware-Datei kopieren von:</translation>
+    </message>
+    <message>
+        <source>System software files (*.%1);;All files (*.*)</source>
+        <translation>Systemsoftware-Dateien (*.%1);;Alle Dateien (*.*)</translation>
+    </message>
+    <message>
+        <source>A full path name length longer then 128 characters is not allowed.
+Please select a valid file/path.</source>
+        <translation>Ein vollständiger Pfad mit mehr als 128 Zeichen ist nicht zulässig.
+Bitte wählen Sie eine gültige Datei bzw. einen gültigen Pfad.</translation>
+    </message>
+</context>
+<context>
+    <name>CPageUpgrade</name>
+    <message>
+        <source>Software Upgrade</source>
+        <translation>Software-Aktualisierung</translation>
+    </message>
+    <message>
+        <source>Please wait while the Wizard completes the following actions.</source>
+        <translation>Bitte warten Sie, während der Assistent die folgenden Schritte ausführt.</translation>
+    </message>
+    <message>
+        <source>Nerovia upgrade progress (this may take some minutes):</source>
+        <translation>Fortschritt der Nerovia-Aktualisierung (das kann einige Minuten dauern):</translation>
+    </message>
+    <message>
+        <source>The device is being detected.</source>
+        <translation>Das Gerät wird gesucht.</translation>
+    </message>
+    <message>
+        <source>A backup of your current configuration is being made.</source>
+        <translation>Ihre aktuelle Konfiguration wird gesichert.</translation>
+    </message>
+    <message>
+        <source>The device is starting upgrade mode.</source>
+        <translation>Das Gerät startet den Aktualisierungsmodus.</translation>
+    </message>
+    <message>
+        <source>The new system software is being transferred.</source>
+        <translation>Die neue Systemsoftware wird übertragen.</translation>
+    </message>
+    <message>
+        <source>The new system software is being installed on the device.</source>
+        <translation>Die neue Systemsoftware wird auf dem Gerät installiert.</translation>
+    </message>
+    <message>
+        <source>You current configuration is being restored.</source>
+        <translation>Ihre aktuelle Konfiguration wird wiederhergestellt.</translation>
+    </message>
+    <message>
+        <source>Task:</source>
+        <translation>Schritt:</translation>
+    </message>
+    <message>
+        <source>Total:</source>
+        <translation>Gesamt:</translation>
+    </message>
+</context>
+<context>
+    <name>CPageUpgradeImpl</name>
+    <message>
+        <source>The operational mode is being initialized.</source>
+        <translation>Der Betriebsmodus wird initialisiert.</translation>
+    </message>
+    <message>
+        <source>The password has changed, please enter the new user name and password.</source>
+        <translation>Das Kennwort wurde geändert, bitte geben Sie den neuen Benutzernamen und das neue Kennwort ein.</translation>
+    </message>
+</context>
+<context>
+    <name>CPageWelcome</name>
+    <message>
+        <source>Welcome to the Nerovia Upgrade Wizard</source>
+        <translation>Willkommen beim Nerovia-Upgrade-Assistenten</translation>
+    </message>
+    <message>
+        <source>This wizard will guide you through the software upgrade of the Nerovia.</source>
+        <translation>Dieser Assistent führt Sie durch die Software-Aktualisierung des Nerovia.</translation>
+    </message>
+    <message>
+        <source>To continue, click Next.</source>
+        <translation>Klicken Sie auf „Weiter“, um fortzufahren.</translation>
+    </message>
+</context>
+<context>
+    <name>CPageWelcomeImpl</name>
+    <message>
+        <source>Prerelease: R</source>
+        <translation>Vorabversion: R</translation>
+    </message>
+</context>
+<context>
+    <name>CPasswordSource</name>
+    <message>
+        <source>the password file %1 is readable by other users (chmod 600 it)</source>
+        <translation>die Kennwortdatei %1 ist für andere Benutzer lesbar (chmod 600 darauf anwenden)</translation>
+    </message>
+    <message>
+        <source>cannot read %1: %2</source>
+        <translation>kann %1 nicht lesen: %2</translation>
+    </message>
+    <message>
+        <source>the password is too long</source>
+        <translation>das Kennwort ist zu lang</translation>
+    </message>
+</context>
+<context>
+    <name>CPutCommand</name>
+    <message>
+        <source>Upload a file to a device.</source>
+        <translation>Eine Datei auf ein Gerät hochladen.</translation>
+    </message>
+    <message>
+        <source>FILE &quot;-&quot; reads standard input. The device stores it under NAME (default: the file&apos;s own name). --base64 moves the bytes unchanged, which binary files need (devices of protocol version 1.2 and later).</source>
+        <translation>FILE „-“ liest die Standardeingabe. Das Gerät speichert die Datei unter NAME (Vorgabe: ihr eigener Name). --base64 überträgt die Bytes unverändert, was Binärdateien brauchen (Geräte ab Protokollversion 1.2).</translation>
+    </message>
+    <message>
+        <source>Name of the file on the device.</source>
+        <translation>Name der Datei auf dem Gerät.</translation>
+    </message>
+    <message>
+        <source>Transfer the file Base64-encoded (binary files).</source>
+        <translation>Die Datei Base64-kodiert übertragen (Binärdateien).</translation>
+    </message>
+    <message>
+        <source>the FILE to upload is missing</source>
+        <translation>die hochzuladende FILE fehlt</translation>
+    </message>
+    <message>
+        <source>unexpected argument &quot;%1&quot;</source>
+        <translation>unerwartetes Argument „%1“</translation>
+    </message>
+    <message>
+        <source>--name is needed for standard input</source>
+        <translation>für die Standardeingabe ist --name nötig</translation>
+    </message>
+    <message>
+        <source>the device file name must be printable ASCII</source>
+        <translation>der Dateiname auf dem Gerät muss aus druckbaren ASCII-Zeichen bestehen</translation>
+    </message>
+    <message>
+        <source>cannot read %1: %2</source>
+        <translation>kann %1 nicht lesen: %2</translation>
+    </message>
+    <message>
+        <source>%1 holds binary data; upload it with --base64</source>
+        <translation>%1 enthält Binärdaten; mit --base64 hochladen</translation>
+    </message>
+    <message>
+        <source>%1 speaks protocol version %2.%3; --base64 needs 1.2</source>
+        <translation>%1 spricht Protokollversion %2.%3; --base64 braucht 1.2</translation>
+    </message>
+    <message>
+        <source>uploading %1 as %2 ...</source>
+        <translation>lade %1 als %2 hoch ...</translation>
+    </message>
+    <message>
+        <source>%1 bytes uploaded as %2</source>
+        <translation>%1 Bytes als %2 hochgeladen</translation>
+    </message>
+</context>
+<context>
+    <name>CRecoverCommand</name>
+    <message>
+        <source>Bring a device that is stuck in its bootloader back to life.</source>
+        <translation>Ein im Bootloader hängendes Gerät wieder zum Leben erwecken.</translation>
+    </message>
+    <message>
+        <source>Finds the device in its bootloader, checks that IMAGE fits it, gives the device a free address (BOOTP) and serves it the image (TFTP), waits until it runs its operational software again and reports the build it runs. Needs the privilege to open ports 67 and 69 (see nerovia-cli check). Progress is a bar on a terminal, plain lines otherwise and JSON lines with --json.</source>
+        <translation>Findet das Gerät im Bootloader, prüft, ob IMAGE dazu passt, gibt dem Gerät eine freie Adresse (BOOTP) und liefert ihm das Abbild (TFTP), wartet, bis es wieder seine Betriebssoftware ausführt, und meldet den laufenden Build. Braucht die Berechtigung, die Ports 67 und 69 zu öffnen (siehe nerovia-cli check). Der Fortschritt erscheint am Terminal als Balken, sonst als einfache Zeilen und mit --json als JSON-Zeilen.</translation>
+    </message>
+    <message>
+        <source>Wait at most SECONDS for the device&apos;s bootloader to be heard (default %1).</source>
+        <translation>Höchstens SECONDS Sekunden auf den Bootloader des Geräts warten (Vorgabe %1).</translation>
+    </message>
+    <message>
+        <source>Wait at most SECONDS for the device to come back after the transfer (default: from the image size).</source>
+        <translation>Höchstens SECONDS Sekunden warten, bis das Gerät nach der Übertragung zurückkommt (Vorgabe: nach der Größe des Abbilds).</translation>
+    </message>
+    <message>
+        <source>Serve the image even when it is not meant for the device&apos;s board.</source>
+        <translation>Das Abbild auch dann liefern, wenn es nicht für die Platine des Geräts bestimmt ist.</translation>
+    </message>
+    <message>
+        <source>User name for reading the new build afterwards.</source>
+        <translation>Benutzername, um danach den neuen Build zu lesen.</translation>
+    </message>
+    <message>
+        <source>Password for reading the new build afterwards, from FILE (or NEROVIA_PASSWORD).</source>
+        <translation>Kennwort, um danach den neuen Build zu lesen, aus FILE (oder NEROVIA_PASSWORD).</translation>
+    </message>
+    <message>
+        <source>recover needs ID and IMAGE</source>
+        <translation>recover braucht ID und IMAGE</translation>
+    </message>
+    <message>
+        <source>unexpected argument &quot;%1&quot;</source>
+        <translation>unerwartetes Argument „%1“</translation>
+    </message>
+    <message>
+        <source>--timeout wants a number of seconds from 1 to 3600</source>
+        <translation>--timeout erwartet eine Zahl von Sekunden zwischen 1 und 3600</translation>
+    </message>
+    <message>
+        <source>--wait wants a number of seconds from 1 to 3600</source>
+        <translation>--wait erwartet eine Zahl von Sekunden zwischen 1 und 3600</translation>
+    </message>
+    <message>
+        <source>cannot use %1: %2</source>
+        <translation>kann %1 nicht verwenden: %2</translation>
+    </message>
+    <message>
+        <source>waiting for the bootloader of %1 ...</source>
+        <translation>warte auf den Bootloader von %1 ...</translation>
+    </message>
+    <message>
+        <source>cannot listen for bootloaders: %1 (see nerovia-cli check)</source>
+        <translation>kann nicht auf Bootloader lauschen: %1 (siehe nerovia-cli check)</translation>
+    </message>
+    <message>
+        <source>%1 runs its operational software, not its bootloader; recover serves devices in their bootloader (upgrade it with the wizard)</source>
+        <translation>%1 führt seine Betriebssoftware aus, nicht seinen Bootloader; recover bedient Geräte im Bootloader (aktualisieren Sie es mit dem Assistenten)</translation>
+    </message>
+    <message>
+        <source>no bootloader of %1 heard within %2 s (is it connected and in its bootloader? see nerovia-cli list)</source>
+        <translation>kein Bootloader von %1 innerhalb von %2 s gehört (ist es angeschlossen und im Bootloader? siehe nerovia-cli list)</translation>
+    </message>
+    <message>
+        <source>found %1 (board %2, build %3) on %4</source>
+        <translation>%1 gefunden (Platine %2, Build %3) auf %4</translation>
+    </message>
+    <message>
+        <source>%1 is not compatible with %2: the image is for board %3, the device is a %4 (--force serves it anyway)</source>
+        <translation>%1 passt nicht zu %2: das Abbild ist für die Platine %3, das Gerät ist ein %4 (--force liefert es trotzdem)</translation>
+    </message>
+    <message>
+        <source>serving an image for board %1 to a %2</source>
+        <translation>liefere ein Abbild für die Platine %1 an ein %2</translation>
+    </message>
+    <message>
+        <source>the download could not start</source>
+        <translation>die Übertragung konnte nicht starten</translation>
+    </message>
+    <message>
+        <source>waiting for %1 to ask for an address ...</source>
+        <translation>warte, bis %1 nach einer Adresse fragt ...</translation>
+    </message>
+    <message>
+        <source>%1 gets the address %2</source>
+        <translation>%1 erhält die Adresse %2</translation>
+    </message>
+    <message>
+        <source>transfer</source>
+        <translation>Übertragung</translation>
+    </message>
+    <message>
+        <source>image transferred; waiting up to %1 s for %2 to start it ...</source>
+        <translation>Abbild übertragen; warte bis zu %1 s, bis %2 es startet ...</translation>
+    </message>
+    <message>
+        <source>flashing and starting</source>
+        <translation>Schreiben in den Flash-Speicher und Start</translation>
+    </message>
+    <message>
+        <source>cannot wait for the device</source>
+        <translation>kann nicht auf das Gerät warten</translation>
+    </message>
+    <message>
+        <source>the device came back in its bootloader</source>
+        <translation>das Gerät ist im Bootloader zurückgekommen</translation>
+    </message>
+    <message>
+        <source>%1 is back in operational mode (its build cannot be read without its password)</source>
+        <translation>%1 ist wieder im Betriebsmodus (sein Build ist ohne sein Kennwort nicht lesbar)</translation>
+    </message>
+    <message>
+        <source>%1 is back in operational mode with build %2</source>
+        <translation>%1 ist wieder im Betriebsmodus mit Build %2</translation>
+    </message>
+    <message>
+        <source>%1 runs build %2, not the image&apos;s %3</source>
+        <translation>%1 führt Build %2 aus, nicht %3 aus dem Abbild</translation>
+    </message>
+</context>
+<context>
+    <name>CStartup</name>
+    <message>
+        <source>Failed to load/parse configuration: <byte value="xd"/>
+Problem: %1, line: %2<byte value="xd"/>
+<byte value="xd"/>
+The configuration file is ignored!</source>
+        <translation>Die Konfiguration konnte nicht geladen oder gelesen werden: <byte value="xd"/>
+Problem: %1, Zeile: %2<byte value="xd"/>
+<byte value="xd"/>
+Die Konfigurationsdatei wird nicht beachtet!</translation>
+    </message>
+    <message>
+        <source>Nerovia Upgrade Wizard</source>
+        <translation>Nerovia-Upgrade-Assistent</translation>
+    </message>
+</context>
+</TS>

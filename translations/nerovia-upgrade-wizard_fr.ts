@@ -1,0 +1,1667 @@
+<?xml version="1.0" encoding="utf-8"?>
+<!DOCTYPE TS>
+<TS version="2.1" language="fr_FR">
+<context>
+    <name>CCheckCommand</name>
+    <message>
+        <source>Check whether this computer can upgrade a device.</source>
+        <translation>Vérifier si cet ordinateur peut mettre à niveau un appareil.</translation>
+    </message>
+    <message>
+        <source>Checks the interfaces with a usable IPv4 address, whether the BOOTP port 67 and the TFTP port 69 can be opened (and who holds them when not), whether ICMP probing works and whether the device search groups can be joined on each interface. Each line is a verdict; a failed one is followed by its remedy.</source>
+        <translation>Vérifie les interfaces dotées d’une adresse IPv4 utilisable, si le port BOOTP 67 et le port TFTP 69 peuvent être ouverts (et qui les occupe sinon), si les sondes ICMP fonctionnent et si les groupes de recherche des appareils peuvent être rejoints sur chaque interface. Chaque ligne est un verdict ; un échec est suivi de son remède.</translation>
+    </message>
+    <message>
+        <source>check takes no arguments</source>
+        <translation>check n’accepte aucun argument</translation>
+    </message>
+    <message>
+        <source>run it as root, or give it the privileges once: sudo setcap cap_net_bind_service,cap_net_raw+ep %1</source>
+        <translation>lancez-le en tant que root, ou accordez-lui une fois les privilèges : sudo setcap cap_net_bind_service,cap_net_raw+ep %1</translation>
+    </message>
+    <message>
+        <source>BOOTP port</source>
+        <translation>le port BOOTP</translation>
+    </message>
+    <message>
+        <source>TFTP port</source>
+        <translation>le port TFTP</translation>
+    </message>
+    <message>
+        <source>interface %1: %2%3</source>
+        <translation>interface %1 : %2%3</translation>
+    </message>
+    <message>
+        <source> (DHCP)</source>
+        <translation> (DHCP)</translation>
+    </message>
+    <message>
+        <source>no interface with a usable IPv4 address</source>
+        <translation>aucune interface avec une adresse IPv4 utilisable</translation>
+    </message>
+    <message>
+        <source>connect the device and give the interface it is on an address, e.g. sudo ip addr add 192.168.1.64/24 dev eth0</source>
+        <translation>branchez l’appareil et donnez une adresse à l’interface à laquelle il est relié, par ex. sudo ip addr add 192.168.1.64/24 dev eth0</translation>
+    </message>
+    <message>
+        <source>%1 %2 can be opened</source>
+        <translation>%1 %2 peut être ouvert</translation>
+    </message>
+    <message>
+        <source>a program of user %1</source>
+        <translation>un programme de l’utilisateur %1</translation>
+    </message>
+    <message>
+        <source>%1 %2 cannot be opened: missing privilege (%3)</source>
+        <translation>%1 %2 ne peut pas être ouvert : privilège manquant (%3)</translation>
+    </message>
+    <message>
+        <source>; it is also held by %1</source>
+        <translation>; il est aussi occupé par %1</translation>
+    </message>
+    <message>
+        <source>another BOOTP/DHCP server</source>
+        <translation>un autre serveur BOOTP/DHCP</translation>
+    </message>
+    <message>
+        <source>another TFTP server</source>
+        <translation>un autre serveur TFTP</translation>
+    </message>
+    <message>
+        <source>%1 %2 is held by %3: %4</source>
+        <translation>%1 %2 est occupé par %3 : %4</translation>
+    </message>
+    <message>
+        <source>unknown program</source>
+        <translation>programme inconnu</translation>
+    </message>
+    <message>
+        <source>that server</source>
+        <translation>ce serveur</translation>
+    </message>
+    <message>
+        <source>stop %1 while upgrading (a system service: sudo systemctl stop %1), or keep it off the device&apos;s interface</source>
+        <translation>arrêtez %1 pendant la mise à niveau (un service système : sudo systemctl stop %1), ou tenez-le à l’écart de l’interface de l’appareil</translation>
+    </message>
+    <message>
+        <source>; run this check as root to name the program</source>
+        <translation>; lancez cette vérification en tant que root pour connaître le programme</translation>
+    </message>
+    <message>
+        <source>%1 %2 cannot be opened: %3</source>
+        <translation>%1 %2 ne peut pas être ouvert : %3</translation>
+    </message>
+    <message>
+        <source>check the interface&apos;s address and the firewall</source>
+        <translation>vérifiez l’adresse de l’interface et le pare-feu</translation>
+    </message>
+    <message>
+        <source>device search group %1 can be joined on %2</source>
+        <translation>le groupe de recherche %1 peut être rejoint sur %2</translation>
+    </message>
+    <message>
+        <source>device search group %1 cannot be joined on %2: %3</source>
+        <translation>le groupe de recherche %1 ne peut pas être rejoint sur %2 : %3</translation>
+    </message>
+    <message>
+        <source>turn multicast on for the interface: sudo ip link set %1 multicast on</source>
+        <translation>activez le multicast sur l’interface : sudo ip link set %1 multicast on</translation>
+    </message>
+    <message>
+        <source>ICMP probing does not work: %1</source>
+        <translation>les sondes ICMP ne fonctionnent pas : %1</translation>
+    </message>
+    <message>
+        <source>; or let the user&apos;s group send pings: sudo sysctl net.ipv4.ping_group_range=&quot;0 2147483647&quot;</source>
+        <translation>; ou autorisez le groupe de l’utilisateur à envoyer des pings : sudo sysctl net.ipv4.ping_group_range=&quot;0 2147483647&quot;</translation>
+    </message>
+    <message>
+        <source>datagram socket</source>
+        <translation>socket datagramme</translation>
+    </message>
+    <message>
+        <source>raw socket</source>
+        <translation>socket brut</translation>
+    </message>
+    <message>
+        <source>ICMP probing works (%1)</source>
+        <translation>les sondes ICMP fonctionnent (%1)</translation>
+    </message>
+    <message>
+        <source>ICMP probing got no answer from this computer&apos;s own address %1</source>
+        <translation>les sondes ICMP n’ont reçu aucune réponse de l’adresse propre %1 de cet ordinateur</translation>
+    </message>
+    <message>
+        <source>let ICMP echo through the firewall (free addresses are found by ICMP probes)</source>
+        <translation>laissez passer l’écho ICMP dans le pare-feu (les adresses libres sont trouvées par sondes ICMP)</translation>
+    </message>
+    <message>
+        <source>remedy:</source>
+        <translation>remède :</translation>
+    </message>
+    <message>
+        <source>this computer cannot upgrade a device yet (see the remedies)</source>
+        <translation>cet ordinateur ne peut pas encore mettre à niveau un appareil (voir les remèdes)</translation>
+    </message>
+</context>
+<context>
+    <name>CCliApp</name>
+    <message>
+        <source>Usage: %1 COMMAND [options] [arguments]
+
+</source>
+        <translation>Usage : %1 COMMANDE [options] [arguments]
+
+</translation>
+    </message>
+    <message>
+        <source>The upgrade wizard&apos;s abilities on the console, for technicians and scripts.
+
+</source>
+        <translation>Les fonctions de l’assistant de mise à niveau en console, pour les techniciens et les scripts.
+
+</translation>
+    </message>
+    <message>
+        <source>Commands:
+</source>
+        <translation>Commandes :
+</translation>
+    </message>
+    <message>
+        <source>
+Run &quot;%1 COMMAND --help&quot; for the options of a command. Every command takes --json (one JSON object a line on standard output) and --verbose.
+
+</source>
+        <translation>
+« %1 COMMANDE --help » affiche les options d’une commande. Toutes les commandes acceptent --json (un objet JSON par ligne sur la sortie standard) et --verbose.
+
+</translation>
+    </message>
+    <message>
+        <source>Passwords are never given on the command line: they come from --password-file FILE (&quot;-&quot; reads standard input), from the environment variable NEROVIA_PASSWORD, or are asked for on the terminal.
+
+</source>
+        <translation>Les mots de passe ne figurent jamais sur la ligne de commande : ils viennent de --password-file FILE (« - » lit l’entrée standard), de la variable d’environnement NEROVIA_PASSWORD, ou sont demandés dans le terminal.
+
+</translation>
+    </message>
+    <message>
+        <source>Exit codes:
+</source>
+        <translation>Codes de sortie :
+</translation>
+    </message>
+    <message>
+        <source>unknown command &quot;%1&quot; (try %2 --help)</source>
+        <translation>commande inconnue « %1 » (voir %2 --help)</translation>
+    </message>
+    <message>
+        <source>Show this help and exit.</source>
+        <translation>Afficher cette aide et quitter.</translation>
+    </message>
+    <message>
+        <source>Machine-readable output: one JSON object a line on standard output.</source>
+        <translation>Sortie lisible par machine : un objet JSON par ligne sur la sortie standard.</translation>
+    </message>
+    <message>
+        <source>Tell on standard error what is going on.</source>
+        <translation>Indiquer sur la sortie d’erreur ce qui se passe.</translation>
+    </message>
+    <message>
+        <source> (try %1 %2 --help)</source>
+        <translation> (voir %1 %2 --help)</translation>
+    </message>
+    <message>
+        <source>interrupted</source>
+        <translation>interrompu</translation>
+    </message>
+    <message>
+        <source>Usage: %1 %2 [options]</source>
+        <translation>Usage : %1 %2 [options]</translation>
+    </message>
+</context>
+<context>
+    <name>CCliCommand</name>
+    <message>
+        <source>success</source>
+        <translation>succès</translation>
+    </message>
+    <message>
+        <source>usage error (bad option or argument)</source>
+        <translation>erreur d’utilisation (option ou argument incorrect)</translation>
+    </message>
+    <message>
+        <source>device not found</source>
+        <translation>appareil introuvable</translation>
+    </message>
+    <message>
+        <source>authentication failed</source>
+        <translation>échec de l’authentification</translation>
+    </message>
+    <message>
+        <source>transfer or upgrade failed</source>
+        <translation>échec du transfert ou de la mise à niveau</translation>
+    </message>
+    <message>
+        <source>this computer cannot do it (ports, privileges)</source>
+        <translation>cet ordinateur ne peut pas le faire (ports, privilèges)</translation>
+    </message>
+    <message>
+        <source>interrupted (Ctrl+C)</source>
+        <translation>interrompu (Ctrl+C)</translation>
+    </message>
+    <message>
+        <source>Exit codes:</source>
+        <translation>Codes de sortie :</translation>
+    </message>
+</context>
+<context>
+    <name>CCommandLine</name>
+    <message>
+        <source>Usage: %1 [options]
+
+</source>
+        <translation>Usage : %1 [options]
+
+</translation>
+    </message>
+    <message>
+        <source>Upgrades the system software of Nerovia DSL modems and routers attached to this computer.
+
+</source>
+        <translation>Met à niveau le logiciel système des modems et routeurs DSL Nerovia reliés à cet ordinateur.
+
+</translation>
+    </message>
+    <message>
+        <source>Options (upper or lower case; any longer word that starts with an option means that option, so -E and -expert both mean -e):
+</source>
+        <translation>Options (majuscules ou minuscules ; tout mot plus long qui commence par une option vaut cette option, ainsi -E et -expert signifient tous deux -e) :
+</translation>
+    </message>
+    <message>
+        <source>  -f:TEXT      list only devices whose identifier contains TEXT
+</source>
+        <translation>  -f:TEXTE     n’afficher que les appareils dont l’identifiant contient TEXTE
+</translation>
+    </message>
+    <message>
+        <source>  -e           expert mode: keeps backup copies and writes the full diagnostic log
+</source>
+        <translation>  -e           mode expert : conserve les copies de sauvegarde et écrit le journal de diagnostic complet
+</translation>
+    </message>
+    <message>
+        <source>  -u           upgrade even when the device already runs the chosen software
+</source>
+        <translation>  -u           mettre à niveau même si l’appareil exécute déjà le logiciel choisi
+</translation>
+    </message>
+    <message>
+        <source>  -nb          no backup of the device&apos;s configuration
+</source>
+        <translation>  -nb          pas de sauvegarde de la configuration de l’appareil
+</translation>
+    </message>
+    <message>
+        <source>  -log         write the full diagnostic log
+</source>
+        <translation>  -log         écrire le journal de diagnostic complet
+</translation>
+    </message>
+    <message>
+        <source>  -guitest     GUI test mode
+</source>
+        <translation>  -guitest     mode de test de l’interface
+</translation>
+    </message>
+    <message>
+        <source>  -l:CODE      run in the language CODE (for example -l:de)
+</source>
+        <translation>  -l:CODE      utiliser la langue CODE (par exemple -l:fr)
+</translation>
+    </message>
+    <message>
+        <source>  --help       show this help and exit
+</source>
+        <translation>  --help       afficher cette aide et quitter
+</translation>
+    </message>
+    <message>
+        <source>  --version    show the version and exit
+</source>
+        <translation>  --version    afficher la version et quitter
+</translation>
+    </message>
+    <message>
+        <source>%1: unknown option &quot;%2&quot;
+Run &quot;%1 --help&quot; for the options.
+</source>
+        <translation>%1 : option inconnue « %2 »
+« %1 --help » affiche les options.
+</translation>
+    </message>
+</context>
+<context>
+    <name>CDevAuthHandler</name>
+    <message>
+        <source>Enter Nerovia Password</source>
+        <translation>Saisir le mot de passe Nerovia</translation>
+    </message>
+    <message>
+        <source>Nerovia:</source>
+        <translation>Nerovia :</translation>
+    </message>
+    <message>
+        <source>Access to the device has failed !</source>
+        <translation>L’accès à l’appareil a échoué !</translation>
+    </message>
+</context>
+<context>
+    <name>CDevDetails</name>
+    <message>
+        <source>Device Details</source>
+        <translation>Détails de l’appareil</translation>
+    </message>
+    <message>
+        <source>&amp;Close</source>
+        <translation>&amp;Fermer</translation>
+    </message>
+</context>
+<context>
+    <name>CDevDetailsDlg</name>
+    <message>
+        <source>Obtain an address automatically&lt;br&gt;</source>
+        <translation>Obtenir une adresse automatiquement&lt;br&gt;</translation>
+    </message>
+    <message>
+        <source>IP Address(es): </source>
+        <translation>Adresse(s) IP : </translation>
+    </message>
+    <message>
+        <source>Gateway Address(es): </source>
+        <translation>Adresse(s) de passerelle : </translation>
+    </message>
+    <message>
+        <source>DNS Address(es): </source>
+        <translation>Adresse(s) DNS : </translation>
+    </message>
+    <message>
+        <source>Factory Defaults</source>
+        <translation>Réglages d’usine</translation>
+    </message>
+    <message>
+        <source>Unknown</source>
+        <translation>Inconnu</translation>
+    </message>
+    <message>
+        <source>Computer Interface:</source>
+        <translation>Interface de l’ordinateur :</translation>
+    </message>
+    <message>
+        <source>Device Name:</source>
+        <translation>Nom de l’appareil :</translation>
+    </message>
+    <message>
+        <source>Serial Number:</source>
+        <translation>Numéro de série :</translation>
+    </message>
+    <message>
+        <source>Mode:</source>
+        <translation>Mode :</translation>
+    </message>
+    <message>
+        <source>Operational</source>
+        <translation>Opérationnel</translation>
+    </message>
+    <message>
+        <source>Kernel mode</source>
+        <translation>Mode noyau</translation>
+    </message>
+    <message>
+        <source>IP Address(es):</source>
+        <translation>Adresse(s) IP :</translation>
+    </message>
+    <message>
+        <source>Product code:</source>
+        <translation>Code produit :</translation>
+    </message>
+    <message>
+        <source>Physical Address:</source>
+        <translation>Adresse physique :</translation>
+    </message>
+    <message>
+        <source>Firmware Version:</source>
+        <translation>Version du micrologiciel :</translation>
+    </message>
+    <message>
+        <source>TP Version:</source>
+        <translation>Version TP :</translation>
+    </message>
+    <message>
+        <source>Bootloader Version:</source>
+        <translation>Version du chargeur d’amorçage :</translation>
+    </message>
+    <message>
+        <source>Board type:</source>
+        <translation>Type de carte :</translation>
+    </message>
+    <message>
+        <source>Configuration</source>
+        <translation>Configuration</translation>
+    </message>
+    <message>
+        <source>SEA Version:</source>
+        <translation>Version SEA :</translation>
+    </message>
+    <message>
+        <source>Info:</source>
+        <translation>Infos :</translation>
+    </message>
+</context>
+<context>
+    <name>CDevWizard</name>
+    <message>
+        <source>No error</source>
+        <translation>Aucune erreur</translation>
+    </message>
+    <message>
+        <source>Unable to open, read or write the configuration file.</source>
+        <translation>Impossible d’ouvrir, de lire ou d’écrire le fichier de configuration.</translation>
+    </message>
+    <message>
+        <source>Authentication failed!
+
+Please restart the wizard and enter user name and password.</source>
+        <translation>L’authentification a échoué !
+
+Veuillez redémarrer l’assistant et saisir le nom d’utilisateur et le mot de passe.</translation>
+    </message>
+    <message>
+        <source>Unable to find any free IP address on your network!
+
+Please free some addresses or change your subnet mask.</source>
+        <translation>Impossible de trouver une adresse IP libre sur votre réseau !
+
+Veuillez libérer des adresses ou modifier votre masque de sous-réseau.</translation>
+    </message>
+    <message>
+        <source>System Error: Failed to startup upgrade mode.</source>
+        <translation>Erreur système : impossible de démarrer le mode de mise à niveau.</translation>
+    </message>
+    <message>
+        <source>Failed to startup new system software.</source>
+        <translation>Impossible de démarrer le nouveau logiciel système.</translation>
+    </message>
+    <message>
+        <source>The device is not responding during discovery!
+
+Check that the device is connected correctly and up and running.</source>
+        <translation>L’appareil ne répond pas pendant la détection !
+
+Vérifiez que l’appareil est correctement branché et en état de marche.</translation>
+    </message>
+    <message>
+        <source>Failed to transfer system software, the device is not responding anymore!
+
+Check that the device is connected correctly and up and running.</source>
+        <translation>Impossible de transférer le logiciel système, l’appareil ne répond plus !
+
+Vérifiez que l’appareil est correctement branché et en état de marche.</translation>
+    </message>
+    <message>
+        <source>Unable to open/read system software file!
+
+Make sure the file is not locked by another program and the length of the full path name is less then 128 characters.</source>
+        <translation>Impossible d’ouvrir ou de lire le fichier du logiciel système !
+
+Assurez-vous que le fichier n’est pas verrouillé par un autre programme et que son chemin complet compte moins de 128 caractères.</translation>
+    </message>
+    <message>
+        <source>Failed to transfer system software.</source>
+        <translation>Impossible de transférer le logiciel système.</translation>
+    </message>
+    <message>
+        <source>The device is not responding anymore!
+
+Check that the device is connected correctly and up and running.</source>
+        <translation>L’appareil ne répond plus !
+
+Vérifiez que l’appareil est correctement branché et en état de marche.</translation>
+    </message>
+    <message>
+        <source>General system error.</source>
+        <translation>Erreur système générale.</translation>
+    </message>
+    <message>
+        <source>Kernel mode requested by system.</source>
+        <translation>Mode noyau demandé par le système.</translation>
+    </message>
+    <message>
+        <source>Kernel mode requested by push button.</source>
+        <translation>Mode noyau demandé par le bouton-poussoir.</translation>
+    </message>
+    <message>
+        <source>Invalid system software transferred.</source>
+        <translation>Logiciel système transféré non valide.</translation>
+    </message>
+    <message>
+        <source>No system software.</source>
+        <translation>Aucun logiciel système.</translation>
+    </message>
+    <message>
+        <source>Failed to flash system software.</source>
+        <translation>Impossible d’écrire le logiciel système en mémoire flash.</translation>
+    </message>
+    <message>
+        <source>Invalid remote inventory content.</source>
+        <translation>Contenu de l’inventaire distant non valide.</translation>
+    </message>
+    <message>
+        <source>Failed to startup system software.</source>
+        <translation>Impossible de démarrer le logiciel système.</translation>
+    </message>
+    <message>
+        <source>Unknown error</source>
+        <translation>Erreur inconnue</translation>
+    </message>
+</context>
+<context>
+    <name>CDeviceCommand</name>
+    <message>
+        <source>User name for the device (default: none).</source>
+        <translation>Nom d’utilisateur pour l’appareil (par défaut : aucun).</translation>
+    </message>
+    <message>
+        <source>Read the device password from the first line of FILE (&quot;-&quot;: standard input). Otherwise NEROVIA_PASSWORD is used, or it is asked for on the terminal.</source>
+        <translation>Lire le mot de passe de l’appareil sur la première ligne de FILE (« - » : entrée standard). Sinon NEROVIA_PASSWORD est utilisé, ou il est demandé dans le terminal.</translation>
+    </message>
+    <message>
+        <source>Look for the device for at most SECONDS (default %1).</source>
+        <translation>Chercher l’appareil pendant au plus SECONDS secondes (par défaut %1).</translation>
+    </message>
+    <message>
+        <source>the device identifier ID is missing</source>
+        <translation>l’identifiant ID de l’appareil manque</translation>
+    </message>
+    <message>
+        <source>--timeout wants a number of seconds from 1 to 3600</source>
+        <translation>--timeout attend un nombre de secondes de 1 à 3600</translation>
+    </message>
+    <message>
+        <source>looking for %1 ...</source>
+        <translation>recherche de %1 ...</translation>
+    </message>
+    <message>
+        <source>device %1 not found within %2 s (is it connected and running? see nerovia-cli list)</source>
+        <translation>appareil %1 introuvable en %2 s (est-il branché et en marche ? voir nerovia-cli list)</translation>
+    </message>
+    <message>
+        <source>found %1 on %2</source>
+        <translation>%1 trouvé sur %2</translation>
+    </message>
+    <message>
+        <source>the device refused the request</source>
+        <translation>l’appareil a refusé la requête</translation>
+    </message>
+    <message>
+        <source>Password for %1%2: </source>
+        <translation>Mot de passe pour %1%2 : </translation>
+    </message>
+    <message>
+        <source> Give the password with --password-file FILE or NEROVIA_PASSWORD.</source>
+        <translation> Indiquez le mot de passe avec --password-file FILE ou NEROVIA_PASSWORD.</translation>
+    </message>
+</context>
+<context>
+    <name>CDeviceView</name>
+    <message>
+        <source>Name</source>
+        <translation>Nom</translation>
+    </message>
+    <message>
+        <source>Serial #</source>
+        <translation>N° de série</translation>
+    </message>
+    <message>
+        <source>IP Address</source>
+        <translation>Adresse IP</translation>
+    </message>
+    <message>
+        <source>Version</source>
+        <translation>Version</translation>
+    </message>
+    <message>
+        <source>Board</source>
+        <translation>Carte</translation>
+    </message>
+</context>
+<context>
+    <name>CEnterPasswordDlg</name>
+    <message>
+        <source>&lt;caption&gt;</source>
+        <translation>&lt;caption&gt;</translation>
+    </message>
+    <message>
+        <source>Please enter user name and password.</source>
+        <translation>Veuillez saisir le nom d’utilisateur et le mot de passe.</translation>
+    </message>
+    <message>
+        <source>&lt;targetTitle&gt;</source>
+        <translation>&lt;targetTitle&gt;</translation>
+    </message>
+    <message>
+        <source>&lt;target&gt;</source>
+        <translation>&lt;target&gt;</translation>
+    </message>
+    <message>
+        <source>User name:</source>
+        <translation>Nom d’utilisateur :</translation>
+    </message>
+    <message>
+        <source>Password:</source>
+        <translation>Mot de passe :</translation>
+    </message>
+    <message>
+        <source>Save this password in your password list</source>
+        <translation>Enregistrer ce mot de passe dans votre liste de mots de passe</translation>
+    </message>
+    <message>
+        <source>&amp;Ok</source>
+        <translation>&amp;OK</translation>
+    </message>
+    <message>
+        <source>&amp;Cancel</source>
+        <translation>&amp;Annuler</translation>
+    </message>
+</context>
+<context>
+    <name>CExecCommand</name>
+    <message>
+        <source>Run a command line on a device and print its output.</source>
+        <translation>Exécuter une ligne de commande sur un appareil et afficher sa sortie.</translation>
+    </message>
+    <message>
+        <source>The words after ID make the command line, joined by blanks; options go before ID. Example: nerovia-cli exec NV0001 language list</source>
+        <translation>Les mots après ID, séparés par des espaces, forment la ligne de commande ; les options se placent avant ID. Exemple : nerovia-cli exec NV0001 language list</translation>
+    </message>
+    <message>
+        <source>the COMMAND to run is missing</source>
+        <translation>la COMMAND à exécuter manque</translation>
+    </message>
+    <message>
+        <source>the command may not contain control characters</source>
+        <translation>la commande ne doit pas contenir de caractères de contrôle</translation>
+    </message>
+</context>
+<context>
+    <name>CGetCommand</name>
+    <message>
+        <source>Download a file from a device.</source>
+        <translation>Télécharger un fichier depuis un appareil.</translation>
+    </message>
+    <message>
+        <source>Writes the file to standard output, or to FILE with -o (replaced only once the whole file has arrived). --base64 moves the bytes unchanged, which binary files need (devices of protocol version 1.2 and later).</source>
+        <translation>Écrit le fichier sur la sortie standard, ou dans FILE avec -o (remplacé seulement une fois le fichier entier reçu). --base64 transfère les octets sans les modifier, ce dont les fichiers binaires ont besoin (appareils de version de protocole 1.2 et suivantes).</translation>
+    </message>
+    <message>
+        <source>Write the file to FILE instead of standard output.</source>
+        <translation>Écrire le fichier dans FILE au lieu de la sortie standard.</translation>
+    </message>
+    <message>
+        <source>Transfer the file Base64-encoded (binary files).</source>
+        <translation>Transférer le fichier encodé en Base64 (fichiers binaires).</translation>
+    </message>
+    <message>
+        <source>the device file NAME is missing</source>
+        <translation>le fichier NAME de l’appareil manque</translation>
+    </message>
+    <message>
+        <source>unexpected argument &quot;%1&quot;</source>
+        <translation>argument inattendu « %1 »</translation>
+    </message>
+    <message>
+        <source>%1 speaks protocol version %2.%3; --base64 needs 1.2</source>
+        <translation>%1 utilise la version de protocole %2.%3 ; --base64 exige la 1.2</translation>
+    </message>
+    <message>
+        <source>downloading %1 ...</source>
+        <translation>téléchargement de %1 ...</translation>
+    </message>
+    <message>
+        <source>cannot write to standard output</source>
+        <translation>impossible d’écrire sur la sortie standard</translation>
+    </message>
+    <message>
+        <source>cannot write %1: %2</source>
+        <translation>impossible d’écrire %1 : %2</translation>
+    </message>
+    <message>
+        <source>%1 bytes written to %2</source>
+        <translation>%1 octets écrits dans %2</translation>
+    </message>
+</context>
+<context>
+    <name>CInfoCommand</name>
+    <message>
+        <source>Show the information a device reports about itself.</source>
+        <translation>Afficher les informations qu’un appareil donne sur lui-même.</translation>
+    </message>
+    <message>
+        <source>unexpected argument &quot;%1&quot;</source>
+        <translation>argument inattendu « %1 »</translation>
+    </message>
+</context>
+<context>
+    <name>CListCommand</name>
+    <message>
+        <source>Find the devices on this computer&apos;s networks.</source>
+        <translation>Trouver les appareils sur les réseaux de cet ordinateur.</translation>
+    </message>
+    <message>
+        <source>Searches for --seconds seconds, then prints each device once: identifier, name, mode (operational or bootloader), address, build, board and the host interface it answers on; a device in its bootloader with its reasons. A device that asks for a password shows &quot;locked&quot; as its build. Devices in their bootloader are only heard with the privilege to open the BOOTP port (see nerovia-cli check).</source>
+        <translation>Cherche pendant --seconds secondes, puis affiche chaque appareil une fois : identifiant, nom, mode (operational ou bootloader), adresse, build, carte et l’interface de l’ordinateur sur laquelle il répond ; un appareil dans son chargeur d’amorçage avec ses raisons. Un appareil qui demande un mot de passe affiche « locked » comme build. Les appareils dans leur chargeur d’amorçage ne sont entendus qu’avec le privilège d’ouvrir le port BOOTP (voir nerovia-cli check).</translation>
+    </message>
+    <message>
+        <source>Search for N seconds (default %1).</source>
+        <translation>Chercher pendant N secondes (par défaut %1).</translation>
+    </message>
+    <message>
+        <source>Only devices whose identifier contains TEXT.</source>
+        <translation>Seulement les appareils dont l’identifiant contient TEXT.</translation>
+    </message>
+    <message>
+        <source>unexpected argument &quot;%1&quot;</source>
+        <translation>argument inattendu « %1 »</translation>
+    </message>
+    <message>
+        <source>--seconds wants a number from 1 to 3600</source>
+        <translation>--seconds attend un nombre de 1 à 3600</translation>
+    </message>
+    <message>
+        <source>devices in their bootloader cannot be heard: %1 (see nerovia-cli check)</source>
+        <translation>les appareils dans leur chargeur d’amorçage ne peuvent pas être entendus : %1 (voir nerovia-cli check)</translation>
+    </message>
+    <message>
+        <source>searching for %1 s ...</source>
+        <translation>recherche pendant %1 s ...</translation>
+    </message>
+    <message>
+        <source>no device found within %1 s</source>
+        <translation>aucun appareil trouvé en %1 s</translation>
+    </message>
+    <message>
+        <source>ID</source>
+        <translation>ID</translation>
+    </message>
+    <message>
+        <source>NAME</source>
+        <translation>NOM</translation>
+    </message>
+    <message>
+        <source>MODE</source>
+        <translation>MODE</translation>
+    </message>
+    <message>
+        <source>ADDRESS</source>
+        <translation>ADRESSE</translation>
+    </message>
+    <message>
+        <source>BUILD</source>
+        <translation>BUILD</translation>
+    </message>
+    <message>
+        <source>BOARD</source>
+        <translation>CARTE</translation>
+    </message>
+    <message>
+        <source>INTERFACE</source>
+        <translation>INTERFACE</translation>
+    </message>
+    <message>
+        <source>reasons:</source>
+        <translation>raisons :</translation>
+    </message>
+</context>
+<context>
+    <name>CMyWizard</name>
+    <message>
+        <source>The Wizard has not finished upgrading your Nerovia. 
+
+Are you sure you want to close the Wizard?</source>
+        <translation>L’assistant n’a pas terminé la mise à niveau de votre Nerovia. 
+
+Voulez-vous vraiment fermer l’assistant ?</translation>
+    </message>
+    <message>
+        <source>Expert</source>
+        <translation>Expert</translation>
+    </message>
+    <message>
+        <source>The Wizard can&apos;t start up because the Internet Protocol was not found on your computer.
+Please make sure you have installed the Internet Protocol (TCP/IP) on your computer and try again.</source>
+        <translation>L’assistant ne peut pas démarrer car le protocole Internet est introuvable sur votre ordinateur.
+Veuillez vérifier que le protocole Internet (TCP/IP) est installé sur votre ordinateur, puis réessayez.</translation>
+    </message>
+    <message>
+        <source>The Wizard can&apos;t start up because your computer doesn&apos;t have a valid IP address.
+Please configure one and retry.
+
+If you don&apos;t know which address to use, try IP address: 10.1.0.1 with subnet mask: 255.0.0.0.</source>
+        <translation>L’assistant ne peut pas démarrer car votre ordinateur n’a pas d’adresse IP valide.
+Veuillez en configurer une et réessayer.
+
+Si vous ne savez pas quelle adresse utiliser, essayez l’adresse IP 10.1.0.1 avec le masque de sous-réseau 255.0.0.0.</translation>
+    </message>
+    <message>
+        <source>The Wizard can&apos;t run because it can&apos;t open the required TCP/IP ports.
+Please make sure that no BOOTP or DHCP server is running on this system.                   
+</source>
+        <translation>L’assistant ne peut pas fonctionner car il ne peut pas ouvrir les ports TCP/IP nécessaires.
+Veuillez vérifier qu’aucun serveur BOOTP ou DHCP ne fonctionne sur ce système.                   
+</translation>
+    </message>
+</context>
+<context>
+    <name>CPageCompletion</name>
+    <message>
+        <source>Completing the Nerovia Upgrade Wizard</source>
+        <translation>Fin de l’assistant de mise à niveau Nerovia</translation>
+    </message>
+    <message>
+        <source>You have successfully completed the upgrade of your Nerovia.</source>
+        <translation>Vous avez terminé avec succès la mise à niveau de votre Nerovia.</translation>
+    </message>
+    <message>
+        <source>Your Nerovia:</source>
+        <translation>Votre Nerovia :</translation>
+    </message>
+    <message>
+        <source>Name:</source>
+        <translation>Nom :</translation>
+    </message>
+    <message>
+        <source>&lt;dumy&gt;</source>
+        <translation>&lt;dumy&gt;</translation>
+    </message>
+    <message>
+        <source>Serial#:</source>
+        <translation>N° de série :</translation>
+    </message>
+    <message>
+        <source>Version:</source>
+        <translation>Version :</translation>
+    </message>
+    <message>
+        <source>Configuration:</source>
+        <translation>Configuration :</translation>
+    </message>
+    <message>
+        <source>To Close the Wizard, click Finish.</source>
+        <translation>Pour fermer l’assistant, cliquez sur Terminer.</translation>
+    </message>
+</context>
+<context>
+    <name>CPageCompletionImpl</name>
+    <message>
+        <source>Because your Nerovia was password protected, the Wizard was unable to restore/initialize your configuration.</source>
+        <translation>Votre Nerovia étant protégé par mot de passe, l’assistant n’a pas pu restaurer ou initialiser votre configuration.</translation>
+    </message>
+</context>
+<context>
+    <name>CPageDevice</name>
+    <message>
+        <source>Detected device</source>
+        <translation>Appareil détecté</translation>
+    </message>
+    <message>
+        <source>The Wizard detected the following Nerovia device.</source>
+        <translation>L’assistant a détecté l’appareil Nerovia suivant.</translation>
+    </message>
+    <message>
+        <source>The following device was found:</source>
+        <translation>L’appareil suivant a été trouvé :</translation>
+    </message>
+    <message>
+        <source>Name:</source>
+        <translation>Nom :</translation>
+    </message>
+    <message>
+        <source>&lt;name&gt;</source>
+        <translation>&lt;name&gt;</translation>
+    </message>
+    <message>
+        <source>Serial Number:</source>
+        <translation>Numéro de série :</translation>
+    </message>
+    <message>
+        <source>&lt;serialNo&gt;</source>
+        <translation>&lt;serialNo&gt;</translation>
+    </message>
+    <message>
+        <source>IP Address:</source>
+        <translation>Adresse IP :</translation>
+    </message>
+    <message>
+        <source>&lt;ipaddress&gt;</source>
+        <translation>&lt;ipaddress&gt;</translation>
+    </message>
+    <message>
+        <source>Board:</source>
+        <translation>Carte :</translation>
+    </message>
+    <message>
+        <source>&lt;board&gt;</source>
+        <translation>&lt;board&gt;</translation>
+    </message>
+    <message>
+        <source>Version:</source>
+        <translation>Version :</translation>
+    </message>
+    <message>
+        <source>&lt;version&gt;</source>
+        <translation>&lt;version&gt;</translation>
+    </message>
+    <message>
+        <source>Info:</source>
+        <translation>Infos :</translation>
+    </message>
+    <message>
+        <source>&lt;config&gt;</source>
+        <translation>&lt;config&gt;</translation>
+    </message>
+    <message>
+        <source>The device is in kernel mode, only limited information is available.</source>
+        <translation>L’appareil est en mode noyau, seules des informations limitées sont disponibles.</translation>
+    </message>
+    <message>
+        <source>Details</source>
+        <translation>Détails</translation>
+    </message>
+    <message>
+        <source>To continue, click Next.</source>
+        <translation>Pour continuer, cliquez sur Suivant.</translation>
+    </message>
+</context>
+<context>
+    <name>CPageDeviceImpl</name>
+    <message>
+        <source>The device is password protected, not all information is shown.</source>
+        <translation>L’appareil est protégé par mot de passe, toutes les informations ne sont pas affichées.</translation>
+    </message>
+    <message>
+        <source>Password Protected</source>
+        <translation>Protégé par mot de passe</translation>
+    </message>
+    <message>
+        <source>The device is in kernel mode, not all information is shown.</source>
+        <translation>L’appareil est en mode noyau, toutes les informations ne sont pas affichées.</translation>
+    </message>
+    <message>
+        <source>Factory Defaults</source>
+        <translation>Réglages d’usine</translation>
+    </message>
+</context>
+<context>
+    <name>CPageDiscover</name>
+    <message>
+        <source>Nerovia Detection</source>
+        <translation>Détection du Nerovia</translation>
+    </message>
+    <message>
+        <source>The Wizard is searching for your Nerovia on the network.</source>
+        <translation>L’assistant recherche votre Nerovia sur le réseau.</translation>
+    </message>
+    <message>
+        <source>This detection process may take several seconds.</source>
+        <translation>Cette détection peut prendre plusieurs secondes.</translation>
+    </message>
+    <message>
+        <source>Searching for device(s)...</source>
+        <translation>Recherche du ou des appareils...</translation>
+    </message>
+    <message>
+        <source>Remark: Waiting for TCP/IP initialization</source>
+        <translation>Remarque : attente de l’initialisation TCP/IP</translation>
+    </message>
+</context>
+<context>
+    <name>CPageDiscoverImpl</name>
+    <message>
+        <source>Remark: Waiting for TCP/IP initialization</source>
+        <translation>Remarque : attente de l’initialisation TCP/IP</translation>
+    </message>
+</context>
+<context>
+    <name>CPageFailed</name>
+    <message>
+        <source>Software Upgrade</source>
+        <translation>Mise à niveau du logiciel</translation>
+    </message>
+    <message>
+        <source>Please wait while the Wizard completes the following actions.</source>
+        <translation>Veuillez patienter pendant que l’assistant effectue les opérations suivantes.</translation>
+    </message>
+    <message>
+        <source>The Wizard was unable to upgrade your Nerovia device.
+Following error occured:</source>
+        <translation>L’assistant n’a pas pu mettre à niveau votre appareil Nerovia.
+L’erreur suivante s’est produite :</translation>
+    </message>
+    <message>
+        <source>&lt;dummy&gt;</source>
+        <translation>&lt;dummy&gt;</translation>
+    </message>
+    <message>
+        <source>To retry, go back or restart the Wizard.</source>
+        <translation>Pour réessayer, revenez en arrière ou redémarrez l’assistant.</translation>
+    </message>
+</context>
+<context>
+    <name>CPageLicense</name>
+    <message>
+        <source>Software License Agreement for Nerovia</source>
+        <translation>Contrat de licence du logiciel Nerovia</translation>
+    </message>
+    <message>
+        <source>&amp;Yes</source>
+        <translation>&amp;Oui</translation>
+    </message>
+    <message>
+        <source>&amp;No</source>
+        <translation>&amp;Non</translation>
+    </message>
+    <message>
+        <source>Press the Page Down key to see the rest of the agreement.</source>
+        <translation>Appuyez sur la touche Page suivante pour lire la suite du contrat.</translation>
+    </message>
+    <message>
+        <source>Do you accept all terms of the preceding License Agreement? If you choose No, the setup will close. To run the Nerovia Upgrade Wizard, you must accept this agreement.</source>
+        <translation>Acceptez-vous toutes les conditions du contrat de licence ci-dessus ? Si vous choisissez Non, le programme se fermera. Pour utiliser l’assistant de mise à niveau Nerovia, vous devez accepter ce contrat.</translation>
+    </message>
+</context>
+<context>
+    <name>CPageNotFound</name>
+    <message>
+        <source>Detected device(s)</source>
+        <translation>Appareils détectés</translation>
+    </message>
+    <message>
+        <source>The Wizard detected the following Nerovia device(s).</source>
+        <translation>L’assistant a détecté les appareils Nerovia suivants.</translation>
+    </message>
+    <message>
+        <source>The Wizard did not find any Nerovia device on your network.</source>
+        <translation>L’assistant n’a trouvé aucun appareil Nerovia sur votre réseau.</translation>
+    </message>
+    <message>
+        <source>Please check the following:</source>
+        <translation>Veuillez vérifier les points suivants :</translation>
+    </message>
+    <message>
+        <source>That your device is correctly connected via the Ethernet cable.</source>
+        <translation>Que votre appareil est correctement relié par le câble Ethernet.</translation>
+    </message>
+    <message>
+        <source>That your computer is directly connected to the device, i.e. check that no router or firewall is placed between your computer and the Nerovia. If any personal firewall software is running on your computer, please deactivate it during this upgrade.</source>
+        <translation>Que votre ordinateur est directement relié à l’appareil, c’est-à-dire qu’aucun routeur ni pare-feu ne se trouve entre votre ordinateur et le Nerovia. Si un pare-feu personnel fonctionne sur votre ordinateur, désactivez-le pendant cette mise à niveau.</translation>
+    </message>
+    <message>
+        <source>That the device is powered on and fully initialized. That your DSL line is connected correctly.</source>
+        <translation>Que l’appareil est sous tension et complètement initialisé. Que votre ligne DSL est correctement branchée.</translation>
+    </message>
+    <message>
+        <source>That you have the Internet Protocol (TCP/IP) installed on your computer and that it is configured with a valid IP address.</source>
+        <translation>Que le protocole Internet (TCP/IP) est installé sur votre ordinateur et configuré avec une adresse IP valide.</translation>
+    </message>
+    <message>
+        <source>1.</source>
+        <translation>1.</translation>
+    </message>
+    <message>
+        <source>2.</source>
+        <translation>2.</translation>
+    </message>
+    <message>
+        <source>3.</source>
+        <translation>3.</translation>
+    </message>
+    <message>
+        <source>4.</source>
+        <translation>4.</translation>
+    </message>
+    <message>
+        <source>To retry, go back.</source>
+        <translation>Pour réessayer, revenez en arrière.</translation>
+    </message>
+</context>
+<context>
+    <name>CPageOverview</name>
+    <message>
+        <source>Start Upgrade</source>
+        <translation>Démarrer la mise à niveau</translation>
+    </message>
+    <message>
+        <source>Review settings before upgrading the software of your Nerovia.</source>
+        <translation>Vérifiez les paramètres avant de mettre à niveau le logiciel de votre Nerovia.</translation>
+    </message>
+    <message>
+        <source>Settings:</source>
+        <translation>Paramètres :</translation>
+    </message>
+    <message>
+        <source>Yes, I am sure.</source>
+        <translation>Oui, j’en suis sûr.</translation>
+    </message>
+</context>
+<context>
+    <name>CPageOverviewImpl</name>
+    <message>
+        <source>The Wizard has enough information to upgrade the firmware of your Nerovia. </source>
+        <translation>L’assistant dispose de suffisamment d’informations pour mettre à niveau le micrologiciel de votre Nerovia. </translation>
+    </message>
+    <message>
+        <source>If you want to review or change settings, go back. If you are satisfied with the settings, select &quot;Yes, I am sure&quot; and continue to start the upgrade.</source>
+        <translation>Pour vérifier ou modifier des paramètres, revenez en arrière. Si les paramètres vous conviennent, cochez « Oui, j’en suis sûr. » et continuez pour démarrer la mise à niveau.</translation>
+    </message>
+    <message>
+        <source>If you want to review or change settings, go back. If you are satisfied with the settings, continue to start the upgrade.</source>
+        <translation>Pour vérifier ou modifier des paramètres, revenez en arrière. Si les paramètres vous conviennent, continuez pour démarrer la mise à niveau.</translation>
+    </message>
+    <message>
+        <source>Device Name:</source>
+        <translation>Nom de l’appareil :</translation>
+    </message>
+    <message>
+        <source>Serial Number:</source>
+        <translation>Numéro de série :</translation>
+    </message>
+    <message>
+        <source>Version:</source>
+        <translation>Version :</translation>
+    </message>
+    <message>
+        <source> - Configuration: </source>
+        <translation> – Configuration : </translation>
+    </message>
+    <message>
+        <source>Your device does not support upgrade over USB. Please reconnect it via the Ethernet connection and retry.</source>
+        <translation>Votre appareil ne prend pas en charge la mise à niveau par USB. Veuillez le rebrancher par Ethernet et réessayer.</translation>
+    </message>
+    <message>
+        <source>The Wizard detected a problem!</source>
+        <translation>L’assistant a détecté un problème !</translation>
+    </message>
+    <message>
+        <source>Your device&apos;s firmware is up to date, no upgrade is required.</source>
+        <translation>Le micrologiciel de votre appareil est à jour, aucune mise à niveau n’est nécessaire.</translation>
+    </message>
+    <message>
+        <source>Upgrade to:</source>
+        <translation>Mettre à niveau vers :</translation>
+    </message>
+    <message>
+        <source>  - Configuration: </source>
+        <translation>  – Configuration : </translation>
+    </message>
+    <message>
+        <source>The current configuration might not be compatible&lt;br&gt; with your new firmware, continue at your own risk!</source>
+        <translation>La configuration actuelle risque de ne pas être compatible&lt;br&gt; avec votre nouveau micrologiciel, continuez à vos risques et périls !</translation>
+    </message>
+    <message>
+        <source>The current configuration will be preserved.</source>
+        <translation>La configuration actuelle sera conservée.</translation>
+    </message>
+    <message>
+        <source>Any previous configuration will be lost.</source>
+        <translation>Toute configuration précédente sera perdue.</translation>
+    </message>
+</context>
+<context>
+    <name>CPageSelectDevice</name>
+    <message>
+        <source>Detected devices</source>
+        <translation>Appareils détectés</translation>
+    </message>
+    <message>
+        <source>The Wizard detected the following Nerovia devices.</source>
+        <translation>L’assistant a détecté les appareils Nerovia suivants.</translation>
+    </message>
+    <message>
+        <source>Select a Nerovia device and continue.</source>
+        <translation>Sélectionnez un appareil Nerovia et continuez.</translation>
+    </message>
+    <message>
+        <source>Configuration</source>
+        <translation>Configuration</translation>
+    </message>
+    <message>
+        <source>Current:</source>
+        <translation>Actuelle :</translation>
+    </message>
+    <message>
+        <source>&lt;dummy&gt;</source>
+        <translation>&lt;dummy&gt;</translation>
+    </message>
+    <message>
+        <source>Last Configured:</source>
+        <translation>Dernière configuration :</translation>
+    </message>
+    <message>
+        <source>Device Details</source>
+        <translation>Détails de l’appareil</translation>
+    </message>
+    <message>
+        <source>Name</source>
+        <translation>Nom</translation>
+    </message>
+    <message>
+        <source>Serial #</source>
+        <translation>N° de série</translation>
+    </message>
+    <message>
+        <source>IP Address</source>
+        <translation>Adresse IP</translation>
+    </message>
+    <message>
+        <source>Version</source>
+        <translation>Version</translation>
+    </message>
+    <message>
+        <source>Board</source>
+        <translation>Carte</translation>
+    </message>
+</context>
+<context>
+    <name>CPageSelectDeviceImpl</name>
+    <message>
+        <source>n/a</source>
+        <translation>n.d.</translation>
+    </message>
+    <message>
+        <source>Password Protected</source>
+        <translation>Protégé par mot de passe</translation>
+    </message>
+    <message>
+        <source>The device is in kernel mode.</source>
+        <translation>L’appareil est en mode noyau.</translation>
+    </message>
+    <message>
+        <source>Password Protected.</source>
+        <translation>Protégé par mot de passe.</translation>
+    </message>
+    <message>
+        <source>Factory Defaults</source>
+        <translation>Réglages d’usine</translation>
+    </message>
+</context>
+<context>
+    <name>CPageSelectImage</name>
+    <message>
+        <source>Software Image</source>
+        <translation>Image logicielle</translation>
+    </message>
+    <message>
+        <source>Specify which system software you want to transfer to the Nerovia.</source>
+        <translation>Indiquez le logiciel système à transférer vers le Nerovia.</translation>
+    </message>
+    <message>
+        <source>Device:</source>
+        <translation>Appareil :</translation>
+    </message>
+    <message>
+        <source>Select the system software and continue.</source>
+        <translation>Sélectionnez le logiciel système et continuez.</translation>
+    </message>
+    <message>
+        <source>File</source>
+        <translation>Fichier</translation>
+    </message>
+    <message>
+        <source>Board</source>
+        <translation>Carte</translation>
+    </message>
+    <message>
+        <source>Version</source>
+        <translation>Version</translation>
+    </message>
+    <message>
+        <source>Config</source>
+        <translation>Config.</translation>
+    </message>
+    <message>
+        <source>Date</source>
+        <translation>Date</translation>
+    </message>
+    <message>
+        <source>Remark</source>
+        <translation>Remarque</translation>
+    </message>
+    <message>
+        <source>Have Disk...</source>
+        <translation>Disque fourni...</translation>
+    </message>
+    <message>
+        <source>There are no system software files found for your device.
+If you want to specify another file, click Have Disk.</source>
+        <translation>Aucun fichier de logiciel système n’a été trouvé pour votre appareil.
+Pour indiquer un autre fichier, cliquez sur Disque fourni.</translation>
+    </message>
+</context>
+<context>
+    <name>CPageSelectImageImpl</name>
+    <message>
+        <source>File From Disk</source>
+        <translation>Fichier sur disque</translation>
+    </message>
+    <message>
+        <source>Browse for the appropriate system software file and click OK.</source>
+        <translation>Sélectionnez le fichier de logiciel système approprié, puis cliquez sur OK.</translation>
+    </message>
+    <message>
+        <source>Copy system software file from:</source>
+        <translation>Copier le fichier du logiciel système depuis :</translation>
+    </message>
+    <message>
+        <source>System software files (*.%1);;All files (*.*)</source>
+        <translation>Fichiers de logiciel système (*.%1);;Tous les fichiers (*.*)</translation>
+    </message>
+    <message>
+        <source>A full path name length longer then 128 characters is not allowed.
+Please select a valid file/path.</source>
+        <translation>Un chemin complet de plus de 128 caractères n’est pas autorisé.
+Veuillez choisir un fichier ou un chemin valide.</translation>
+    </message>
+</context>
+<context>
+    <name>CPageUpgrade</name>
+    <message>
+        <source>Software Upgrade</source>
+        <translation>Mise à niveau du logiciel</translation>
+    </message>
+    <message>
+        <source>Please wait while the Wizard completes the following actions.</source>
+        <translation>Veuillez patienter pendant que l’assistant effectue les opérations suivantes.</translation>
+    </message>
+    <message>
+        <source>Nerovia upgrade progress (this may take some minutes):</source>
+        <translation>Progression de la mise à niveau du Nerovia (cela peut prendre quelques minutes) :</translation>
+    </message>
+    <message>
+        <source>The device is being detected.</source>
+        <translation>Détection de l’appareil.</translation>
+    </message>
+    <message>
+        <source>A backup of your current configuration is being made.</source>
+        <translation>Sauvegarde de votre configuration actuelle.</translation>
+    </message>
+    <message>
+        <source>The device is starting upgrade mode.</source>
+        <translation>L’appareil passe en mode de mise à niveau.</translation>
+    </message>
+    <message>
+        <source>The new system software is being transferred.</source>
+        <translation>Transfert du nouveau logiciel système.</translation>
+    </message>
+    <message>
+        <source>The new system software is being installed on the device.</source>
+        <translation>Installation du nouveau logiciel système sur l’appareil.</translation>
+    </message>
+    <message>
+        <source>You current configuration is being restored.</source>
+        <translation>Restauration de votre configuration actuelle.</translation>
+    </message>
+    <message>
+        <source>Task:</source>
+        <translation>Tâche :</translation>
+    </message>
+    <message>
+        <source>Total:</source>
+        <translation>Total :</translation>
+    </message>
+</context>
+<context>
+    <name>CPageUpgradeImpl</name>
+    <message>
+        <source>The operational mode is being initialized.</source>
+        <translation>Initialisation du mode opérationnel.</translation>
+    </message>
+    <message>
+        <source>The password has changed, please enter the new user name and password.</source>
+        <translation>Le mot de passe a changé, veuillez saisir le nouveau nom d’utilisateur et le nouveau mot de passe.</translation>
+    </message>
+</context>
+<context>
+    <name>CPageWelcome</name>
+    <message>
+        <source>Welcome to the Nerovia Upgrade Wizard</source>
+        <translation>Bienvenue dans l’assistant de mise à niveau Nerovia</translation>
+    </message>
+    <message>
+        <source>This wizard will guide you through the software upgrade of the Nerovia.</source>
+        <translation>Cet assistant vous guide pas à pas dans la mise à niveau du logiciel du Nerovia.</translation>
+    </message>
+    <message>
+        <source>To continue, click Next.</source>
+        <translation>Pour continuer, cliquez sur Suivant.</translation>
+    </message>
+</context>
+<context>
+    <name>CPageWelcomeImpl</name>
+    <message>
+        <source>Prerelease: R</source>
+        <translation>Préversion : R</translation>
+    </message>
+</context>
+<context>
+    <name>CPasswordSource</name>
+    <message>
+        <source>the password file %1 is readable by other users (chmod 600 it)</source>
+        <translation>le fichier de mot de passe %1 est lisible par d’autres utilisateurs (faites chmod 600)</translation>
+    </message>
+    <message>
+        <source>cannot read %1: %2</source>
+        <translation>impossible de lire %1 : %2</translation>
+    </message>
+    <message>
+        <source>the password is too long</source>
+        <translation>le mot de passe est trop long</translation>
+    </message>
+</context>
+<context>
+    <name>CPutCommand</name>
+    <message>
+        <source>Upload a file to a device.</source>
+        <translation>Envoyer un fichier vers un appareil.</translation>
+    </message>
+    <message>
+        <source>FILE &quot;-&quot; reads standard input. The device stores it under NAME (default: the file&apos;s own name). --base64 moves the bytes unchanged, which binary files need (devices of protocol version 1.2 and later).</source>
+        <translation>FILE « - » lit l’entrée standard. L’appareil l’enregistre sous NAME (par défaut : le nom du fichier). --base64 transfère les octets sans les modifier, ce dont les fichiers binaires ont besoin (appareils de version de protocole 1.2 et suivantes).</translation>
+    </message>
+    <message>
+        <source>Name of the file on the device.</source>
+        <translation>Nom du fichier sur l’appareil.</translation>
+    </message>
+    <message>
+        <source>Transfer the file Base64-encoded (binary files).</source>
+        <translation>Transférer le fichier encodé en Base64 (fichiers binaires).</translation>
+    </message>
+    <message>
+        <source>the FILE to upload is missing</source>
+        <translation>le FILE à envoyer manque</translation>
+    </message>
+    <message>
+        <source>unexpected argument &quot;%1&quot;</source>
+        <translation>argument inattendu « %1 »</translation>
+    </message>
+    <message>
+        <source>--name is needed for standard input</source>
+        <translation>--name est nécessaire pour l’entrée standard</translation>
+    </message>
+    <message>
+        <source>the device file name must be printable ASCII</source>
+        <translation>le nom du fichier sur l’appareil doit être en ASCII imprimable</translation>
+    </message>
+    <message>
+        <source>cannot read %1: %2</source>
+        <translation>impossible de lire %1 : %2</translation>
+    </message>
+    <message>
+        <source>%1 holds binary data; upload it with --base64</source>
+        <translation>%1 contient des données binaires ; envoyez-le avec --base64</translation>
+    </message>
+    <message>
+        <source>%1 speaks protocol version %2.%3; --base64 needs 1.2</source>
+        <translation>%1 utilise la version de protocole %2.%3 ; --base64 exige la 1.2</translation>
+    </message>
+    <message>
+        <source>uploading %1 as %2 ...</source>
+        <translation>envoi de %1 sous le nom %2 ...</translation>
+    </message>
+    <message>
+        <source>%1 bytes uploaded as %2</source>
+        <translation>%1 octets envoyés sous le nom %2</translation>
+    </message>
+</context>
+<context>
+    <name>CRecoverCommand</name>
+    <message>
+        <source>Bring a device that is stuck in its bootloader back to life.</source>
+        <translation>Ramener à la vie un appareil bloqué dans son chargeur d’amorçage.</translation>
+    </message>
+    <message>
+        <source>Finds the device in its bootloader, checks that IMAGE fits it, gives the device a free address (BOOTP) and serves it the image (TFTP), waits until it runs its operational software again and reports the build it runs. Needs the privilege to open ports 67 and 69 (see nerovia-cli check). Progress is a bar on a terminal, plain lines otherwise and JSON lines with --json.</source>
+        <translation>Trouve l’appareil dans son chargeur d’amorçage, vérifie qu’IMAGE lui convient, donne à l’appareil une adresse libre (BOOTP) et lui sert l’image (TFTP), attend qu’il exécute de nouveau son logiciel opérationnel et indique le build qu’il exécute. Nécessite le privilège d’ouvrir les ports 67 et 69 (voir nerovia-cli check). La progression s’affiche sous forme de barre dans un terminal, en lignes simples sinon, et en lignes JSON avec --json.</translation>
+    </message>
+    <message>
+        <source>Wait at most SECONDS for the device&apos;s bootloader to be heard (default %1).</source>
+        <translation>Attendre au plus SECONDS secondes que le chargeur d’amorçage de l’appareil se manifeste (par défaut %1).</translation>
+    </message>
+    <message>
+        <source>Wait at most SECONDS for the device to come back after the transfer (default: from the image size).</source>
+        <translation>Attendre au plus SECONDS secondes le retour de l’appareil après le transfert (par défaut : selon la taille de l’image).</translation>
+    </message>
+    <message>
+        <source>Serve the image even when it is not meant for the device&apos;s board.</source>
+        <translation>Servir l’image même si elle n’est pas destinée à la carte de l’appareil.</translation>
+    </message>
+    <message>
+        <source>User name for reading the new build afterwards.</source>
+        <translation>Nom d’utilisateur pour lire ensuite le nouveau build.</translation>
+    </message>
+    <message>
+        <source>Password for reading the new build afterwards, from FILE (or NEROVIA_PASSWORD).</source>
+        <translation>Mot de passe pour lire ensuite le nouveau build, depuis FILE (ou NEROVIA_PASSWORD).</translation>
+    </message>
+    <message>
+        <source>recover needs ID and IMAGE</source>
+        <translation>recover exige ID et IMAGE</translation>
+    </message>
+    <message>
+        <source>unexpected argument &quot;%1&quot;</source>
+        <translation>argument inattendu « %1 »</translation>
+    </message>
+    <message>
+        <source>--timeout wants a number of seconds from 1 to 3600</source>
+        <translation>--timeout attend un nombre de secondes de 1 à 3600</translation>
+    </message>
+    <message>
+        <source>--wait wants a number of seconds from 1 to 3600</source>
+        <translation>--wait attend un nombre de secondes de 1 à 3600</translation>
+    </message>
+    <message>
+        <source>cannot use %1: %2</source>
+        <translation>impossible d’utiliser %1 : %2</translation>
+    </message>
+    <message>
+        <source>waiting for the bootloader of %1 ...</source>
+        <translation>attente du chargeur d’amorçage de %1 ...</translation>
+    </message>
+    <message>
+        <source>cannot listen for bootloaders: %1 (see nerovia-cli check)</source>
+        <translation>impossible d’écouter les chargeurs d’amorçage : %1 (voir nerovia-cli check)</translation>
+    </message>
+    <message>
+        <source>%1 runs its operational software, not its bootloader; recover serves devices in their bootloader (upgrade it with the wizard)</source>
+        <translation>%1 exécute son logiciel opérationnel, pas son chargeur d’amorçage ; recover sert les appareils dans leur chargeur d’amorçage (mettez-le à niveau avec l’assistant)</translation>
+    </message>
+    <message>
+        <source>no bootloader of %1 heard within %2 s (is it connected and in its bootloader? see nerovia-cli list)</source>
+        <translation>aucun chargeur d’amorçage de %1 entendu en %2 s (est-il branché et dans son chargeur d’amorçage ? voir nerovia-cli list)</translation>
+    </message>
+    <message>
+        <source>found %1 (board %2, build %3) on %4</source>
+        <translation>%1 trouvé (carte %2, build %3) sur %4</translation>
+    </message>
+    <message>
+        <source>%1 is not compatible with %2: the image is for board %3, the device is a %4 (--force serves it anyway)</source>
+        <translation>%1 n’est pas compatible avec %2 : l’image est destinée à la carte %3, l’appareil est un %4 (--force la sert quand même)</translation>
+    </message>
+    <message>
+        <source>serving an image for board %1 to a %2</source>
+        <translation>envoi d’une image pour la carte %1 à un %2</translation>
+    </message>
+    <message>
+        <source>the download could not start</source>
+        <translation>le téléchargement n’a pas pu démarrer</translation>
+    </message>
+    <message>
+        <source>waiting for %1 to ask for an address ...</source>
+        <translation>attente de la demande d’adresse de %1 ...</translation>
+    </message>
+    <message>
+        <source>%1 gets the address %2</source>
+        <translation>%1 reçoit l’adresse %2</translation>
+    </message>
+    <message>
+        <source>transfer</source>
+        <translation>transfert</translation>
+    </message>
+    <message>
+        <source>image transferred; waiting up to %1 s for %2 to start it ...</source>
+        <translation>image transférée ; attente jusqu’à %1 s du démarrage par %2 ...</translation>
+    </message>
+    <message>
+        <source>flashing and starting</source>
+        <translation>écriture en flash et démarrage</translation>
+    </message>
+    <message>
+        <source>cannot wait for the device</source>
+        <translation>impossible d’attendre l’appareil</translation>
+    </message>
+    <message>
+        <source>the device came back in its bootloader</source>
+        <translation>l’appareil est revenu dans son chargeur d’amorçage</translation>
+    </message>
+    <message>
+        <source>%1 is back in operational mode (its build cannot be read without its password)</source>
+        <translation>%1 est de nouveau en mode opérationnel (son build ne peut pas être lu sans son mot de passe)</translation>
+    </message>
+    <message>
+        <source>%1 is back in operational mode with build %2</source>
+        <translation>%1 est de nouveau en mode opérationnel avec le build %2</translation>
+    </message>
+    <message>
+        <source>%1 runs build %2, not the image&apos;s %3</source>
+        <translation>%1 exécute le build %2, et non le %3 de l’image</translation>
+    </message>
+</context>
+<context>
+    <name>CStartup</name>
+    <message>
+        <source>Failed to load/parse configuration: <byte value="xd"/>
+Problem: %1, line: %2<byte value="xd"/>
+<byte value="xd"/>
+The configuration file is ignored!</source>
+        <translation>Impossible de charger ou d’analyser la configuration : <byte value="xd"/>
+Problème : %1, ligne : %2<byte value="xd"/>
+<byte value="xd"/>
+Le fichier de configuration est ignoré !</translation>
+    </message>
+    <message>
+        <source>Nerovia Upgrade Wizard</source>
+        <translation>Assistant de mise à niveau Nerovia</translation>
+    </message>
+</context>
+</TS>
