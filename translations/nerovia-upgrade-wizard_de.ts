@@ -1648,6 +1648,37 @@ Bitte wählen Sie eine gültige Datei bzw. einen gültigen Pfad.</translation>
     </message>
 </context>
 <context>
+    <name>CSocketHelper</name>
+    <message>
+        <source>as root: scripts/setup-privileges.sh PREFIX (or: chown root:%1 %2; chmod 0750 %2; setcap cap_net_bind_service,cap_net_raw+ep %2)</source>
+        <translation>als root: scripts/setup-privileges.sh PREFIX (oder: chown root:%1 %2; chmod 0750 %2; setcap cap_net_bind_service,cap_net_raw+ep %2)</translation>
+    </message>
+    <message>
+        <source>the socket helper %1 is missing; install the program (sudo cmake --install build) or run it as root</source>
+        <translation>das Socket-Hilfsprogramm %1 fehlt; installieren Sie das Programm (sudo cmake --install build) oder führen Sie es als root aus</translation>
+    </message>
+    <message>
+        <source>only members of the group %1 may open ports 67 and 69 and send ICMP probes; join it with: sudo usermod -aG %1 %2 (then log in again)</source>
+        <translation>nur Mitglieder der Gruppe %1 dürfen die Ports 67 und 69 öffnen und ICMP-Proben senden; treten Sie ihr bei mit: sudo usermod -aG %1 %2 (danach neu anmelden)</translation>
+    </message>
+    <message>
+        <source>the socket helper %1 lacks its capabilities; %2</source>
+        <translation>dem Socket-Hilfsprogramm %1 fehlen seine Capabilities; %2</translation>
+    </message>
+    <message>
+        <source>the socket helper could not open the socket: %1</source>
+        <translation>das Socket-Hilfsprogramm konnte den Socket nicht öffnen: %1</translation>
+    </message>
+    <message>
+        <source>the socket helper refused the request: %1</source>
+        <translation>das Socket-Hilfsprogramm hat die Anfrage abgelehnt: %1</translation>
+    </message>
+    <message>
+        <source>the socket helper %1 did not answer (%2)</source>
+        <translation>das Socket-Hilfsprogramm %1 hat nicht geantwortet (%2)</translation>
+    </message>
+</context>
+<context>
     <name>CStartup</name>
     <message>
         <source>Failed to load/parse configuration: <byte value="xd"/>

@@ -1648,6 +1648,37 @@ Veuillez choisir un fichier ou un chemin valide.</translation>
     </message>
 </context>
 <context>
+    <name>CSocketHelper</name>
+    <message>
+        <source>as root: scripts/setup-privileges.sh PREFIX (or: chown root:%1 %2; chmod 0750 %2; setcap cap_net_bind_service,cap_net_raw+ep %2)</source>
+        <translation>en tant que root : scripts/setup-privileges.sh PREFIX (ou : chown root:%1 %2; chmod 0750 %2; setcap cap_net_bind_service,cap_net_raw+ep %2)</translation>
+    </message>
+    <message>
+        <source>the socket helper %1 is missing; install the program (sudo cmake --install build) or run it as root</source>
+        <translation>le programme d’aide aux sockets %1 manque ; installez le programme (sudo cmake --install build) ou lancez-le en tant que root</translation>
+    </message>
+    <message>
+        <source>only members of the group %1 may open ports 67 and 69 and send ICMP probes; join it with: sudo usermod -aG %1 %2 (then log in again)</source>
+        <translation>seuls les membres du groupe %1 peuvent ouvrir les ports 67 et 69 et envoyer des sondes ICMP ; rejoignez-le avec : sudo usermod -aG %1 %2 (puis reconnectez-vous)</translation>
+    </message>
+    <message>
+        <source>the socket helper %1 lacks its capabilities; %2</source>
+        <translation>le programme d’aide aux sockets %1 n’a pas ses capacités ; %2</translation>
+    </message>
+    <message>
+        <source>the socket helper could not open the socket: %1</source>
+        <translation>le programme d’aide aux sockets n’a pas pu ouvrir le socket : %1</translation>
+    </message>
+    <message>
+        <source>the socket helper refused the request: %1</source>
+        <translation>le programme d’aide aux sockets a refusé la requête : %1</translation>
+    </message>
+    <message>
+        <source>the socket helper %1 did not answer (%2)</source>
+        <translation>le programme d’aide aux sockets %1 n’a pas répondu (%2)</translation>
+    </message>
+</context>
+<context>
     <name>CStartup</name>
     <message>
         <source>Failed to load/parse configuration: <byte value="xd"/>

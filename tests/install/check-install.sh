@@ -30,7 +30,8 @@ for f in bin/$app bin/nerovia-cli \
     share/applications/$id.desktop share/metainfo/$id.metainfo.xml \
     share/icons/hicolor/scalable/apps/$app.svg \
     share/man/man1/$app.1 share/man/man1/nerovia-cli.1 \
-    share/bash-completion/completions/nerovia-cli lib/udev/rules.d/70-nerovia-usb.rules; do
+    share/bash-completion/completions/nerovia-cli lib/udev/rules.d/70-nerovia-usb.rules \
+    libexec/$app/nerovia-socket-helper libexec/$app/setup-privileges.sh; do
     expect_file "$f"
 done
 [ -d "$data/images" ] && pass "image folder" || fail "share/$app/images missing"
@@ -81,6 +82,10 @@ for program in $app nerovia-cli; do
     caps=$(getcap "$root/bin/$program" 2>/dev/null || true)
     [ -z "$caps" ] && pass "no capabilities on $program" || fail "$program has $caps"
 done
+
+# Only the owner and the group (nerovia, given by the package) may start the helper.
+mode=$(stat -c %a "$root/libexec/$app/nerovia-socket-helper" 2>/dev/null || true)
+[ "$mode" = 750 ] && pass "socket helper mode 750" || fail "socket helper mode $mode"
 
 # The installed wizard finds its resource folder in share/: its German help comes from there.
 env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM LC_ALL=C \
