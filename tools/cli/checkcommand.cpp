@@ -5,11 +5,14 @@
 #include "icmp.h"
 #include "ipconfig.h"
 #include "mdapclient.h"
+#include "sockethelper.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
 #include <QJsonArray>
 #include <QJsonObject>
+
+#include <cerrno>
 
 namespace {
 
@@ -54,11 +57,24 @@ bool CCheckCommand::parse(const QCommandLineParser *parser, QString *error)
     return true;
 }
 
-QString CCheckCommand::setcapRemedy()
+QString CCheckCommand::privilegeRemedy()
 {
-    return tr("run it as root, or give it the privileges once: sudo setcap "
-              "cap_net_bind_service,cap_net_raw+ep %1")
-        .arg(QCoreApplication::applicationFilePath());
+    const CSocketHelper::Result failure = CSocketHelper::lastFailure();
+    if (failure.status != CSocketHelper::Opened && CSocketHelper::isPrivilegeFailure(failure))
+        return CSocketHelper::remedy(failure);
+    CSocketHelper::Result missing;
+    missing.status = CSocketHelper::NotAllowed;
+    missing.program = CSocketHelper::program();
+    return CSocketHelper::remedy(missing);
+}
+
+int CCheckCommand::interfaceFor(const QHostAddress &address) const
+{
+    for (int i = 0; i < m_interfaces.size(); ++i) {
+        if (address.toIPv4Address() == 0 || m_addresses.value(i) == address)
+            return m_interfaces.at(i).first;
+    }
+    return 0;
 }
 
 void CCheckCommand::add(const Item &item)
@@ -75,6 +91,7 @@ void CCheckCommand::start()
         checkPort(QStringLiteral("tftp-port"), tr("TFTP port"), address, TftpPort,
             QStringLiteral("%1:%2").arg(address.toString()).arg(TftpPort));
     checkGroups();
+    checkHelper();
     startIcmp();
 }
 
@@ -122,12 +139,29 @@ void CCheckCommand::checkPort(const QString &check, const QString &service,
     item.check = check;
     item.subject = subject;
     QString detail;
-    const CHostProbe::BindResult result = CHostProbe::tryBindUdp(address, port, &detail);
+    CHostProbe::BindResult result = CHostProbe::tryBindUdp(address, port, &detail);
     if (result == CHostProbe::BindOk) {
         item.ok = true;
         item.verdict = tr("%1 %2 can be opened").arg(service, subject);
         add(item);
         return;
+    }
+    // The programs hold no privilege: the socket helper opens the port for them.
+    const int ifindex = interfaceFor(address);
+    if (result == CHostProbe::BindNoPrivilege && ifindex > 0) {
+        const CSocketHelper::Result helped = CSocketHelper::openUdp(port, ifindex);
+        if (helped.status == CSocketHelper::Opened) {
+            CHostProbe::closeSocket(helped.fd);
+            item.ok = true;
+            item.verdict
+                = tr("%1 %2 can be opened through the socket helper").arg(service, subject);
+            add(item);
+            return;
+        }
+        if (!CSocketHelper::isPrivilegeFailure(helped)) {
+            result = CHostProbe::BindInUse;
+            detail = helped.detail;
+        }
     }
     const QList<CHostProbe::UdpSocket> sockets = CHostProbe::udpSockets(port);
     QList<CHostProbe::UdpSocket> clashing;
@@ -150,7 +184,7 @@ void CCheckCommand::checkPort(const QString &check, const QString &service,
             = tr("%1 %2 cannot be opened: missing privilege (%3)").arg(service, subject, detail);
         if (!holderText.isEmpty())
             item.verdict += tr("; it is also held by %1").arg(holderText);
-        item.remedy = setcapRemedy();
+        item.remedy = privilegeRemedy();
     } else if (result == CHostProbe::BindInUse) {
         const QString kind
             = port == BootpPort ? tr("another BOOTP/DHCP server") : tr("another TFTP server");
@@ -197,22 +231,76 @@ void CCheckCommand::checkGroups()
     }
 }
 
+void CCheckCommand::checkHelper()
+{
+    Item item;
+    item.check = QStringLiteral("socket-helper");
+    item.subject = CSocketHelper::program();
+    if (CHostProbe::userId() == 0) {
+        item.ok = true;
+        item.verdict = tr("running as root: the socket helper is not needed");
+        add(item);
+        return;
+    }
+    if (!CHostProbe::fileExists(item.subject)) {
+        CSocketHelper::Result missing;
+        missing.status = CSocketHelper::Missing;
+        missing.program = item.subject;
+        item.verdict = tr("socket helper %1 is missing").arg(item.subject);
+        item.remedy = CSocketHelper::remedy(missing);
+        add(item);
+        return;
+    }
+    QString detail;
+    if (!CHostProbe::hasFileCapabilities(item.subject, &detail)) {
+        item.verdict = tr("socket helper %1 lacks its capabilities: %2").arg(item.subject, detail);
+        CSocketHelper::Result failed;
+        failed.status = CSocketHelper::Failed;
+        failed.error = EPERM;
+        failed.program = item.subject;
+        item.remedy = CSocketHelper::remedy(failed);
+        add(item);
+        return;
+    }
+    // A request it must refuse shows that it runs and answers, and opens nothing.
+    const CSocketHelper::Result r = CSocketHelper::exchange({QByteArrayLiteral("udp 22 lo")});
+    item.ok = r.status == CSocketHelper::Refused;
+    if (item.ok) {
+        item.verdict = tr("socket helper %1 is set up and answers").arg(item.subject);
+    } else {
+        item.verdict = tr("socket helper %1 does not answer: %2")
+                           .arg(item.subject, r.detail.isEmpty() ? r.program : r.detail);
+        item.remedy = CSocketHelper::remedy(r);
+    }
+    add(item);
+}
+
 void CCheckCommand::startIcmp()
 {
     QString detail;
-    const CHostProbe::IcmpKind kind = CHostProbe::icmpSocketKind(&detail);
+    CHostProbe::IcmpKind kind = CHostProbe::icmpSocketKind(&detail);
+    if (kind == CHostProbe::IcmpNone) {
+        const CSocketHelper::Result helped = CSocketHelper::openRawIcmp();
+        if (helped.status == CSocketHelper::Opened) {
+            CHostProbe::closeSocket(helped.fd);
+            kind = CHostProbe::IcmpRaw;
+            detail = tr("through the socket helper");
+        }
+    }
     if (kind == CHostProbe::IcmpNone) {
         Item item;
         item.check = QStringLiteral("icmp");
         item.verdict = tr("ICMP probing does not work: %1").arg(detail);
-        item.remedy = setcapRemedy()
+        item.remedy = privilegeRemedy()
             + tr("; or let the user's group send pings: sudo sysctl "
                  "net.ipv4.ping_group_range=\"0 2147483647\"");
         add(item);
         report();
         return;
     }
-    m_icmpKind = kind == CHostProbe::IcmpDatagram ? tr("datagram socket") : tr("raw socket");
+    m_icmpKind = kind == CHostProbe::IcmpDatagram ? tr("datagram socket")
+        : detail.isEmpty()                        ? tr("raw socket")
+                                                  : tr("raw socket %1").arg(detail);
     // The own address answers without any traffic leaving the computer.
     const CIpAddress target = m_addresses.isEmpty()
         ? CIpAddress(QHostAddress(QHostAddress::LocalHost))

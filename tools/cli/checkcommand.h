@@ -41,14 +41,18 @@ public:
     void start() override;
     void interrupt() override;
 
-    /// The remedy for a missing privilege, naming this program.
-    static QString setcapRemedy();
+    /// The remedy for a missing privilege: the socket helper and its group.
+    static QString privilegeRemedy();
 
 private:
     void checkInterfaces();
     void checkPort(const QString &check, const QString &service, const QHostAddress &address,
         quint16 port, const QString &subject);
     void checkGroups();
+    /// The socket helper: present, given its capabilities, answering.
+    void checkHelper();
+    /// The interface that holds address (the first interface for 0.0.0.0), 0 for none.
+    int interfaceFor(const QHostAddress &address) const;
     void startIcmp();
     void icmpDone(bool answered);
     void report();

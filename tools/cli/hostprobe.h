@@ -48,6 +48,11 @@ public:
     static bool joinGroup(const QHostAddress &group, int interfaceIndex, QString *detail);
     /// Whether the process holds the capability in its effective set.
     static bool hasCapability(int capability);
+    /// Whether the file carries cap_net_bind_service and cap_net_raw, permitted and
+    /// effective; *detail says what is missing.
+    static bool hasFileCapabilities(const QString &path, QString *detail);
+    static bool fileExists(const QString &path);
+    static void closeSocket(int fd);
     /// The user's numeric id.
     static uint userId();
 };

@@ -3,13 +3,16 @@
 #include <QDir>
 #include <QFile>
 #include <QSet>
+#include <QtEndian>
 
 #include <cerrno>
 #include <cstring>
 #include <linux/capability.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <sys/syscall.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 
 namespace {
@@ -142,6 +145,43 @@ bool CHostProbe::hasCapability(int capability)
     if (word > 1)
         return false;
     return (data[word].effective & (1u << (capability % 32))) != 0;
+}
+
+bool CHostProbe::hasFileCapabilities(const QString &path, QString *detail)
+{
+    vfs_ns_cap_data data = {};
+    const ssize_t n = ::getxattr(
+        QFile::encodeName(path).constData(), "security.capability", &data, sizeof data);
+    if (n < 0) {
+        *detail = errno == ENODATA ? QStringLiteral("none set") : errnoText(errno);
+        return false;
+    }
+    if (size_t(n) < XATTR_CAPS_SZ_1) {
+        *detail = QStringLiteral("unreadable capability set");
+        return false;
+    }
+    const quint32 wanted = 1u << CAP_NET_BIND_SERVICE | 1u << CAP_NET_RAW;
+    const quint32 magic = quint32(qFromLittleEndian(data.magic_etc));
+    const quint32 permitted = qFromLittleEndian(data.data[0].permitted);
+    QStringList missing;
+    if ((permitted & wanted) != wanted)
+        missing << QStringLiteral("cap_net_bind_service,cap_net_raw not permitted");
+    if (!(magic & VFS_CAP_FLAGS_EFFECTIVE))
+        missing << QStringLiteral("not effective");
+    *detail = missing.join(QLatin1String(", "));
+    return missing.isEmpty();
+}
+
+bool CHostProbe::fileExists(const QString &path)
+{
+    struct stat st = {};
+    return ::stat(QFile::encodeName(path).constData(), &st) == 0 && S_ISREG(st.st_mode);
+}
+
+void CHostProbe::closeSocket(int fd)
+{
+    if (fd >= 0)
+        ::close(fd);
 }
 
 uint CHostProbe::userId()

@@ -57,8 +57,9 @@ QString CSocketHelper::remedy(const Result &result)
         return QString();
     case Missing:
         return tr("the socket helper %1 is missing; install the program (sudo cmake --install "
-                  "build) or run it as root")
-            .arg(result.program);
+                  "build sets the helper up) and join the group %2: sudo usermod -aG %2 %3 (then "
+                  "log in again); or run it as root")
+            .arg(result.program, groupName(), userName());
     case NotAllowed:
         return tr("only members of the group %1 may open ports 67 and 69 and send ICMP probes; "
                   "join it with: sudo usermod -aG %1 %2 (then log in again)")

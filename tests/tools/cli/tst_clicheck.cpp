@@ -202,14 +202,19 @@ void tst_CliCheck::missingPrivilegeIsReported()
     QVERIFY2(!bootp.value("ok").toBool()
             && bootp.value("verdict").toString().contains("missing privilege"),
         qPrintable(run.describe()));
-    QVERIFY2(bootp.value("remedy").toString().contains(
-                 "setcap cap_net_bind_service,cap_net_raw+ep " + copy),
+    // The copy has no socket helper beside it: the remedy names the helper and the group.
+    QVERIFY2(bootp.value("remedy").toString().contains("socket helper")
+            && bootp.value("remedy").toString().contains("sudo usermod -aG nerovia nobody"),
+        qPrintable(run.describe()));
+    const QJsonObject helper = findCheck(run.result(), "socket-helper", QString());
+    QVERIFY2(!helper.value("ok").toBool() && helper.value("verdict").toString().contains("missing"),
         qPrintable(run.describe()));
     const QJsonObject tftp = findCheck(run.result(), "tftp-port", "10.77.0.1:69");
     QVERIFY(tftp.value("verdict").toString().contains("missing privilege"));
     // A new namespace lets no group send ICMP datagrams, and raw sockets need the privilege.
     const QJsonObject icmp = findCheck(run.result(), "icmp", QString());
-    QVERIFY2(!icmp.value("ok").toBool() && icmp.value("remedy").toString().contains("setcap"),
+    QVERIFY2(!icmp.value("ok").toBool()
+            && icmp.value("remedy").toString().contains("usermod -aG nerovia"),
         qPrintable(run.describe()));
     // Joining a group needs no privilege.
     QVERIFY(findCheck(run.result(), "search-group", "224.0.0.103@h0").value("ok").toBool());

@@ -4,6 +4,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
@@ -31,6 +32,17 @@ QString run(const QStringList &command)
     return QString::fromLocal8Bit(p.readAllStandardOutput() + p.readAllStandardError()).trimmed();
 }
 
+QJsonObject findCheck(const QJsonObject &result, const QString &check, const QString &subject)
+{
+    for (const QJsonValue &v : result.value(QStringLiteral("checks")).toArray()) {
+        const QJsonObject o = v.toObject();
+        if (o.value(QStringLiteral("check")).toString() == check
+            && (subject.isEmpty() || o.value(QStringLiteral("subject")).toString() == subject))
+            return o;
+    }
+    return QJsonObject();
+}
+
 } // namespace
 
 class tst_CliPrivilege : public QObject
@@ -44,6 +56,8 @@ private Q_SLOTS:
     void capabilitiesOnlyOnTheHelper();
     void recoverAsGroupMember();
     void outsideTheGroupIsToldHowToJoin();
+    void checkAsGroupMember();
+    void checkOutsideTheGroup();
 
 private:
     bool startBootloader();
@@ -227,6 +241,45 @@ void tst_CliPrivilege::outsideTheGroupIsToldHowToJoin()
     QString sockets;
     QVERIFY(m_lab->run(m_host, {"ss", "-H", "-a", "-n", "-u", "-w"}, &sockets));
     QCOMPARE(sockets.trimmed(), QString());
+}
+
+void tst_CliPrivilege::checkAsGroupMember()
+{
+    QStringList capEff;
+    const CliRun run = runAsNobody({QString::number(m_gid)}, {"check", "--json"}, &capEff);
+    QVERIFY2(run.finished && run.exitCode == 0, qPrintable(run.describe()));
+    const QJsonObject helper = findCheck(run.result(), "socket-helper", m_helper);
+    QVERIFY2(helper.value("ok").toBool()
+            && helper.value("verdict").toString().contains("is set up and answers"),
+        qPrintable(run.describe()));
+    QVERIFY2(findCheck(run.result(), "bootp-port", "0.0.0.0:67")
+                 .value("verdict")
+                 .toString()
+                 .contains("through the socket helper"),
+        qPrintable(run.describe()));
+    QVERIFY(findCheck(run.result(), "tftp-port", "10.78.0.1:69").value("ok").toBool());
+    QVERIFY2(findCheck(run.result(), "icmp", QString())
+                 .value("verdict")
+                 .toString()
+                 .contains("raw socket through the socket helper"),
+        qPrintable(run.describe()));
+    for (const QString &caps : std::as_const(capEff))
+        QCOMPARE(caps, QString("0000000000000000"));
+}
+
+void tst_CliPrivilege::checkOutsideTheGroup()
+{
+    QStringList capEff;
+    const CliRun run = runAsNobody({}, {"check", "--json"}, &capEff);
+    QVERIFY2(run.finished && run.exitCode == 5, qPrintable(run.describe()));
+    const QJsonObject helper = findCheck(run.result(), "socket-helper", m_helper);
+    QVERIFY2(!helper.value("ok").toBool()
+            && helper.value("remedy").toString().contains("sudo usermod -aG nerovia nobody"),
+        qPrintable(run.describe()));
+    const QJsonObject bootp = findCheck(run.result(), "bootp-port", "0.0.0.0:67");
+    QVERIFY2(!bootp.value("ok").toBool()
+            && bootp.value("remedy").toString().contains("only members of the group nerovia"),
+        qPrintable(run.describe()));
 }
 
 QTEST_GUILESS_MAIN(tst_CliPrivilege)
