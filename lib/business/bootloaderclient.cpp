@@ -153,6 +153,12 @@ void CBootLoaderClient::stopDownload()
     d->state = 0;
 }
 
+void CBootLoaderClient::renewDownloadWait()
+{
+    if (d->state == 4)
+        d->timer.start(d->timeoutMs);
+}
+
 void CBootLoaderClient::handleBootpRequest(const CBootpDatagram &request, const CIpInterface &intf)
 {
     const QString id = request.vendor().deviceId().trimmed();
@@ -186,10 +192,15 @@ void CBootLoaderClient::handleBootpRequest(const CBootpDatagram &request, const 
             deleteProber();
             d->timer.start(d->timeoutMs / 2);
             d->state = 6;
-        } else {
-            d->state = 5;
-            startAddressSearch();
+            emitSignal(&CBootLoaderClient::downloadRequestReceived);
+            return;
         }
+        d->state = 5;
+        // Told before the address search, which may fail the download at once.
+        const QPointer<CBootLoaderClient> guard(this);
+        emitSignal(&CBootLoaderClient::downloadRequestReceived);
+        if (guard && d->state == 5)
+            startAddressSearch();
         return;
     }
     case 6: {

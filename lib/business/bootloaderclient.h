@@ -56,6 +56,10 @@ public:
     /// False when a download is already running.
     bool startDownload(const QString &deviceId, const QString &imageFile, int timeoutMs);
     void stopDownload();
+    /// While the download waits for the device's first request, starts that wait anew with
+    /// the time given to startDownload(). A caller that listens before the device has left
+    /// its operational software keeps the wait from running out while the device still talks.
+    void renewDownloadWait();
     /// True when the BOOTP port and port 69 on every host interface can be opened.
     bool checkPorts();
 
@@ -79,6 +83,8 @@ Q_SIGNALS:
     void downloadProgress(int done, int total);
     void foundDevice(const CBootLoaderDevice &device);
     void startSearchFailed(CBootLoaderClient::Error error, const QString &details);
+    /// The device of the download sent its first request: it runs its bootloader now.
+    void downloadRequestReceived();
 
 public Q_SLOTS:
     void handleBootpRequest(const CBootpDatagram &request, const CIpInterface &intf);

@@ -249,6 +249,8 @@ bool CNeroviaDevPrivate::begin(CNeroviaDev::Action newAction)
             &CNeroviaDev::slotBootLoaderProgress);
         QObject::connect(bootLoaderClient, &CBootLoaderClient::foundDevice, owner,
             &CNeroviaDev::slotBootLoaderFoundDevice);
+        QObject::connect(bootLoaderClient, &CBootLoaderClient::downloadRequestReceived, owner,
+            &CNeroviaDev::slotBootLoaderRequestReceived);
     }
     setState(CNeroviaDev::StateBusy);
     return true;
@@ -859,7 +861,13 @@ bool CNeroviaDev::upgrade(const QString &imageFile)
     d->reportProgress(0, d->extraWait + UpgradeTotalMs);
     CMdapRequest r = d->request(CMdapHeader::ExecCli);
     r.setCliCommand(QStringLiteral("software upgrade"));
-    return d->send(r);
+    if (!d->send(r))
+        return false;
+    // The bootloader asks for its address within seconds, while the command is still being
+    // resent into the device's silence. Listening from now on lets it be answered on its
+    // second request; the wait for its first one only counts once the command is over.
+    d->bootLoaderClient->startDownload(d->antId, d->imageFile, d->bootLoaderWait);
+    return true;
 }
 
 bool CNeroviaDev::execSoap(const QString &soapAction, const QString &body)
@@ -938,9 +946,9 @@ void CNeroviaDev::slotMdapRequestFailed(CMdapClient::Error error, const QString 
     if (d->action == ActionNone)
         return;
     if (d->state == StateEnteringUpgradeMode && error == CMdapClient::RetriesExhausted) {
-        // The device has left its operational software.
+        // The device has left its operational software; the download listens already.
         d->setState(StateWaitingForBootLoader);
-        d->bootLoaderClient->startDownload(d->antId, d->imageFile, d->bootLoaderWait);
+        d->bootLoaderClient->renewDownloadWait();
         d->search(true);
         return;
     }
@@ -1086,6 +1094,19 @@ void CNeroviaDev::slotBootLoaderFoundDevice(const CBootLoaderDevice &device)
     }
 }
 
+void CNeroviaDev::slotBootLoaderRequestReceived()
+{
+    if (d->action != ActionUpgrade || d->state != StateEnteringUpgradeMode)
+        return;
+    // The bootloader runs: no answer to the command can come any more. Closing the client
+    // ends its resends without a signal; the search opens it again.
+    qCDebug(lcDevice) << "Bootloader of" << clean(d->antId) << "asks: command resends end";
+    if (d->mdapClient)
+        d->mdapClient->close();
+    d->setState(StateWaitingForBootLoader);
+    d->search(true);
+}
+
 void CNeroviaDev::timerEvent(QTimerEvent *event)
 {
     const int id = event->timerId();
@@ -1100,6 +1121,9 @@ void CNeroviaDev::timerEvent(QTimerEvent *event)
         if (!d->reportProgress(d->restartDone + TickMs, 0))
             d->fail(ErrorDiscoveryTimeout, QString());
     } else if (id == d->upgradeTimer) {
+        // While the command runs the device has not gone silent yet.
+        if (d->state == StateEnteringUpgradeMode && d->bootLoaderClient)
+            d->bootLoaderClient->renewDownloadWait();
         if (!d->reportProgress(d->upgradeDone + TickMs, 0))
             d->fail(ErrorDiscoveryTimeout, QString());
     } else {

@@ -198,6 +198,9 @@ public Q_SLOTS:
     void slotBootLoaderDownloadFailed(CBootLoaderClient::Error error);
     void slotBootLoaderProgress(int done, int total);
     void slotBootLoaderFoundDevice(const CBootLoaderDevice &device);
+    /// The device's bootloader asked for its address while "software upgrade" may still be
+    /// resent: the command is over.
+    void slotBootLoaderRequestReceived();
 
 protected:
     void timerEvent(QTimerEvent *event) override;

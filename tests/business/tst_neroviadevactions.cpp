@@ -126,6 +126,7 @@ private Q_SLOTS:
     void detectNothingAndRefuseWhileBusy();
     void restart();
     void upgrade();
+    void bootLoaderAnsweredOnItsSecondRequest();
     void upgradeWithBadImage();
     void abortDuringUpgrade();
     void mdapErrorMapping_data();
@@ -600,6 +601,54 @@ void tst_NeroviaDevActions::upgrade()
     QVERIFY(dev.isOperational());
     QVERIFY(getInfo(dev));
     QCOMPARE(dev.build(false), QStringLiteral("6.0.1.4.0"));
+}
+
+// The host listens from the moment it sends "software upgrade": the bootloader's first request
+// starts the free-address search, its second one gets the address, and the command is not
+// resent once the bootloader asks.
+void tst_NeroviaDevActions::bootLoaderAnsweredOnItsSecondRequest()
+{
+    const QString image = lab->writeImage({QStringLiteral("--image-version"),
+        QStringLiteral("6.0.1.4.0"), QStringLiteral("--image-size"), QStringLiteral("65536")});
+    QVERIFY2(!image.isEmpty(), qPrintable(lab->error));
+    // The emulator's own timing for entering the bootloader and asking again.
+    QVERIFY2(lab->startSim({QStringLiteral("--upgrade-delay"), QStringLiteral("2000"),
+                 QStringLiteral("--bootp-interval"), QStringLiteral("2000"),
+                 QStringLiteral("--flash-time"), QStringLiteral("200"),
+                 QStringLiteral("--boot-time"), QStringLiteral("200")}),
+        qPrintable(lab->error));
+    CNeroviaDev dev(QStringLiteral("Sim"), DevId, true);
+    Recorder rec(&dev);
+    QVERIFY(dev.upgrade(image));
+    QVERIFY(rec.wait(90000));
+    QVERIFY2(!rec.failed, qPrintable(rec.details));
+    QCOMPARE(rec.states,
+        (QList<CNeroviaDev::State> {CNeroviaDev::StateBusy, CNeroviaDev::StateEnteringUpgradeMode,
+            CNeroviaDev::StateWaitingForBootLoader, CNeroviaDev::StateTransferring,
+            CNeroviaDev::StateStartingUp, CNeroviaDev::StateIdle}));
+
+    const QList<QJsonObject> replies = lab->events(QStringLiteral("bootp_reply"));
+    QCOMPARE(replies.size(), 1);
+    const double repliedAt = replies.first().value(QStringLiteral("t")).toDouble();
+    int asked = 0;
+    for (const QJsonObject &e : lab->events(QStringLiteral("bootp_request"))) {
+        if (e.value(QStringLiteral("t")).toDouble() <= repliedAt)
+            ++asked;
+    }
+    QCOMPARE(asked, 2);
+
+    // The command went out, but no more of it once the bootloader had been answered; the
+    // command alone is resent for eight seconds.
+    int commands = 0;
+    for (const QJsonObject &e : lab->events(QStringLiteral("request"))) {
+        if (e.value(QStringLiteral("cmd")).toString() != QLatin1String("software upgrade"))
+            continue;
+        ++commands;
+        QVERIFY(e.value(QStringLiteral("t")).toDouble() < repliedAt);
+    }
+    QVERIFY(commands >= 1);
+    QVERIFY2(commands < 17, qPrintable(QString::number(commands)));
+    QCOMPARE(lab->events(QStringLiteral("flashed")).size(), 1);
 }
 
 void tst_NeroviaDevActions::upgradeWithBadImage()
