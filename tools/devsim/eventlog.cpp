@@ -30,6 +30,11 @@ bool CEventLog::open(const QString &fileName)
     return d->file.open(QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::Unbuffered);
 }
 
+qint64 CEventLog::clockReference() const
+{
+    return d->clock.msecsSinceReference();
+}
+
 void CEventLog::write(const QString &event, const QJsonObject &fields)
 {
     if (!d->file.isOpen())

@@ -19,6 +19,9 @@ public:
 
     /// An empty name or "-" writes to standard output.
     bool open(const QString &fileName);
+    /// The monotonic clock's reading (ms, QElapsedTimer::msecsSinceReference()) at which t
+    /// is 0, so that another program on the machine can put its own times beside the log's.
+    qint64 clockReference() const;
     void write(const QString &event, const QJsonObject &fields = QJsonObject());
 
     /// A peer's text made safe for a log line: printable ASCII only, at most 200 characters.

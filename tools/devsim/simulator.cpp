@@ -76,7 +76,8 @@ bool CSimulator::start(QString *error)
             {QStringLiteral("mdap_version"), o.mdapVersion},
             {QStringLiteral("address"), hasAddress ? address.toString() : QString()},
             {QStringLiteral("password"), !o.password.isEmpty()},
-            {QStringLiteral("bootloader"), o.startInBootLoader}});
+            {QStringLiteral("bootloader"), o.startInBootLoader},
+            {QStringLiteral("clock"), double(d->log.clockReference())}});
 
     d->responder = std::make_unique<CMdapResponder>(o, d->devices, &d->log);
     if (!d->responder->open(error))

@@ -1,0 +1,268 @@
+// bench_upgrade [rounds]: the wizard upgrades one emulated device from its discovery page to
+// its completion page, with the auto-run timing of a configuration that says only "on". Each
+// phase is read from the emulator's event log and set beside the waits the device itself
+// takes in it.
+
+#include "application.h"
+#include "devicelab.h"
+#include "mywizard.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QJsonObject>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QTextStream>
+#include <QTimer>
+
+#include <algorithm>
+#include <cstdlib>
+#include <functional>
+
+namespace {
+
+// The device's own timing: entering the bootloader, the BOOTP interval, flash and boot.
+const QStringList deviceTiming {QStringLiteral("--upgrade-delay"), QStringLiteral("2000"),
+    QStringLiteral("--bootp-interval"), QStringLiteral("2000"), QStringLiteral("--flash-time"),
+    QStringLiteral("2000"), QStringLiteral("--boot-time"), QStringLiteral("1000")};
+
+struct Phase
+{
+    QString name;
+    double hostMs = -1;
+    double deviceMs = 0;
+};
+
+struct Round
+{
+    QList<Phase> phases;
+    double wholeMs = -1;
+    double deviceMs = 0;
+    int bootpAsked = 0;
+    // Each page the wizard showed, with the time it stayed.
+    QList<QPair<QString, double>> pages;
+    QString error;
+};
+
+class Log
+{
+public:
+    explicit Log(const QList<QJsonObject> &events)
+        : m_events(events)
+    { }
+
+    // Time of the first event after `after` that fits, or -1.
+    double first(const std::function<bool(const QJsonObject &)> &fits, double after = -1) const
+    {
+        for (const QJsonObject &e : m_events) {
+            const double t = e.value(QStringLiteral("t")).toDouble();
+            if (t >= after && fits(e))
+                return t;
+        }
+        return -1;
+    }
+    double first(const QString &event, double after = -1) const
+    {
+        return first(
+            [&](const QJsonObject &e) {
+                return e.value(QStringLiteral("event")).toString() == event;
+            },
+            after);
+    }
+    double state(const QString &to, double after) const
+    {
+        return first(
+            [&](const QJsonObject &e) {
+                return e.value(QStringLiteral("event")).toString() == QLatin1String("state")
+                    && e.value(QStringLiteral("to")).toString() == to;
+            },
+            after);
+    }
+    int count(const QString &event, double from, double to) const
+    {
+        int n = 0;
+        for (const QJsonObject &e : m_events) {
+            const double t = e.value(QStringLiteral("t")).toDouble();
+            if (e.value(QStringLiteral("event")).toString() == event && t >= from && t <= to)
+                ++n;
+        }
+        return n;
+    }
+
+private:
+    QList<QJsonObject> m_events;
+};
+
+Round runOnce(const QString &imageDir)
+{
+    Round round;
+    DeviceLab lab;
+    if (!lab.setUp()) {
+        round.error = lab.error;
+        return round;
+    }
+    const QString image = QDir(imageDir).filePath(
+        QStringLiteral("bench_upgrade_%1.bin").arg(QCoreApplication::applicationPid()));
+    QFile::remove(image);
+    if (lab.writeImage({QStringLiteral("--image-version"), QStringLiteral("6.0.1.4.0"),
+                           QStringLiteral("--image-size"), QStringLiteral("131072")},
+               QStringLiteral("image.bin"))
+            .isEmpty()
+        || !QFile::copy(lab.path(QStringLiteral("image.bin")), image)) {
+        round.error = QStringLiteral("image: ") + lab.error;
+        return round;
+    }
+    if (!lab.startSim(deviceTiming)) {
+        QFile::remove(image);
+        round.error = lab.error;
+        return round;
+    }
+    const QList<QJsonObject> started = lab.events(QStringLiteral("started"));
+    const double simClock
+        = started.isEmpty() ? -1 : started.first().value(QStringLiteral("clock")).toDouble(-1);
+    if (simClock < 0) {
+        QFile::remove(image);
+        round.error = QStringLiteral("the emulator's log has no clock reference");
+        return round;
+    }
+
+    QElapsedTimer clock;
+    clock.start();
+    // The host's times on the emulator's clock.
+    auto now = [&] { return double(clock.msecsSinceReference() + clock.elapsed()) - simClock; };
+    QMap<int, double> shown;
+    {
+        CMyWizard wizard;
+        QTimer watch;
+        watch.setInterval(2);
+        QObject::connect(&watch, &QTimer::timeout, [&] {
+            const int page = wizard.indexOf(wizard.currentPage());
+            if (!shown.contains(page))
+                shown.insert(page, now());
+        });
+        wizard.show();
+        watch.start();
+        // Welcome and licence wait for the user; the rest runs by itself in auto-run.
+        wizard.slotNext();
+        if (wizard.currentPage() == wizard.page(CMyWizard::PageLicense))
+            wizard.slotNext();
+        QElapsedTimer limit;
+        limit.start();
+        while (!shown.contains(CMyWizard::PageCompletion) && !shown.contains(CMyWizard::PageFailed)
+            && limit.elapsed() < 240000)
+            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
+        watch.stop();
+        wizard.close();
+    }
+    QFile::remove(image);
+    if (!shown.contains(CMyWizard::PageCompletion)) {
+        round.error = QStringLiteral("the wizard did not reach its completion page");
+        return round;
+    }
+
+    const Log log(lab.events());
+    const double discover = shown.value(CMyWizard::PageDiscover, -1);
+    const double upgradePage = shown.value(CMyWizard::PageUpgrade, -1);
+    const double command = log.first([](const QJsonObject &e) {
+        return e.value(QStringLiteral("cmd")).toString() == QLatin1String("software upgrade");
+    });
+    const double bootLoader = log.first(QStringLiteral("bootloader_started"), command);
+    const double firstAsk = log.first(QStringLiteral("bootp_request"), command);
+    const double secondAsk = log.first(QStringLiteral("bootp_request"), firstAsk + 1);
+    const double reply = log.first(QStringLiteral("bootp_reply"), command);
+    const double loaded = log.first(QStringLiteral("tftp_done"), reply);
+    const double flashed = log.first(QStringLiteral("flashed"), loaded);
+    const double operational = log.state(QStringLiteral("operational"), flashed);
+    const double foundAgain = log.first(QStringLiteral("search"), operational);
+    const double restored = log.first(QStringLiteral("config_loaded"), foundAgain);
+    const double completion = shown.value(CMyWizard::PageCompletion);
+    static const char *const pageNames[] = {"welcome", "licence", "discovery", "not found",
+        "device list", "device", "image", "overview", "upgrade", "failed", "completion"};
+    QList<QPair<double, int>> order;
+    for (auto it = shown.cbegin(); it != shown.cend(); ++it)
+        order.append({it.value(), it.key()});
+    std::sort(order.begin(), order.end());
+    for (int i = 0; i + 1 < order.size(); ++i) {
+        const int page = order.at(i).second;
+        round.pages.append(
+            {QString::fromLatin1(page >= 0 && page < CMyWizard::PageCount ? pageNames[page] : "?"),
+                order.at(i + 1).first - order.at(i).first});
+    }
+    round.bootpAsked = log.count(QStringLiteral("bootp_request"), command, reply);
+
+    auto phase = [&](const char *name, double from, double to, double own) {
+        round.phases.append(
+            {QString::fromLatin1(name), from >= 0 && to >= 0 ? to - from : -1, own});
+        round.deviceMs += own;
+    };
+    phase("discovery (and the auto-run pages)", discover, upgradePage, 0);
+    phase("backup", upgradePage, command, 0);
+    phase("command to first BOOTP request", command, firstAsk, bootLoader - command);
+    phase("BOOTP reply", firstAsk, reply, secondAsk - firstAsk);
+    phase("TFTP", reply, loaded, 0);
+    phase("flash", loaded, flashed, flashed - loaded);
+    phase("device found again", flashed, foundAgain, operational - flashed);
+    phase("restore", foundAgain, restored, 0);
+    phase("completion", restored, completion, 0);
+    round.wholeMs = completion - discover;
+    return round;
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QTemporaryDir runtime;
+    qputenv("XDG_RUNTIME_DIR", runtime.path().toLocal8Bit());
+    qputenv("NEROVIA_TEST_SECRETS", "none");
+    QStandardPaths::setTestModeEnabled(true);
+    CApplication app(argc, argv);
+    // The default auto-run timing: the configuration says "on" and nothing more.
+    app.setProperty(QStringLiteral("AutoRun"), QStringLiteral("on"));
+    app.setProperty(QStringLiteral("AutoRunTimeout"), 1000);
+    app.setProperty(QStringLiteral("AutoRunCnt"), 0);
+    const int rounds = argc > 1 ? std::max(1, std::atoi(argv[1])) : 1;
+    QTextStream out(stdout);
+
+    QList<double> ratios;
+    for (int r = 0; r < rounds; ++r) {
+        app.setProperty(QStringLiteral("AutoRunCnt"), 0);
+        const Round round = runOnce(QCoreApplication::applicationDirPath());
+        if (!round.error.isEmpty()) {
+            out << "round " << r + 1 << ": " << round.error << Qt::endl;
+            return 1;
+        }
+        out << "round " << r + 1 << Qt::endl;
+        out << QStringLiteral("  %1 %2 %3")
+                   .arg(QStringLiteral("phase"), -36)
+                   .arg(QStringLiteral("host ms"), 9)
+                   .arg(QStringLiteral("device ms"), 10)
+            << Qt::endl;
+        for (const Phase &p : round.phases)
+            out << QStringLiteral("  %1 %2 %3")
+                       .arg(p.name, -36)
+                       .arg(p.hostMs, 9, 'f', 0)
+                       .arg(p.deviceMs, 10, 'f', 0)
+                << Qt::endl;
+        QStringList pages;
+        for (const auto &page : round.pages)
+            pages.append(QStringLiteral("%1 %2").arg(page.first).arg(page.second, 0, 'f', 0));
+        out << "  pages (ms): " << pages.join(QStringLiteral(", ")) << Qt::endl;
+        const double ratio = round.wholeMs / round.deviceMs;
+        ratios.append(ratio);
+        out << QStringLiteral("  whole %1 ms, device's own %2 ms, ratio %3; the bootloader was "
+                              "answered on its request no. %4")
+                   .arg(round.wholeMs, 0, 'f', 0)
+                   .arg(round.deviceMs, 0, 'f', 0)
+                   .arg(ratio, 0, 'f', 2)
+                   .arg(round.bootpAsked)
+            << Qt::endl;
+    }
+    std::sort(ratios.begin(), ratios.end());
+    out << "median ratio " << QString::number(ratios.at(ratios.size() / 2), 'f', 2) << " of "
+        << ratios.size() << " rounds" << Qt::endl;
+    return 0;
+}
