@@ -6,6 +6,7 @@
 #include "application.h"
 #include "devicelab.h"
 #include "mywizard.h"
+#include "wizardpage.h"
 
 #include <QApplication>
 #include <QDir>
@@ -134,15 +135,13 @@ Round runOnce(const QString &imageDir)
     QMap<int, double> shown;
     {
         CMyWizard wizard;
-        QTimer watch;
-        watch.setInterval(2);
-        QObject::connect(&watch, &QTimer::timeout, [&] {
-            const int page = wizard.indexOf(wizard.currentPage());
-            if (!shown.contains(page))
-                shown.insert(page, now());
-        });
+        for (int i = 0; i < CMyWizard::PageCount; ++i) {
+            QObject::connect(wizard.page(i), &CWizardPage::setActive, [&, i] {
+                if (!shown.contains(i))
+                    shown.insert(i, now());
+            });
+        }
         wizard.show();
-        watch.start();
         // Welcome and licence wait for the user; the rest runs by itself in auto-run.
         wizard.slotNext();
         if (wizard.currentPage() == wizard.page(CMyWizard::PageLicense))
@@ -152,7 +151,6 @@ Round runOnce(const QString &imageDir)
         while (!shown.contains(CMyWizard::PageCompletion) && !shown.contains(CMyWizard::PageFailed)
             && limit.elapsed() < 240000)
             QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
-        watch.stop();
         wizard.close();
     }
     QFile::remove(image);
@@ -163,7 +161,14 @@ Round runOnce(const QString &imageDir)
 
     const Log log(lab.events());
     const double discover = shown.value(CMyWizard::PageDiscover, -1);
-    const double upgradePage = shown.value(CMyWizard::PageUpgrade, -1);
+    // The upgrade page starts its backup as it is shown; the device may log the first request
+    // before the page's own signal has reached us.
+    const double firstDownload = log.first([](const QJsonObject &e) {
+        return e.value(QStringLiteral("method")).toString() == QLatin1String("DOWNLOAD-FILE");
+    });
+    double upgradePage = shown.value(CMyWizard::PageUpgrade, -1);
+    if (firstDownload >= 0 && firstDownload < upgradePage)
+        upgradePage = firstDownload;
     const double command = log.first([](const QJsonObject &e) {
         return e.value(QStringLiteral("cmd")).toString() == QLatin1String("software upgrade");
     });
