@@ -1,0 +1,161 @@
+// bench_startup [pairs]: how long from launch until the wizard's window is mapped, beside a
+// bare Qt 6 window, in interleaved pairs (the order flips each pair so neither always runs on
+// a warm cache first). Run as root under an X server (xvfb-run -a); both programs run in a
+// network namespace of their own, where the wizard's host checks find their ports free.
+
+#include "netnslab.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QProcess>
+#include <QProcessEnvironment>
+#include <QTemporaryDir>
+#include <QTextStream>
+
+#include <xcb/xcb.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <poll.h>
+
+namespace {
+
+double median(QList<double> values)
+{
+    std::sort(values.begin(), values.end());
+    const qsizetype n = values.size();
+    return n == 0 ? 0 : (n % 2 ? values.at(n / 2) : (values.at(n / 2 - 1) + values.at(n / 2)) / 2);
+}
+
+class MapWatcher
+{
+public:
+    bool open()
+    {
+        m_connection = xcb_connect(nullptr, nullptr);
+        if (!m_connection || xcb_connection_has_error(m_connection))
+            return false;
+        const xcb_screen_t *screen = xcb_setup_roots_iterator(xcb_get_setup(m_connection)).data;
+        const uint32_t mask = XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY;
+        xcb_change_window_attributes(m_connection, screen->root, XCB_CW_EVENT_MASK, &mask);
+        xcb_flush(m_connection);
+        return true;
+    }
+    ~MapWatcher()
+    {
+        if (m_connection)
+            xcb_disconnect(m_connection);
+    }
+
+    void drain()
+    {
+        while (xcb_generic_event_t *e = xcb_poll_for_event(m_connection))
+            free(e);
+    }
+
+    // Waits for the next top-level window to be mapped; false after timeoutMs.
+    bool waitForMap(int timeoutMs)
+    {
+        QElapsedTimer waited;
+        waited.start();
+        while (waited.elapsed() < timeoutMs) {
+            while (xcb_generic_event_t *e = xcb_poll_for_event(m_connection)) {
+                const bool mapped = (e->response_type & 0x7f) == XCB_MAP_NOTIFY;
+                free(e);
+                if (mapped)
+                    return true;
+            }
+            pollfd p {xcb_get_file_descriptor(m_connection), POLLIN, 0};
+            poll(&p, 1, 20);
+        }
+        return false;
+    }
+
+private:
+    xcb_connection_t *m_connection = nullptr;
+};
+
+// Launch to the first mapped window, in ms; -1 when none came.
+double launch(MapWatcher &watcher, const QString &program, const QProcessEnvironment &env)
+{
+    watcher.drain();
+    QProcess p;
+    p.setProcessEnvironment(env);
+    p.setProgram(program);
+    QElapsedTimer clock;
+    clock.start();
+    p.start();
+    const bool mapped = watcher.waitForMap(20000);
+    const double ms = double(clock.nsecsElapsed()) / 1e6;
+    p.kill();
+    p.waitForFinished(5000);
+    return mapped ? ms : -1;
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    QCoreApplication app(argc, argv);
+    const int pairs = argc > 1 ? std::max(1, std::atoi(argv[1])) : 15;
+    QTextStream out(stdout);
+    MapWatcher watcher;
+    if (!watcher.open()) {
+        out << "no X server: run under xvfb-run -a" << Qt::endl;
+        return 1;
+    }
+    NeroviaTest::NetnsLab lab;
+    const QString ns = lab.addNamespace(QStringLiteral("start"));
+    if (ns.isEmpty() || !lab.addAddress(ns, QStringLiteral("lo"), QStringLiteral("10.81.0.1/8"))
+        || !lab.enter(ns)) {
+        out << "namespace: " << lab.lastError() << Qt::endl;
+        return 1;
+    }
+    // A home and runtime folder of their own: no settings, no instance lock of anyone else's.
+    QTemporaryDir home;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("HOME"), home.path());
+    env.insert(QStringLiteral("XDG_RUNTIME_DIR"), home.path());
+    env.insert(QStringLiteral("XDG_CONFIG_HOME"), home.filePath(QStringLiteral("config")));
+    env.remove(QStringLiteral("QT_QPA_PLATFORM"));
+
+    const QString bare = QStringLiteral(BENCH_WINDOW_PATH);
+    const QString wizard = QStringLiteral(WIZARD_PATH);
+    // One launch of each first, so that neither pays for the cold disk cache in the figures.
+    launch(watcher, bare, env);
+    launch(watcher, wizard, env);
+    QList<double> bareMs;
+    QList<double> wizardMs;
+    QList<double> ratios;
+    for (int i = 0; i < pairs; ++i) {
+        double b = 0;
+        double w = 0;
+        if (i % 2 == 0) {
+            b = launch(watcher, bare, env);
+            w = launch(watcher, wizard, env);
+        } else {
+            w = launch(watcher, wizard, env);
+            b = launch(watcher, bare, env);
+        }
+        if (b < 0 || w < 0) {
+            out << "pair " << i + 1 << ": no window was mapped" << Qt::endl;
+            return 1;
+        }
+        bareMs.append(b);
+        wizardMs.append(w);
+        ratios.append(w / b);
+        out << QStringLiteral("pair %1: bare %2 ms, wizard %3 ms, ratio %4")
+                   .arg(i + 1)
+                   .arg(b, 0, 'f', 1)
+                   .arg(w, 0, 'f', 1)
+                   .arg(w / b, 0, 'f', 2)
+            << Qt::endl;
+    }
+    out << QStringLiteral("median of %1 pairs: bare %2 ms, wizard %3 ms; median ratio %4")
+               .arg(pairs)
+               .arg(median(bareMs), 0, 'f', 1)
+               .arg(median(wizardMs), 0, 'f', 1)
+               .arg(median(ratios), 0, 'f', 2)
+        << Qt::endl;
+    return 0;
+}
