@@ -1,7 +1,7 @@
-// bench_startup [pairs]: how long from launch until the wizard's window is mapped, beside a
-// bare Qt 6 window, in interleaved pairs (the order flips each pair so neither always runs on
-// a warm cache first). Run as root under an X server (xvfb-run -a); both programs run in a
-// network namespace of their own, where the wizard's host checks find their ports free.
+// bench_startup [pairs] [wizard]: how long from launch until the wizard's window is mapped, beside
+// a bare Qt 6 window, in interleaved pairs (the order flips each pair so neither always runs on a
+// warm cache first). Run as root under an X server (xvfb-run -a); both programs run in a network
+// namespace of their own, where the wizard's host checks find their ports free.
 
 #include "netnslab.h"
 
@@ -120,7 +120,8 @@ int main(int argc, char **argv)
     env.remove(QStringLiteral("QT_QPA_PLATFORM"));
 
     const QString bare = QStringLiteral(BENCH_WINDOW_PATH);
-    const QString wizard = QStringLiteral(WIZARD_PATH);
+    // Another build's wizard may be named, to set it beside this one's on the same machine.
+    const QString wizard = argc > 2 ? QString::fromLocal8Bit(argv[2]) : QStringLiteral(WIZARD_PATH);
     // One launch of each first, so that neither pays for the cold disk cache in the figures.
     launch(watcher, bare, env);
     launch(watcher, wizard, env);
