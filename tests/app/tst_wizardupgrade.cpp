@@ -79,10 +79,11 @@ void tst_WizardUpgrade::initTestCase()
 void tst_WizardUpgrade::init()
 {
     clearProperties();
-    // Auto-run moves the device, image and overview pages on by themselves.
+    // Auto-run moves the device, image and overview pages on by themselves; how long each
+    // page waits is no part of what these runs check.
     CApplication *app = CApplication::instance();
     app->setProperty(QStringLiteral("AutoRun"), QStringLiteral("on"));
-    app->setProperty(QStringLiteral("AutoRunTimeout"), 1500);
+    app->setProperty(QStringLiteral("AutoRunTimeout"), 100);
     app->setProperty(QStringLiteral("AutoRunCnt"), 0);
 }
 
