@@ -239,6 +239,11 @@ private:
             reply(r, seq + " DONE", sealed("fine"));
             return;
         }
+        if (script == QLatin1String("endless")) {
+            // Pieces of `count` characters, and never the last one.
+            reply(r, seq, QByteArray(count, 'z'));
+            return;
+        }
         if (script == QLatin1String("good")) {
             reply(r, seq + " DONE", sealed("fine"));
             return;

@@ -3,6 +3,7 @@
 // client's multicasts reach nothing but the scripted device.
 
 #include "mdapclient.h"
+#include "mdapreassembly.h"
 #include "netnslab.h"
 #include "testsupport.h"
 
@@ -119,6 +120,8 @@ private Q_SLOTS:
     void uploadProgress();
     void base64Reply();
     void badBase64Reply();
+    void endlessReplyGivesUp_data();
+    void endlessReplyGivesUp();
     void slotMaySendNextRequest();
     void version10Endpoint();
     void socketErrorFailsRequest();
@@ -533,6 +536,41 @@ void tst_MdapClient::badBase64Reply()
         QStringList({"progress 6 -1",
             "failed EncodeDecodeFailed Base64 decoding failed on received data"}));
     QCOMPARE(client.state(), int(CMdapClient::Idle));
+}
+
+void tst_MdapClient::endlessReplyGivesUp_data()
+{
+    QTest::addColumn<int>("pieceLength");
+    QTest::addColumn<int>("datagrams");
+    // Long pieces pass the length first, empty ones the number of pieces.
+    QTest::newRow("1000 characters a piece") << 1000 << CMdapReassembly::MaxLength / 1000 + 1;
+    QTest::newRow("empty pieces") << 0 << CMdapReassembly::MaxPieces + 1;
+}
+
+// A device that sends pieces and never the last one once grew the host's memory without end.
+void tst_MdapClient::endlessReplyGivesUp()
+{
+    QFETCH(int, pieceLength);
+    QFETCH(int, datagrams);
+    QVERIFY2(startDevice({QStringLiteral("endless"), QString::number(pieceLength)}),
+        deviceOutput.constData());
+    CMdapClient client(11);
+    Recorder rec(&client);
+    CMdapRequest download = request(CMdapHeader::DownloadFile);
+    download.setFileName(QStringLiteral("user.ini"));
+    QVERIFY(client.sendRequest(download));
+    QTRY_VERIFY_WITH_TIMEOUT(rec.finals > 0, 200000);
+    QCOMPARE(rec.finals, 1);
+    const QStringList events = rec.signalsOnly();
+    QVERIFY2(events.last().startsWith(QLatin1String("failed HostInternal the reply grew past")),
+        qPrintable(events.last()));
+    QCOMPARE(client.state(), int(CMdapClient::Idle));
+    // Every piece up to the cap was asked for, and none after it.
+    auto requestsHeard = [this] {
+        heard(device);
+        return deviceOutput.count("RX DOWNLOAD-FILE");
+    };
+    QTRY_COMPARE_WITH_TIMEOUT(requestsHeard(), qsizetype(datagrams), 10000);
 }
 
 void tst_MdapClient::slotMaySendNextRequest()

@@ -1,6 +1,7 @@
 #include "mdapclient.h"
 
 #include "mdaplog_p.h"
+#include "mdapreassembly.h"
 #include "multicastserver.h"
 
 #include <QPointer>
@@ -41,7 +42,7 @@ public:
     int state = CMdapClient::Closed;
     CMdapClient *owner = nullptr;
     CIpInterface currentInterface;
-    QString content;
+    CMdapReassembly content;
     int timeoutCount = 0;
     int retryCount = 0;
     int resendCount = 0;
@@ -201,7 +202,10 @@ void CMdapClientPrivate::handleStatus(int status)
 void CMdapClientPrivate::handleReply(const CMdapReply &reply, const CIpInterface &intf)
 {
     const QString piece = reply.content();
-    content += piece;
+    if (!content.append(piece)) {
+        fail(CMdapClient::HostInternal, CMdapReassembly::limitText(), false);
+        return;
+    }
     const QPointer<CMdapClient> guard(owner);
     if (!piece.isEmpty()) {
         owner->emitSignal(&CMdapClient::requestProgress, int(content.size()), -1);
@@ -218,32 +222,21 @@ void CMdapClientPrivate::handleReply(const CMdapReply &reply, const CIpInterface
         return;
     }
 
-    QString data = content;
-    if (!data.isEmpty()) {
-        const QString checksum = data.right(2);
-        data.chop(2);
-        if (content.size() < 2 || checksum != mdapChecksum(data)) {
-            ++resendCount;
-            restart(CMdapClient::WrongContentChecksum);
-            return;
-        }
-    }
-
-    stop();
-    if (reply.isEncBase64() && !data.isEmpty()) {
-        const QByteArray text = data.toLatin1();
-        uint length = uint(text.size() / 4 * 3 + 3);
-        QByteArray bytes(int(length), '\0');
-        if (base64Decode(text.constData(), bytes.data(), &length)) {
-            bytes.truncate(int(length));
-            owner->emitSignal(&CMdapClient::requestFinished, reply, intf, QString(), bytes);
-        } else {
-            owner->emitSignal(&CMdapClient::requestFailed, CMdapClient::EncodeDecodeFailed,
-                QStringLiteral("Base64 decoding failed on received data"));
-        }
+    QString text;
+    QByteArray bytes;
+    const CMdapReassembly::Result result = content.finish(reply.isEncBase64(), &text, &bytes);
+    if (result == CMdapReassembly::BadChecksum) {
+        ++resendCount;
+        restart(CMdapClient::WrongContentChecksum);
         return;
     }
-    owner->emitSignal(&CMdapClient::requestFinished, reply, intf, data, QByteArray());
+    stop();
+    if (result == CMdapReassembly::BadBase64) {
+        owner->emitSignal(&CMdapClient::requestFailed, CMdapClient::EncodeDecodeFailed,
+            QStringLiteral("Base64 decoding failed on received data"));
+        return;
+    }
+    owner->emitSignal(&CMdapClient::requestFinished, reply, intf, text, bytes);
 }
 
 void CMdapClientPrivate::replyTimeout()
