@@ -9,6 +9,8 @@
 #include <QPointer>
 #include <QTimer>
 
+#include <algorithm>
+
 Q_LOGGING_CATEGORY(lcBootLoader, "nerovia.business.bootloader")
 
 class CBootLoaderClientPrivate
@@ -25,6 +27,7 @@ public:
     QPointer<CIcmp> icmp;
     CIpAddress candidate;
     CIpAddress assignedAddress;
+    QString refusedFileName;
     int probeCount = 0;
     int timeoutMs = 0;
     int lastError = 0;
@@ -75,6 +78,10 @@ int CBootLoaderClient::lastError() const
 CIpAddress CBootLoaderClient::assignedAddress() const
 {
     return d->assignedAddress;
+}
+QString CBootLoaderClient::refusedFileName() const
+{
+    return d->refusedFileName;
 }
 
 bool CBootLoaderClient::startBootpServer()
@@ -130,6 +137,7 @@ bool CBootLoaderClient::startDownload(
     d->deviceId = deviceId;
     d->imageFile = imageFile;
     d->assignedAddress = CIpAddress();
+    d->refusedFileName.clear();
     d->state = 4;
     d->timeoutMs = timeoutMs;
     d->timer.start(timeoutMs);
@@ -178,6 +186,8 @@ void CBootLoaderClient::handleBootpRequest(const CBootpDatagram &request, const 
         d->tftpServer->setPort(d->tftpPort);
         d->tftpServer->setFileName(d->imageFile);
         d->tftpServer->setRemoteName(remoteFileName(d->imageFile));
+        // Nobody is served until the device has its address, and then only the device.
+        d->tftpServer->setPeerAddress(QHostAddress(QHostAddress::AnyIPv4));
         connect(d->tftpServer, &CTftpServer::error, this, &CBootLoaderClient::tftpError);
         connect(d->tftpServer, &CTftpServer::transferStarted, this,
             &CBootLoaderClient::tftpTransferStarted);
@@ -189,6 +199,8 @@ void CBootLoaderClient::handleBootpRequest(const CBootpDatagram &request, const 
         d->tftpServer->start();
         if (host.ip4Addr() == loopbackAddress) {
             d->assignedAddress = CIpAddress(QString::fromLatin1(usbDeviceAddress));
+            // Behind the USB relay the requests come from the relay on this host.
+            d->tftpServer->setPeerAddress(QHostAddress());
             deleteProber();
             d->timer.start(d->timeoutMs / 2);
             d->state = 6;
@@ -206,11 +218,19 @@ void CBootLoaderClient::handleBootpRequest(const CBootpDatagram &request, const 
     case 6: {
         if (id != d->deviceId)
             return;
+        // Another host may claim the device's identifier; only the hardware that asked first
+        // is answered.
+        if (!sameHardware(request, d->request)) {
+            qCInfo(lcBootLoader) << "ignored a request for" << id.left(32) << "from other hardware";
+            return;
+        }
         d->timer.stop();
         d->bootpServer->setFileName(remoteFileName(d->imageFile));
         // The reply answers the request kept from the first round.
         d->bootpServer->reply(d->request, d->intf, QHostAddress(d->assignedAddress.ip4Addr()));
         d->bootpServer->stop();
+        if (d->tftpServer && d->tftpServer->peerAddress() == QHostAddress(QHostAddress::AnyIPv4))
+            d->tftpServer->setPeerAddress(QHostAddress(d->assignedAddress.ip4Addr()));
         d->state = 7;
         qCInfo(lcBootLoader) << "address" << d->assignedAddress.toString() << "assigned";
         emitSignal(&CBootLoaderClient::downloadAddressAssigned);
@@ -219,6 +239,13 @@ void CBootLoaderClient::handleBootpRequest(const CBootpDatagram &request, const 
     default:
         return;
     }
+}
+
+bool CBootLoaderClient::sameHardware(const CBootpDatagram &a, const CBootpDatagram &b)
+{
+    const int length = qMin(16, int(a.hlen()));
+    return a.htype() == b.htype() && a.hlen() == b.hlen()
+        && std::equal(a.chaddr(), a.chaddr() + length, b.chaddr());
 }
 
 void CBootLoaderClient::startAddressSearch()
@@ -324,6 +351,8 @@ void CBootLoaderClient::tftpTransferFinished(int id)
 void CBootLoaderClient::tftpTransferFailed(int id, CTftpServer::Error error)
 {
     Q_UNUSED(id);
+    if (error == CTftpServer::WrongFileName && d->tftpServer)
+        d->refusedFileName = d->tftpServer->refusedName();
     failDownload(mapTftpError(error));
 }
 
@@ -404,6 +433,8 @@ CBootLoaderClient::Error CBootLoaderClient::mapTftpError(CTftpServer::Error erro
         return TransferTimeout;
     case 5:
         return TransferFileError;
+    case 7:
+        return WrongFileRequested;
     default:
         return SystemError;
     }
@@ -424,6 +455,8 @@ QString CBootLoaderClient::errorText(int error)
         return QStringLiteral("Download failed - system error");
     case NoFreeAddress:
         return QStringLiteral("Download failed - no free address found");
+    case WrongFileRequested:
+        return QStringLiteral("Download failed - the device asked for another file");
     default:
         return QStringLiteral("unknown");
     }

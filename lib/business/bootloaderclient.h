@@ -38,7 +38,8 @@ public:
         TransferTimeout = 3,
         TransferFileError = 4,
         SystemError = 5,
-        NoFreeAddress = 6
+        NoFreeAddress = 6,
+        WrongFileRequested = 7
     };
     Q_ENUM(Error)
 
@@ -66,6 +67,8 @@ public:
     int state() const;
     int lastError() const;
     CIpAddress assignedAddress() const;
+    /// After WrongFileRequested: the name the device asked for (printable ASCII only).
+    QString refusedFileName() const;
 
     /// The name under which the image is offered to the device: its file name when that is
     /// plain printable ASCII of at most 127 characters, else "image.bin". The host's
@@ -99,6 +102,7 @@ public Q_SLOTS:
     void icmpAddressIsFree();
 
 private:
+    static bool sameHardware(const CBootpDatagram &a, const CBootpDatagram &b);
     bool startBootpServer();
     void startAddressSearch();
     void probe(const CIpAddress &candidate);

@@ -22,6 +22,8 @@ public:
     int errorCode = 0;
     QString fileName;
     QString remoteName;
+    QString refusedName;
+    QHostAddress peer;
     QPointer<CTftpTxn> txn;
 };
 
@@ -77,6 +79,18 @@ void CTftpServer::setRemoteName(const QString &name)
 QString CTftpServer::remoteName() const
 {
     return d->remoteName.isEmpty() ? d->fileName : d->remoteName;
+}
+void CTftpServer::setPeerAddress(const QHostAddress &peer)
+{
+    d->peer = peer;
+}
+QHostAddress CTftpServer::peerAddress() const
+{
+    return d->peer;
+}
+QString CTftpServer::refusedName() const
+{
+    return d->refusedName;
 }
 void CTftpServer::setPort(quint16 port)
 {
@@ -141,21 +155,35 @@ void CTftpServer::slotDatagramReceived(
     const CTftpPacket request(packet);
     if (request.opcode() != CTftpPacket::Rrq || d->activeCount != 0 || !d->socket)
         return;
+    if (!isPeer(from)) {
+        qCInfo(lcTftp) << "refused a request from" << from.toString() << fromPort << "for"
+                       << cleaned(request.fileName()) << "waiting for" << d->peer.toString();
+        d->socket->send(CTftpPacket::error(CTftpPacket::AccessViolation).bytes(), from, fromPort);
+        return;
+    }
     d->startTimer.stop();
     d->activeCount += 1;
     d->transferId += 1;
     const int id = d->transferId;
     int refusal = -1;
-    if (request.fileName() != remoteName())
+    Error failure = FileError;
+    if (request.fileName() != remoteName()) {
         refusal = CTftpPacket::FileNotFound;
-    else if (isTranslatingMode(request.mode()))
+        // Only the named device asking for another file is worth telling apart: the image
+        // offered is not what it wants.
+        if (!d->peer.isNull()) {
+            failure = WrongFileName;
+            d->refusedName = cleaned(request.fileName());
+        }
+    } else if (isTranslatingMode(request.mode())) {
         refusal = CTftpPacket::IllegalOperation;
+    }
     if (refusal >= 0) {
         qCInfo(lcTftp) << "refused" << cleaned(request.fileName()) << "mode"
                        << cleaned(request.mode()) << "from" << from.toString() << fromPort;
         d->socket->send(CTftpPacket::error(refusal).bytes(), from, fromPort);
         endTransfer(id);
-        emitSignal(&CTftpServer::transferFailed, id, FileError);
+        emitSignal(&CTftpServer::transferFailed, id, failure);
         return;
     }
     qCInfo(lcTftp) << "transfer" << id << "to" << from.toString() << fromPort << "block size"
@@ -169,6 +197,15 @@ void CTftpServer::slotDatagramReceived(
     emitSignal(&CTftpServer::transferStarted, request.fileName(), id);
     if (d->txn)
         d->txn->start();
+}
+
+bool CTftpServer::isPeer(const QHostAddress &from) const
+{
+    if (d->peer.isNull())
+        return true;
+    bool ok = false;
+    const quint32 ip = from.toIPv4Address(&ok);
+    return ok && d->peer != QHostAddress(QHostAddress::AnyIPv4) && ip == d->peer.toIPv4Address();
 }
 
 void CTftpServer::endTransfer(int id)
@@ -247,6 +284,8 @@ QString CTftpServer::errorText(int error)
         return QStringLiteral("FileError");
     case UnknownTransferId:
         return QStringLiteral("UnknownTransferId");
+    case WrongFileName:
+        return QStringLiteral("WrongFileName");
     default:
         return QStringLiteral("Unknown");
     }

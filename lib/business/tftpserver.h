@@ -18,6 +18,10 @@ class CTftpServerPrivate;
 /// No name a client sends is ever opened: a request is served only when it names the
 /// remote name exactly, and then the file given with setFileName() is read.
 ///
+/// With setPeerAddress() only that host is served: read requests from anyone else get ERROR 2
+/// and the server goes on waiting, so that no other host on the link can take or abort the
+/// download.
+///
 /// Modes: "netascii" and "mail" are refused with ERROR 4, since serving raw bytes would
 /// let the client's line-end translation corrupt the image; "octet" and any other mode text
 /// are served as binary. Block sizes: see CTftpTxn::effectiveBlockSize().
@@ -26,7 +30,14 @@ class CTftpServer : public CObject
     Q_OBJECT
 
 public:
-    enum Error { NoError = 0, SocketError = 1, Timeout = 4, FileError = 5, UnknownTransferId = 6 };
+    enum Error {
+        NoError = 0,
+        SocketError = 1,
+        Timeout = 4,
+        FileError = 5,
+        UnknownTransferId = 6,
+        WrongFileName = 7
+    };
     Q_ENUM(Error)
 
     static constexpr quint16 DefaultPort = 69;
@@ -42,6 +53,12 @@ public:
     QString fileName() const;
     void setRemoteName(const QString &name);
     QString remoteName() const;
+    /// Serve only this host; a null address (the default) serves anyone, QHostAddress::AnyIPv4
+    /// nobody (until the peer is known).
+    void setPeerAddress(const QHostAddress &peer);
+    QHostAddress peerAddress() const;
+    /// The name the peer asked for when it was refused with WrongFileName.
+    QString refusedName() const;
     void setPort(quint16 port);
     quint16 port() const;
     QHostAddress address() const;
@@ -75,6 +92,7 @@ public Q_SLOTS:
     void timer_timeout();
 
 private:
+    bool isPeer(const QHostAddress &from) const;
     void endTransfer(int id);
     void closeSocket();
 

@@ -84,7 +84,8 @@ private Q_SLOTS:
     void loopbackPathGets10_0_0_138WithoutProbe();
     void noRequestMeansDeviceNotFound();
     void noSecondRequestMeansDeviceNotFound();
-    void wrongFileNameFailsWithFileError();
+    void wrongFileNameFromTheDeviceIsToldApart();
+    void strangersCannotTakeOrAbortTheDownload();
     void stopDownloadEndsEverything();
     void checkPortsSeesDnsmasq();
     void checkPortsSeesBusyTftpPort();
@@ -279,7 +280,6 @@ void tst_BootLoaderClient::downloadGivesNextFreeAddressAndImage()
 
     BootLoaderRequestFields second = first;
     second.xid = 0x22222222;
-    second.chaddr = QByteArray::fromHex("aabbccddeeff");
     dev->send(second);
     QVERIFY(assigned.wait(3000));
     QCOMPARE(m_client->state(), 7);
@@ -481,7 +481,8 @@ void tst_BootLoaderClient::noSecondRequestMeansDeviceNotFound()
     QCOMPARE(failed.size(), 1);
 }
 
-void tst_BootLoaderClient::wrongFileNameFailsWithFileError()
+// The device itself asking for another name is no fault of the image file: say so.
+void tst_BootLoaderClient::wrongFileNameFromTheDeviceIsToldApart()
 {
     QSignalSpy failed(m_client.get(), &CBootLoaderClient::downloadFailed);
     QVERIFY(m_client->startDownload(deviceId, writeImage(100), 10000));
@@ -496,8 +497,70 @@ void tst_BootLoaderClient::wrongFileNameFailsWithFileError()
     m_lab->enter(m_host);
     tftp.request(QHostAddress(QStringLiteral("10.77.0.64")), QStringLiteral("/etc/passwd"));
     QVERIFY(failed.wait(5000));
-    QCOMPARE(failed[0][0].value<CBootLoaderClient::Error>(), CBootLoaderClient::TransferFileError);
+    QCOMPARE(failed[0][0].value<CBootLoaderClient::Error>(), CBootLoaderClient::WrongFileRequested);
+    QCOMPARE(m_client->refusedFileName(), QStringLiteral("/etc/passwd"));
+    QVERIFY(CBootLoaderClient::errorText(CBootLoaderClient::WrongFileRequested)
+                .contains(QLatin1String("asked for another file")));
     QTRY_COMPARE(tftp.errorCode, 1);
+}
+
+// Another host on the link claims the device's identifier by BOOTP from its own hardware
+// address, and asks the TFTP server for the image or for anything else: it is answered with
+// nothing or an error, and the device still gets its address and its image.
+void tst_BootLoaderClient::strangersCannotTakeOrAbortTheDownload()
+{
+    setPeerAddresses({QStringLiteral("10.77.0.65/24")});
+    // The device of an earlier test had .65: its neighbour entry must not make .65 look free.
+    m_lab->ip(m_host, {QStringLiteral("neigh"), QStringLiteral("flush"), QStringLiteral("all")});
+    const QString image = writeImage(30000);
+    QSignalSpy assigned(m_client.get(), &CBootLoaderClient::downloadAddressAssigned);
+    QSignalSpy finished(m_client.get(), &CBootLoaderClient::downloadFinished);
+    QSignalSpy failed(m_client.get(), &CBootLoaderClient::downloadFailed);
+    QVERIFY(m_client->startDownload(deviceId, image, 10000));
+    BootLoaderSim *dev = newDevice();
+    dev->send(BootLoaderRequestFields());
+    QVERIFY(waitForState(6));
+    QCOMPARE(m_client->assignedAddress().toString(), QStringLiteral("10.77.0.66"));
+
+    m_lab->enter(m_peer);
+    auto *impostor = new BootLoaderSim("e0");
+    TftpTestClient stranger;
+    m_lab->enter(m_host);
+    m_trash.append(impostor);
+    // Before the address is given, the image is for nobody.
+    stranger.request(
+        QHostAddress(QStringLiteral("10.77.0.64")), QStringLiteral("VTL2400W_5.2.0.8.1.bin"));
+    QTRY_COMPARE(stranger.errorCode, 2);
+    BootLoaderRequestFields spoofed;
+    spoofed.chaddr = QByteArray::fromHex("0200deadbeef");
+    impostor->send(spoofed);
+    QTest::qWait(300);
+    QCOMPARE(m_client->state(), 6);
+    QVERIFY(assigned.isEmpty());
+
+    dev->send(BootLoaderRequestFields());
+    QVERIFY(assigned.wait(3000));
+    QTRY_VERIFY(!dev->replies.isEmpty());
+    const CBootpDatagram reply = dev->replies.last();
+    QCOMPARE(QByteArray(reply.chaddr(), 6), QByteArray::fromHex("0012a3b4c5d6"));
+
+    for (const QString &name : {reply.file(), QStringLiteral("other.bin")}) {
+        stranger.errorCode = -1;
+        stranger.request(reply.siaddr(), name);
+        QTRY_COMPARE(stranger.errorCode, 2);
+    }
+    QCOMPARE(m_client->state(), 7);
+    QVERIFY(failed.isEmpty());
+
+    QVERIFY(m_lab->addAddress(m_dev, QStringLiteral("d0"), QStringLiteral("10.77.0.66/24")));
+    m_lab->enter(m_dev);
+    TftpTestClient tftp;
+    m_lab->enter(m_host);
+    tftp.request(reply.siaddr(), reply.file());
+    QVERIFY(finished.wait(10000));
+    QVERIFY(failed.isEmpty());
+    QVERIFY2(tftp.data == fileBytes(image), "the device must receive the image byte-exact");
+    QVERIFY(stranger.data.isEmpty());
 }
 
 void tst_BootLoaderClient::stopDownloadEndsEverything()

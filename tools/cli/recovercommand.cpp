@@ -330,6 +330,8 @@ void CRecoverCommand::slotDownloadFailed(CBootLoaderClient::Error error)
     m_progress->end();
     QString details;
     const CNeroviaDev::Error mapped = mapDownloadError(error, &details);
+    if (error == CBootLoaderClient::WrongFileRequested)
+        details += QStringLiteral(" (\"%1\")").arg(m_client->refusedFileName());
     fail(error == CBootLoaderClient::SocketFailure ? ExitHost : ExitTransfer,
         CDeviceCommand::failureText(mapped, details));
 }
@@ -354,6 +356,9 @@ CNeroviaDev::Error CRecoverCommand::mapDownloadError(
     case CBootLoaderClient::NoFreeAddress:
         *details = QStringLiteral("Unable to find free TCP/IP address.");
         return CNeroviaDev::ErrorNoFreeAddress;
+    case CBootLoaderClient::WrongFileRequested:
+        *details = QStringLiteral("The device asked for another file than the image");
+        return CNeroviaDev::ErrorTransfer;
     default:
         *details
             = QStringLiteral("Bootloader download failed: ") + CBootLoaderClient::errorText(error);
