@@ -1,5 +1,7 @@
 #include "enterpassworddlg.h"
 
+#include "coredumpguard.h"
+
 #include "passwordstore.h"
 
 #include <QCheckBox>
@@ -36,6 +38,8 @@ CEnterPasswordDlg::CEnterPasswordDlg(QWidget *parent, const QString &name, bool 
     , d(new CEnterPasswordDlgPrivate)
 {
     setObjectName(name.isEmpty() ? QStringLiteral("CEnterPasswordDlg") : name);
+    // What is typed here stays in the line edit's memory.
+    CCoreDumpGuard::passwordHeld();
     setModal(modal);
     resize(382, 212);
     setWindowTitle(tr("<caption>"));

@@ -1,5 +1,7 @@
 #include "neroviadev.h"
 
+#include "coredumpguard.h"
+
 #include "cassert.h"
 #include "ipmonitor.h"
 #include "mdaprequest.h"
@@ -534,6 +536,8 @@ QString CNeroviaDev::setUserId(const QString &userId)
 QString CNeroviaDev::setPassword(const QString &password)
 {
     const QString old = d->password;
+    if (!password.isEmpty())
+        CCoreDumpGuard::passwordHeld();
     d->password = password;
     return old;
 }
@@ -743,6 +747,8 @@ bool CNeroviaDev::authenticate(const QString &user, const QString &password)
     if (d->state != StateIdle)
         return false;
     d->userId = user;
+    if (!password.isEmpty())
+        CCoreDumpGuard::passwordHeld();
     d->password = password;
     d->begin(ActionAuthenticate);
     return d->send(d->request(CMdapHeader::Info));
@@ -1055,6 +1061,12 @@ void CNeroviaDev::slotBootLoaderDownloadFailed(CBootLoaderClient::Error error)
     case CBootLoaderClient::NoFreeAddress:
         mapped = ErrorNoFreeAddress;
         details = QStringLiteral("Unable to find free TCP/IP address.");
+        break;
+    case CBootLoaderClient::WrongFileRequested:
+        // Not the image file's fault: the bootloader wants another name.
+        mapped = ErrorTransfer;
+        details = QStringLiteral("The device asked for the file \"%1\" instead of the image")
+                      .arg(d->bootLoaderClient->refusedFileName());
         break;
     default:
         break;

@@ -1,5 +1,7 @@
 #include "passwordstore.h"
 
+#include "coredumpguard.h"
+
 #include "settings.h"
 
 #include <QDataStream>
@@ -91,6 +93,8 @@ QString CPasswordStore::keyFor(const QString &settingsPath, const QString &targe
 
 bool CPasswordStore::lookup(const QString &key, Entry *entry)
 {
+    // The secret store's answer passes through this process's memory.
+    CCoreDumpGuard::passwordHeld();
     auto *job = new QKeychain::ReadPasswordJob(serviceName());
     job->setKey(key);
     if (!runJob(job)) {

@@ -67,6 +67,9 @@ void CDeviceCommand::start()
     case CPasswordSource::Failed:
         fail(ExitUsage, error);
         return;
+    case CPasswordSource::Cancelled:
+        finish(ExitInterrupted);
+        return;
     default:
         break;
     }

@@ -1,6 +1,8 @@
 #include "cliapp.h"
 #include "clioutput.h"
+#include "coredumpguard.h"
 #include "interruptwatcher.h"
+#include "passwordsource.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -10,6 +12,9 @@
 
 int main(int argc, char *argv[])
 {
+    // The environment, password included, is in memory from the first instruction on.
+    if (qEnvironmentVariableIsSet(CPasswordSource::EnvironmentVariable))
+        CCoreDumpGuard::passwordHeld();
     QCoreApplication app(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("nerovia-cli"));
     QCoreApplication::setApplicationVersion(QStringLiteral(NEROVIA_VERSION));

@@ -1,5 +1,7 @@
 #include "passwordsource.h"
 
+#include "coredumpguard.h"
+
 #include <QCoreApplication>
 #include <QFile>
 #include <QFileInfo>
@@ -19,33 +21,39 @@ CPasswordSource::Result CPasswordSource::fromFileOrEnvironment(
     const QString &file, QString *password, QString *error, QString *warning)
 {
     if (!file.isEmpty()) {
-        QFile f;
-        bool opened = false;
-        if (file == QLatin1String("-")) {
-            opened = f.open(stdin, QIODevice::ReadOnly);
-        } else {
-            f.setFileName(file);
-            opened = f.open(QIODevice::ReadOnly);
-            const QFileInfo info(file);
-            if (opened && warning
-                && (info.permissions() & (QFileDevice::ReadGroup | QFileDevice::ReadOther)))
-                *warning = QCoreApplication::translate("CPasswordSource",
-                    "the password file %1 is readable by other users (chmod 600 it)")
-                               .arg(file);
-        }
-        if (!opened) {
-            *error = QCoreApplication::translate("CPasswordSource", "cannot read %1: %2")
-                         .arg(file, f.errorString());
-            return Failed;
-        }
-        // A password is one line; more than that is no password file.
-        const QByteArray content = f.read(4096);
+        QByteArray content;
+        const Result read = file == QLatin1String("-") ? readStandardInput(&content, error)
+                                                       : readFile(file, &content, error);
+        if (read != Found)
+            return read;
+        const QFileInfo info(file);
+        if (file != QLatin1String("-") && warning && info.isFile()
+            && (info.permissions() & (QFileDevice::ReadGroup | QFileDevice::ReadOther)))
+            *warning = QCoreApplication::translate(
+                "CPasswordSource", "the password file %1 is readable by other users (chmod 600 it)")
+                           .arg(file);
+        CCoreDumpGuard::passwordHeld();
         *password = firstLine(content);
+        content.fill('\0');
         return Found;
     }
     if (qEnvironmentVariableIsSet(EnvironmentVariable)) {
+        CCoreDumpGuard::passwordHeld();
         *password = qEnvironmentVariable(EnvironmentVariable);
         return Found;
     }
     return NotGiven;
+}
+
+CPasswordSource::Result CPasswordSource::readStandardInput(QByteArray *content, QString *error)
+{
+    QFile f;
+    if (!f.open(stdin, QIODevice::ReadOnly)) {
+        *error = QCoreApplication::translate("CPasswordSource", "cannot read %1: %2")
+                     .arg(QStringLiteral("-"), f.errorString());
+        return Failed;
+    }
+    // A password is one line; more than that is no password file.
+    *content = f.read(MaxLength);
+    return Found;
 }

@@ -5,9 +5,15 @@
 #include "progressprinter.h"
 #include "recovercommand.h"
 
+#include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
+#include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
+
+#include <csignal>
+#include <sys/stat.h>
 
 // The parts of nerovia-cli that need no network, and its command line as a user meets it.
 
@@ -29,6 +35,11 @@ private Q_SLOTS:
     void passwordFirstLine();
     void passwordFromFileBeforeEnvironment();
     void passwordFileMissing();
+    void passwordFromFifo();
+    void passwordFifoWithoutWriterEnds();
+    void passwordFifoWithoutWriterObeysSigterm();
+    void passwordKeepsCoreDumpsAway_data();
+    void passwordKeepsCoreDumpsAway();
     void startupWait_data();
     void startupWait();
     void downloadErrors_data();
@@ -261,6 +272,110 @@ void tst_CliParts::passwordFileMissing()
     QCOMPARE(CPasswordSource::fromFileOrEnvironment("/nonexistent/pw", &password, &error),
         CPasswordSource::Failed);
     QVERIFY(error.contains("/nonexistent/pw"));
+}
+
+void tst_CliParts::passwordFromFifo()
+{
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString fifo = dir.filePath("pw");
+    QCOMPARE(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+    QProcess writer;
+    writer.start("sh", {"-c", "printf 'from-fifo\\nsecond line\\n' > \"$1\"", "sh", fifo});
+    QVERIFY(writer.waitForStarted());
+    QString password;
+    QString error;
+    QCOMPARE(
+        CPasswordSource::fromFileOrEnvironment(fifo, &password, &error), CPasswordSource::Found);
+    QCOMPARE(password, QString("from-fifo"));
+    QVERIFY(writer.waitForFinished());
+}
+
+// A FIFO nobody writes to once blocked nerovia-cli in open() for ever.
+void tst_CliParts::passwordFifoWithoutWriterEnds()
+{
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString fifo = dir.filePath("pw");
+    QCOMPARE(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+    const CliRun run = runCli({}, {"info", "NOSUCH", "--password-file", fifo, "--timeout", "1"},
+        CPasswordSource::StreamWaitMs + 30000);
+    QVERIFY2(run.finished && run.exitCode == 1, qPrintable(run.describe()));
+    QVERIFY2(run.err.contains("nothing arrived"), qPrintable(run.describe()));
+}
+
+void tst_CliParts::passwordFifoWithoutWriterObeysSigterm()
+{
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString fifo = dir.filePath("pw");
+    QCOMPARE(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+    QProcess cli;
+    cli.start(cliPath(), {"info", "NOSUCH", "--password-file", fifo, "--timeout", "1"});
+    QVERIFY(cli.waitForStarted());
+    // Once the FIFO is open the program waits for its writer; that is when the signal comes.
+    const QString fds = QStringLiteral("/proc/%1/fd").arg(cli.processId());
+    QTRY_VERIFY_WITH_TIMEOUT(
+        [&] {
+            for (const QFileInfo &fd : QDir(fds).entryInfoList(QDir::System))
+                if (fd.symLinkTarget() == fifo)
+                    return true;
+            return false;
+        }(),
+        20000);
+    ::kill(pid_t(cli.processId()), SIGTERM);
+    QVERIFY(cli.waitForFinished(CPasswordSource::StreamWaitMs / 2));
+    QCOMPARE(cli.exitCode(), 130);
+}
+
+void tst_CliParts::passwordKeepsCoreDumpsAway_data()
+{
+    QTest::addColumn<bool>("fromFile");
+    QTest::newRow("environment") << false;
+    QTest::newRow("password file") << true;
+}
+
+// A process that may not dump core has its /proc files owned by root; as another user the
+// program shows that from outside once it holds the password.
+void tst_CliParts::passwordKeepsCoreDumpsAway()
+{
+    QFETCH(bool, fromFile);
+    if (::geteuid() != 0)
+        QSKIP("needs root to run the program as another user");
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    QVERIFY(QFile::setPermissions(
+        dir.path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner | QFile::ExeOther));
+    const QString file = dir.filePath("pw");
+    QFile f(file);
+    QVERIFY(f.open(QIODevice::WriteOnly));
+    f.write("secret\n");
+    f.close();
+    QVERIFY(f.setPermissions(QFile::ReadOwner | QFile::ReadOther));
+
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    QStringList args = {"--reuid", "65534", "--regid", "65534", "--clear-groups", cliPath(), "info",
+        "NOSUCH", "--timeout", "20"};
+    if (fromFile)
+        args << "--password-file" << file;
+    else
+        env.insert(CPasswordSource::EnvironmentVariable, "secret");
+    QProcess cli;
+    cli.setProcessEnvironment(env);
+    cli.start("setpriv", args);
+    QVERIFY(cli.waitForStarted());
+    const QString proc = QStringLiteral("/proc/%1").arg(cli.processId());
+    auto ownerOfRunningCli = [&] {
+        struct stat st = {};
+        if (QFileInfo(proc + "/exe").symLinkTarget() != QFileInfo(cliPath()).canonicalFilePath()
+            || ::stat(QFile::encodeName(proc + "/status").constData(), &st) != 0)
+            return -1;
+        return int(st.st_uid);
+    };
+    QTRY_VERIFY_WITH_TIMEOUT(ownerOfRunningCli() >= 0, 10000);
+    QTRY_COMPARE_WITH_TIMEOUT(ownerOfRunningCli(), 0, 10000);
+    cli.kill();
+    cli.waitForFinished();
 }
 
 void tst_CliParts::startupWait_data()
