@@ -1,11 +1,11 @@
 #include "getcommand.h"
 
 #include "clioutput.h"
+#include "outputfile.h"
 
 #include <QCommandLineParser>
 #include <QCryptographicHash>
 #include <QJsonObject>
-#include <QSaveFile>
 
 QString CGetCommand::summary() const
 {
@@ -14,8 +14,10 @@ QString CGetCommand::summary() const
 
 QString CGetCommand::details() const
 {
-    return tr("Writes the file to standard output, or to FILE with -o (replaced only once the "
-              "whole file has arrived). --base64 moves the bytes unchanged, which binary files "
+    return tr("Writes the file to standard output, or to FILE with -o: a regular file is "
+              "replaced only once the whole file has arrived, a character device or FIFO is "
+              "written into, a directory is refused. --base64 moves the bytes unchanged, which "
+              "binary files "
               "need (devices of protocol version 1.2 and later).");
 }
 
@@ -74,10 +76,9 @@ int CGetCommand::actionSucceeded(CNeroviaDev *device, const QString &result, con
         }
         return ExitSuccess;
     }
-    QSaveFile file(m_outputFile);
-    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit()) {
-        output()->error(
-            tr("cannot write %1: %2").arg(m_outputFile, file.errorString()), ExitTransfer);
+    QString error;
+    if (!COutputFile::write(m_outputFile, bytes, &error)) {
+        output()->error(error, ExitTransfer);
         return ExitTransfer;
     }
     summary.insert(QStringLiteral("file"), m_outputFile);

@@ -44,9 +44,11 @@ QString CListCommand::details() const
     return tr("Searches for --seconds seconds, then prints each device once: identifier, "
               "name, mode (operational or bootloader), address, build, board and the host "
               "interface it answers on; a device in its bootloader with its reasons. A device "
-              "that asks for a password shows \"locked\" as its build. Devices in their "
+              "that asks for a password shows \"locked\" as its build; one that does not answer "
+              "within %1 s after the search is listed with the reason. Devices in their "
               "bootloader are only heard with the privilege to open the BOOTP port (see "
-              "nerovia-cli check).");
+              "nerovia-cli check).")
+        .arg(InfoTimeMs / 1000);
 }
 
 QList<CCliCommand::ExitCode> CListCommand::exitCodes() const
@@ -103,10 +105,16 @@ void CListCommand::interrupt()
     if (m_timer)
         killTimer(m_timer);
     m_timer = 0;
+    if (m_infoTimer)
+        killTimer(m_infoTimer);
+    m_infoTimer = 0;
     if (m_finder)
         m_finder->stop();
-    if (m_querying)
-        m_querying->abort();
+    for (CNeroviaDev *device : std::as_const(m_querying)) {
+        device->disconnect(this);
+        device->abort();
+    }
+    m_querying.clear();
     finish(ExitInterrupted);
 }
 
@@ -123,6 +131,10 @@ void CListCommand::slotDied(const CNeroviaDev &device)
 
 void CListCommand::timerEvent(QTimerEvent *event)
 {
+    if (event->timerId() == m_infoTimer) {
+        infoTimeUp();
+        return;
+    }
     if (event->timerId() != m_timer) {
         QObject::timerEvent(event);
         return;
@@ -135,32 +147,63 @@ void CListCommand::timerEvent(QTimerEvent *event)
         if (entry.second->isOperational())
             m_pending.append(entry.first);
     }
-    queryNext();
+    m_infoTimer = startTimer(InfoTimeMs);
+    queryMore();
 }
 
-void CListCommand::queryNext()
+void CListCommand::queryMore()
 {
-    m_querying = nullptr;
-    while (!m_pending.isEmpty()) {
+    while (!m_pending.isEmpty() && m_querying.size() < MaxParallelInfo) {
         CNeroviaDev *device = m_devices.at(m_pending.takeFirst()).get();
         connect(device, &CNeroviaDev::actionFinished, this,
             [this, device](CNeroviaDev::Action, const QString &, const QByteArray &) {
-                device->disconnect(this);
-                QMetaObject::invokeMethod(this, &CListCommand::queryNext, Qt::QueuedConnection);
+                queryEnded(device, QString());
             });
         connect(device, &CNeroviaDev::actionFailed, this,
             [this, device](CNeroviaDev::Action, CNeroviaDev::Error error, const QString &) {
-                device->disconnect(this);
-                if (error == CNeroviaDev::ErrorAuthentication)
+                if (error == CNeroviaDev::ErrorAuthentication) {
                     m_locked.append(device->antId());
-                QMetaObject::invokeMethod(this, &CListCommand::queryNext, Qt::QueuedConnection);
+                    queryEnded(device, QString());
+                    return;
+                }
+                queryEnded(device, tr("no answer to the information request"));
             });
         if (device->getInfo()) {
-            m_querying = device;
-            return;
+            m_querying.append(device);
+            continue;
         }
         device->disconnect(this);
+        m_missing[device->antId()] = tr("busy, not asked for its information");
     }
+    if (m_querying.isEmpty() && m_pending.isEmpty())
+        QMetaObject::invokeMethod(this, &CListCommand::report, Qt::QueuedConnection);
+}
+
+void CListCommand::queryEnded(CNeroviaDev *device, const QString &missing)
+{
+    device->disconnect(this);
+    m_querying.removeOne(device);
+    if (!missing.isEmpty())
+        m_missing[device->antId()] = missing;
+    // Started from the event loop: the device is still inside its signal.
+    QMetaObject::invokeMethod(this, &CListCommand::queryMore, Qt::QueuedConnection);
+}
+
+void CListCommand::infoTimeUp()
+{
+    killTimer(m_infoTimer);
+    m_infoTimer = 0;
+    const QString late
+        = tr("no answer to the information request within %1 s").arg(InfoTimeMs / 1000);
+    for (CNeroviaDev *device : std::as_const(m_querying)) {
+        device->disconnect(this);
+        device->abort();
+        m_missing[device->antId()] = late;
+    }
+    m_querying.clear();
+    for (const QString &id : std::as_const(m_pending))
+        m_missing[id] = tr("not asked for its information: the time was up");
+    m_pending.clear();
     report();
 }
 
@@ -168,13 +211,16 @@ void CListCommand::report()
 {
     if (isFinished())
         return;
+    if (m_infoTimer)
+        killTimer(m_infoTimer);
+    m_infoTimer = 0;
     if (m_devices.empty()) {
         fail(ExitNotFound, tr("no device found within %1 s").arg(m_seconds));
         return;
     }
     struct Row
     {
-        QString id, name, mode, address, build, board, intf, reasons, mac;
+        QString id, name, mode, address, build, board, intf, reasons, mac, missing;
     };
     QList<Row> rows;
     for (const auto &entry : m_devices) {
@@ -189,6 +235,9 @@ void CListCommand::report()
         r.intf = d.interface().adapterName();
         r.mac = clean(d.property(QStringLiteral("_MACADDR")));
         r.reasons = CDevWizard(d).bootLoaderReasons(QStringLiteral(" "));
+        const auto missing = m_missing.find(entry.first);
+        if (missing != m_missing.end())
+            r.missing = missing->second;
         rows.append(r);
     }
     if (output()->isJson()) {
@@ -202,6 +251,8 @@ void CListCommand::report()
                 o.insert(QStringLiteral("mac"), r.mac);
             if (r.mode == QLatin1String("bootloader"))
                 o.insert(QStringLiteral("reasons"), r.reasons);
+            if (!r.missing.isEmpty())
+                o.insert(QStringLiteral("info_missing"), r.missing);
             devices.append(o);
         }
         output()->printJson({{QStringLiteral("devices"), devices}});
@@ -235,6 +286,8 @@ void CListCommand::report()
         text += line(cells(r)) + QLatin1Char('\n');
         if (r.mode == QLatin1String("bootloader") && !r.reasons.isEmpty())
             text += QStringLiteral("    %1 %2\n").arg(tr("reasons:"), r.reasons);
+        if (!r.missing.isEmpty())
+            text += QStringLiteral("    %1\n").arg(r.missing);
     }
     output()->print(text);
     finish(ExitSuccess);

@@ -13,12 +13,18 @@ class CNeroviaDevFinder;
 
 /// `nerovia-cli list`: searches for N seconds (both protocol versions and the bootloaders),
 /// asks every operational device for its information, then prints each device once.
+///
+/// The information is asked of MaxParallelInfo devices at a time, and whatever the devices do
+/// the list is printed InfoTimeMs after the search: a device that did not answer by then is
+/// listed with the reason its information is missing.
 class CListCommand : public CCliCommand
 {
     Q_OBJECT
 
 public:
     static constexpr int DefaultSeconds = 5;
+    static constexpr int MaxParallelInfo = 16;
+    static constexpr int InfoTimeMs = 8000;
 
     explicit CListCommand(CCliOutput *output, QObject *parent = nullptr);
     ~CListCommand() override;
@@ -39,14 +45,19 @@ protected:
 private:
     void slotFound(const CNeroviaDev &device);
     void slotDied(const CNeroviaDev &device);
-    void queryNext();
+    void queryMore();
+    void queryEnded(CNeroviaDev *device, const QString &missing);
+    void infoTimeUp();
     void report();
 
     std::unique_ptr<CNeroviaDevFinder> m_finder;
     std::map<QString, std::unique_ptr<CNeroviaDev>> m_devices;
     QStringList m_pending;
-    CNeroviaDev *m_querying = nullptr;
+    QList<CNeroviaDev *> m_querying;
     QStringList m_locked;
+    // Why a device's information is missing, by identifier.
+    std::map<QString, QString> m_missing;
+    int m_infoTimer = 0;
     QString m_filter;
     int m_seconds = DefaultSeconds;
     int m_timer = 0;

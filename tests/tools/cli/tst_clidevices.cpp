@@ -3,12 +3,14 @@
 #include "testsupport.h"
 
 #include <QCryptographicHash>
+#include <QDir>
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
 #include <QRandomGenerator>
+#include <QScopeGuard>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
@@ -24,6 +26,15 @@ namespace {
 QString sha256(const QByteArray &bytes)
 {
     return QString::fromLatin1(QCryptographicHash::hash(bytes, QCryptographicHash::Sha256).toHex());
+}
+
+// "fifo", "character special file", "directory", ... as stat(1) names them.
+QString fileType(const QString &path)
+{
+    QProcess stat;
+    stat.start("stat", {"-c", "%F", path});
+    stat.waitForFinished();
+    return QString::fromUtf8(stat.readAllStandardOutput()).trimmed();
 }
 
 QByteArray randomBytes(int size)
@@ -45,10 +56,14 @@ private Q_SLOTS:
     void init();
     void cleanup();
     void listFindsThreeDevicesOneInBootloader();
+    void listEndsInTimeWhenDevicesIgnoreInfo();
     void infoOnLockedDevice();
     void passwordAskedOnTerminalWithoutEcho();
     void execPrintsTheOutput();
     void getAndPutRoundTrip();
+    void getIntoSpecialFiles_data();
+    void getIntoSpecialFiles();
+    void getOntoFullDiskKeepsTheOldFile();
     void recoverBringsBootloaderDeviceBack();
     void recoverRefusesIncompatibleImage();
     void recoverWithoutPrivilegeIsAHostFailure();
@@ -202,6 +217,35 @@ void tst_CliDevices::listFindsThreeDevicesOneInBootloader()
     QVERIFY(out.contains("reasons: No system software. Failed to startup system software."));
     const CliRun filtered = cli({"list", "--seconds", "2", "--filter", "BOOT", "--json"});
     QCOMPARE(filtered.result().value("devices").toArray().size(), 1);
+}
+
+// Devices that answer the search and never their information request once kept `list`
+// waiting about 5.5 s each, one after the other.
+void tst_CliDevices::listEndsInTimeWhenDevicesIgnoreInfo()
+{
+    QVERIFY(startSim({"--count", "40", "--ignore-first", "1000000"}, "deaf"));
+    QVERIFY(startSim({"--id-prefix", "FINE", "--count", "2"}, "fine"));
+    const CliRun run = cli({"list", "--json", "--seconds", "3"}, 45000);
+    QVERIFY2(run.finished && run.exitCode == 0, qPrintable(run.describe()));
+    const QJsonArray devices = run.result().value("devices").toArray();
+    QCOMPARE(devices.size(), 42);
+    int deaf = 0;
+    for (const QJsonValue &v : devices) {
+        const QJsonObject o = v.toObject();
+        const QString id = o.value("id").toString();
+        if (id.startsWith("FINE")) {
+            QVERIFY2(!o.contains("info_missing"), qPrintable(id));
+            QVERIFY2(!o.value("build").toString().isEmpty(), qPrintable(id));
+            continue;
+        }
+        ++deaf;
+        QVERIFY2(o.value("info_missing").toString().contains("information"), qPrintable(id));
+    }
+    QCOMPARE(deaf, 40);
+
+    const CliRun text = cli({"list", "--seconds", "2"}, 45000);
+    QVERIFY2(text.finished && text.exitCode == 0, qPrintable(text.describe()));
+    QVERIFY2(text.out.contains("    no answer to the information request"), text.out.constData());
 }
 
 void tst_CliDevices::infoOnLockedDevice()
@@ -374,6 +418,90 @@ void tst_CliDevices::getAndPutRoundTrip()
     const CliRun missing = cli({"get", "NVSIM0001", "missing.ini", "-o", m_dir->filePath("m")});
     QVERIFY2(missing.exitCode == 4, qPrintable(missing.describe()));
     QVERIFY(!QFile::exists(m_dir->filePath("m")));
+}
+
+void tst_CliDevices::getIntoSpecialFiles_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<int>("exitCode");
+    QTest::addColumn<QString>("message");
+    QTest::newRow("fifo") << "fifo" << 0 << "";
+    QTest::newRow("null device") << "null" << 0 << "";
+    QTest::newRow("full device") << "full" << 4 << "No space left on device";
+    QTest::newRow("directory") << "directory" << 4 << "is a directory";
+}
+
+// A download onto a device or FIFO writes into it; the atomic replacement is for regular
+// files only, so /dev/null must stay /dev/null.
+void tst_CliDevices::getIntoSpecialFiles()
+{
+    QFETCH(QString, kind);
+    QFETCH(int, exitCode);
+    QFETCH(QString, message);
+    QVERIFY(startSim({}, "oper"));
+    const QByteArray blob = randomBytes(5000);
+    const QString local = m_dir->filePath("special.bin");
+    QFile f(local);
+    QVERIFY(f.open(QIODevice::WriteOnly));
+    f.write(blob);
+    f.close();
+    QCOMPARE(cli({"put", "NVSIM0001", local, "--base64"}).exitCode, 0);
+
+    const QString target = m_dir->filePath("target");
+    QProcess reader;
+    if (kind == "fifo") {
+        QCOMPARE(QProcess::execute("mkfifo", {target}), 0);
+        reader.start("cat", {target});
+        QVERIFY(reader.waitForStarted());
+    } else if (kind == "null") {
+        QCOMPARE(QProcess::execute("mknod", {target, "c", "1", "3"}), 0);
+    } else if (kind == "full") {
+        QCOMPARE(QProcess::execute("mknod", {target, "c", "1", "7"}), 0);
+    } else {
+        QVERIFY(QDir().mkdir(target));
+    }
+    const QString typeBefore = fileType(target);
+
+    const CliRun get = cli({"get", "NVSIM0001", "special.bin", "--base64", "-o", target});
+    QVERIFY2(get.finished && get.exitCode == exitCode, qPrintable(get.describe()));
+    QVERIFY2(get.err.contains(message.toUtf8()), qPrintable(get.describe()));
+    QCOMPARE(fileType(target), typeBefore);
+    if (kind == "fifo") {
+        QVERIFY(reader.waitForFinished(10000));
+        QVERIFY2(reader.readAllStandardOutput() == blob, "the FIFO's reader got other bytes");
+    }
+    const QStringList left = QDir(m_dir->path()).entryList({"target.*"}, QDir::AllEntries);
+    QVERIFY2(left.isEmpty(), qPrintable(left.join(' ')));
+}
+
+// A full disk gives the system's reason, and the file that was there stays whole.
+void tst_CliDevices::getOntoFullDiskKeepsTheOldFile()
+{
+    QVERIFY(startSim({}, "oper"));
+    const QByteArray blob = randomBytes(40000);
+    const QString local = m_dir->filePath("big.bin");
+    QFile f(local);
+    QVERIFY(f.open(QIODevice::WriteOnly));
+    f.write(blob);
+    f.close();
+    QCOMPARE(cli({"put", "NVSIM0001", local, "--base64"}).exitCode, 0);
+
+    const QString disk = m_dir->filePath("disk");
+    QVERIFY(QDir().mkdir(disk));
+    QCOMPARE(QProcess::execute("mount", {"-t", "tmpfs", "-o", "size=16k", "tmpfs", disk}), 0);
+    auto unmount = qScopeGuard([&] { QProcess::execute("umount", {disk}); });
+    const QString target = disk + "/old.bin";
+    QFile old(target);
+    QVERIFY(old.open(QIODevice::WriteOnly));
+    QCOMPARE(old.write("the old file"), qint64(12));
+    old.close();
+
+    const CliRun get = cli({"get", "NVSIM0001", "big.bin", "--base64", "-o", target});
+    QVERIFY2(get.finished && get.exitCode == 4, qPrintable(get.describe()));
+    QVERIFY2(get.err.contains("No space left on device"), qPrintable(get.describe()));
+    QVERIFY(old.open(QIODevice::ReadOnly));
+    QCOMPARE(old.readAll(), QByteArray("the old file"));
+    QCOMPARE(QDir(disk).entryList(QDir::Files), QStringList {"old.bin"});
 }
 
 void tst_CliDevices::recoverBringsBootloaderDeviceBack()
