@@ -3,11 +3,20 @@
 # link, the device emulator in one, the upgrade wizard in the other, and an image of a newer
 # software beside the wizard. Everything the script makes is removed when it ends.
 #
-#   sudo scripts/demo.sh [build-dir]          # on your display, you press the buttons
-#   sudo scripts/demo.sh --auto [build-dir]   # under Xvfb, auto-run to the completion page
+#   scripts/demo.sh [build-dir]          # on your display, you press the buttons
+#   scripts/demo.sh --auto [build-dir]   # under Xvfb, auto-run to the completion page
 #
-# Without a DISPLAY the script runs the --auto form.
+# Without a DISPLAY the script runs the --auto form. It needs root for the namespaces and,
+# started by another user, asks for it through sudo (keeping DISPLAY and XAUTHORITY).
 set -eu
+
+if [ "$(id -u)" -ne 0 ]; then
+    if command -v sudo >/dev/null; then
+        exec sudo --preserve-env=DISPLAY,XAUTHORITY "$0" "$@"
+    fi
+    echo "demo.sh: run as root (it creates network namespaces), or install sudo" >&2
+    exit 1
+fi
 
 auto=0
 if [ "${1:-}" = "--auto" ]; then
@@ -17,10 +26,6 @@ fi
 build=${1:-build}
 [ -n "${DISPLAY:-}" ] || auto=1
 
-if [ "$(id -u)" -ne 0 ]; then
-    echo "demo.sh: run as root (it creates network namespaces)" >&2
-    exit 1
-fi
 wizard=$build/bin/nerovia-upgrade-wizard
 devsim=$build/tools/devsim/nerovia-devsim
 for program in "$wizard" "$devsim"; do
