@@ -3,7 +3,6 @@
 // client's multicasts reach nothing but the scripted device.
 
 #include "mdapclient.h"
-#include "mdapreassembly.h"
 #include "netnslab.h"
 #include "testsupport.h"
 
@@ -542,9 +541,10 @@ void tst_MdapClient::endlessReplyGivesUp_data()
 {
     QTest::addColumn<int>("pieceLength");
     QTest::addColumn<int>("datagrams");
-    // Long pieces pass the length first, empty ones the number of pieces.
-    QTest::newRow("1000 characters a piece") << 1000 << CMdapReassembly::MaxLength / 1000 + 1;
-    QTest::newRow("empty pieces") << 0 << CMdapReassembly::MaxPieces + 1;
+    // Long pieces pass the length first, short ones the number of pieces. The caps are lowered
+    // here (tst_mdapreply checks the real ones without a network).
+    QTest::newRow("1000 characters a piece") << 1000 << 20000 / 1000 + 1;
+    QTest::newRow("one character a piece") << 1 << 300 + 1;
 }
 
 // A device that sends pieces and never the last one once grew the host's memory without end.
@@ -555,11 +555,12 @@ void tst_MdapClient::endlessReplyGivesUp()
     QVERIFY2(startDevice({QStringLiteral("endless"), QString::number(pieceLength)}),
         deviceOutput.constData());
     CMdapClient client(11);
+    client.setContentLimits(20000, 300);
     Recorder rec(&client);
     CMdapRequest download = request(CMdapHeader::DownloadFile);
     download.setFileName(QStringLiteral("user.ini"));
     QVERIFY(client.sendRequest(download));
-    QTRY_VERIFY_WITH_TIMEOUT(rec.finals > 0, 200000);
+    QTRY_VERIFY_WITH_TIMEOUT(rec.finals > 0, 60000);
     QCOMPARE(rec.finals, 1);
     const QStringList events = rec.signalsOnly();
     QVERIFY2(events.last().startsWith(QLatin1String("failed HostInternal the reply grew past")),

@@ -1,5 +1,6 @@
 // Parsing reply datagrams: every validity rule, and bad input that must not hurt.
 
+#include "mdapreassembly.h"
 #include "mdapreply.h"
 
 #include <QLoggingCategory>
@@ -44,6 +45,10 @@ private Q_SLOTS:
     void malformedDropped_data();
     void malformedDropped();
     void randomBytesDropped();
+    void reassemblyFinishes_data();
+    void reassemblyFinishes();
+    void reassemblyCapsLength();
+    void reassemblyCapsPieces();
 };
 
 void tst_MdapReply::defaults()
@@ -310,6 +315,86 @@ void tst_MdapReply::randomBytesDropped()
     }
     QLoggingCategory::setFilterRules(QString());
     qDebug("%d random datagrams happened to parse", valid);
+}
+
+void tst_MdapReply::reassemblyFinishes_data()
+{
+    QTest::addColumn<QStringList>("pieces");
+    QTest::addColumn<bool>("base64");
+    QTest::addColumn<int>("result");
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QByteArray>("bytes");
+    const QString text = QStringLiteral("alpha-beta");
+    const QString sealed = text + xorChecksum(text);
+    QTest::newRow("text in pieces") << QStringList {sealed.left(3), sealed.mid(3)} << false
+                                    << int(CMdapReassembly::Complete) << text << QByteArray();
+    QTest::newRow("empty") << QStringList {QString()} << false << int(CMdapReassembly::Complete)
+                           << QString() << QByteArray();
+    QTest::newRow("one character")
+        << QStringList {"A"} << false << int(CMdapReassembly::BadChecksum) << QString()
+        << QByteArray();
+    QTest::newRow("wrong checksum")
+        << QStringList {text + "00"} << false << int(CMdapReassembly::BadChecksum) << QString()
+        << QByteArray();
+    const QString encoded = QString::fromLatin1(QByteArray("\x00\x01\xfe\xff", 4).toBase64());
+    QTest::newRow("base64") << QStringList {encoded + xorChecksum(encoded)} << true
+                            << int(CMdapReassembly::Complete) << QString()
+                            << QByteArray("\x00\x01\xfe\xff", 4);
+    QTest::newRow("bad base64") << QStringList {"!!!!" + xorChecksum("!!!!")} << true
+                                << int(CMdapReassembly::BadBase64) << QString() << QByteArray();
+}
+
+void tst_MdapReply::reassemblyFinishes()
+{
+    QFETCH(QStringList, pieces);
+    QFETCH(bool, base64);
+    QFETCH(int, result);
+    QFETCH(QString, text);
+    QFETCH(QByteArray, bytes);
+    CMdapReassembly content;
+    for (const QString &piece : pieces)
+        QVERIFY(content.append(piece));
+    QString gotText = QStringLiteral("stale");
+    QByteArray gotBytes = "stale";
+    QCOMPARE(int(content.finish(base64, &gotText, &gotBytes)), result);
+    if (result == CMdapReassembly::Complete) {
+        QCOMPARE(gotText, text);
+        QCOMPARE(gotBytes, bytes);
+    }
+}
+
+// A device that never sends its last piece must not grow the host's memory without end.
+void tst_MdapReply::reassemblyCapsLength()
+{
+    CMdapReassembly content;
+    const QString piece(1016, QLatin1Char('x'));
+    int accepted = 0;
+    while (content.append(piece))
+        ++accepted;
+    QCOMPARE(accepted, CMdapReassembly::MaxLength / 1016);
+    QCOMPARE(content.size(), accepted * 1016);
+    // What still fits is taken, to the last character.
+    const int room = CMdapReassembly::MaxLength - content.size();
+    QVERIFY(content.append(QString(room, QLatin1Char('y'))));
+    QCOMPARE(content.size(), CMdapReassembly::MaxLength);
+    QVERIFY(!content.append(QStringLiteral("z")));
+    QVERIFY(content.limitText().contains(QString::number(CMdapReassembly::MaxLength)));
+    content.clear();
+    QVERIFY(content.isEmpty());
+    QVERIFY(content.append(piece));
+}
+
+void tst_MdapReply::reassemblyCapsPieces()
+{
+    CMdapReassembly content;
+    for (int i = 0; i < CMdapReassembly::MaxPieces; ++i)
+        QVERIFY(content.append(QString()));
+    QCOMPARE(content.pieces(), CMdapReassembly::MaxPieces);
+    QVERIFY(!content.append(QString()));
+    QVERIFY(content.limitText().contains(QString::number(CMdapReassembly::MaxPieces)));
+    // Both caps are far above the largest file a device holds.
+    QVERIFY(CMdapReassembly::MaxLength >= 1024 * 1024);
+    QVERIFY(qint64(CMdapReassembly::MaxPieces) * 344 >= CMdapReassembly::MaxLength);
 }
 
 QTEST_GUILESS_MAIN(tst_MdapReply)

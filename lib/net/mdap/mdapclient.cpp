@@ -203,7 +203,7 @@ void CMdapClientPrivate::handleReply(const CMdapReply &reply, const CIpInterface
 {
     const QString piece = reply.content();
     if (!content.append(piece)) {
-        fail(CMdapClient::HostInternal, CMdapReassembly::limitText(), false);
+        fail(CMdapClient::HostInternal, content.limitText(), false);
         return;
     }
     const QPointer<CMdapClient> guard(owner);
@@ -349,6 +349,11 @@ int CMdapClient::state() const
 QHostAddress CMdapClient::groupAddress() const
 {
     return d->group;
+}
+
+void CMdapClient::setContentLimits(int maxLength, int maxPieces)
+{
+    d->content = CMdapReassembly(maxLength, maxPieces);
 }
 
 quint16 CMdapClient::port() const

@@ -64,6 +64,9 @@ public:
     /// Closes the sockets; a running request ends without a signal.
     void close();
 
+    /// Caps on a reassembled reply other than CMdapReassembly's, for tests; while idle.
+    void setContentLimits(int maxLength, int maxPieces);
+
     int state() const;
     QHostAddress groupAddress() const;
     quint16 port() const;

@@ -2,6 +2,11 @@
 
 #include "mdapheader.h"
 
+CMdapReassembly::CMdapReassembly(int maxLength, int maxPieces)
+    : m_maxLength(maxLength)
+    , m_maxPieces(maxPieces)
+{ }
+
 void CMdapReassembly::clear()
 {
     m_content.clear();
@@ -10,7 +15,7 @@ void CMdapReassembly::clear()
 
 bool CMdapReassembly::append(const QString &piece)
 {
-    if (m_pieces >= MaxPieces || piece.size() > MaxLength - m_content.size())
+    if (m_pieces >= m_maxPieces || piece.size() > m_maxLength - m_content.size())
         return false;
     m_content += piece;
     ++m_pieces;
@@ -42,9 +47,9 @@ CMdapReassembly::Result CMdapReassembly::finish(bool base64, QString *text, QByt
     return Complete;
 }
 
-QString CMdapReassembly::limitText()
+QString CMdapReassembly::limitText() const
 {
     return QStringLiteral("the reply grew past %1 characters or %2 datagrams")
-        .arg(MaxLength)
-        .arg(MaxPieces);
+        .arg(m_maxLength)
+        .arg(m_maxPieces);
 }

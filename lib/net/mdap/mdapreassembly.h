@@ -19,6 +19,10 @@ public:
 
     enum Result { Complete = 0, BadChecksum = 1, BadBase64 = 2 };
 
+    CMdapReassembly() = default;
+    /// Other caps, for tests that cannot wait for thousands of datagrams.
+    CMdapReassembly(int maxLength, int maxPieces);
+
     void clear();
     /// False, with nothing added, once the content would pass one of the caps.
     bool append(const QString &piece);
@@ -31,11 +35,13 @@ public:
     Result finish(bool base64, QString *text, QByteArray *bytes) const;
 
     /// Why append() refused, for the request's failure.
-    static QString limitText();
+    QString limitText() const;
 
 private:
     QString m_content;
     int m_pieces = 0;
+    int m_maxLength = MaxLength;
+    int m_maxPieces = MaxPieces;
 };
 
 #endif // MDAPREASSEMBLY_H
