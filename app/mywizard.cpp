@@ -36,6 +36,9 @@ public:
     CBootLoaderImage imageFile;
     int upgradeResult = 0;
     int upgradeResultDetail = 0;
+    QString upgradeDetails;
+    QString upgradeBackupFolder;
+    bool newSoftwareInstalled = false;
     CWizardPage *pages[CMyWizard::PageCount] = {};
 
     // The position of a page of this window; PageCount for any other page.
@@ -289,6 +292,30 @@ void CMyWizard::setUpgradeResult(int result, int detail)
 {
     d->upgradeResult = result;
     d->upgradeResultDetail = detail;
+    setUpgradeReport(QString(), QString(), false);
+}
+
+void CMyWizard::setUpgradeReport(
+    const QString &details, const QString &backupFolder, bool newSoftwareInstalled)
+{
+    d->upgradeDetails = details;
+    d->upgradeBackupFolder = backupFolder;
+    d->newSoftwareInstalled = newSoftwareInstalled;
+}
+
+QString CMyWizard::upgradeDetails() const
+{
+    return d->upgradeDetails;
+}
+
+QString CMyWizard::upgradeBackupFolder() const
+{
+    return d->upgradeBackupFolder;
+}
+
+bool CMyWizard::isNewSoftwareInstalled() const
+{
+    return d->newSoftwareInstalled;
 }
 
 int CMyWizard::upgradeResult() const

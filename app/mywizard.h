@@ -62,6 +62,14 @@ public:
     void setUpgradeResult(int result, int detail);
     int upgradeResult() const;
     int upgradeResultDetail() const;
+    /// What the failed page says beyond the error's text: details, the folder that keeps the
+    /// device's configuration, and whether the new software runs although the restore failed.
+    /// setUpgradeResult() clears them.
+    void setUpgradeReport(
+        const QString &details, const QString &backupFolder, bool newSoftwareInstalled);
+    QString upgradeDetails() const;
+    QString upgradeBackupFolder() const;
+    bool isNewSoftwareInstalled() const;
 
     /// One of the program's own pictures, by file name.
     static QPixmap picture(const QString &name);

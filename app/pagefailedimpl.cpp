@@ -22,9 +22,29 @@ void CPageFailedImpl::setActive()
     if (!wiz)
         return;
     const CDevWizard device(wiz->selectedDevice());
-    QString text = CDevWizard::errorText(wiz->upgradeResult()) + QStringLiteral("\r\n\r\n");
+    const QString paragraph = QStringLiteral("\r\n\r\n");
+    if (formHeading.isEmpty())
+        formHeading = TextLabel2->text();
+    TextLabel2->setText(wiz->isNewSoftwareInstalled()
+            ? tr("The Wizard upgraded your Nerovia device but could not restore its "
+                 "configuration.\nFollowing error occured:")
+            : formHeading);
+    QString text;
+    // The upgrade itself worked: the user must not think the device still runs the old software.
+    if (wiz->isNewSoftwareInstalled())
+        text += tr("The new system software is installed on your Nerovia device, but your "
+                   "configuration has not been restored yet.")
+            + paragraph;
+    text += CDevWizard::errorText(wiz->upgradeResult()) + paragraph;
+    if (!wiz->upgradeDetails().isEmpty())
+        text += wiz->upgradeDetails() + paragraph;
     if (!device.isOperational())
         text += QLatin1Char('\t') + device.bootLoaderReasons(QStringLiteral("\r\n\t"));
+    if (!wiz->upgradeBackupFolder().isEmpty()) {
+        if (!text.endsWith(paragraph))
+            text += paragraph;
+        text += tr("A copy of your configuration is kept in %1.").arg(wiz->upgradeBackupFolder());
+    }
     labelError->setText(text);
     if (WizardHelpers::hasProperty("GuiTest"))
         setEnabledNext(true);

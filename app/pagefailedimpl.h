@@ -18,6 +18,8 @@ private Q_SLOTS:
 
 private:
     friend class CPageTestAccess;
+    // The heading of the form, shown unless the new software runs already.
+    QString formHeading;
     Q_DISABLE_COPY(CPageFailedImpl)
 };
 

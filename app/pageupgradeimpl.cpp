@@ -125,6 +125,7 @@ void CPageUpgradeImpl::setActive()
     session.setDevice(dev);
     session.setImage(&wiz->imageFile());
     session.setBackupEnabled(backup);
+    session.setBackupRoot(CConfigBackup::defaultRoot());
     session.setCopyFolder(WizardHelpers::hasProperty("expertMode")
             ? QFileInfo(wiz->imageFile().fileName()).absolutePath()
             : QString());
@@ -184,8 +185,14 @@ void CPageUpgradeImpl::slotStepFailed(int step)
 void CPageUpgradeImpl::slotFinished(CNeroviaDev::Error error, int step)
 {
     if (auto *wiz = qobject_cast<CMyWizard *>(wizard())) {
-        if (error != CNeroviaDev::ErrorNone)
+        if (error != CNeroviaDev::ErrorNone) {
             wiz->setUpgradeResult(error, step);
+            const CConfigBackup saved = d->session.diskBackup();
+            const CNeroviaDev *dev = d->session.device();
+            wiz->setUpgradeReport(d->session.errorDetails(),
+                saved.state == CConfigBackup::StatePending ? saved.folder() : QString(),
+                d->session.reachedRestore() && dev && dev->isOperational());
+        }
     }
     pageNext();
 }

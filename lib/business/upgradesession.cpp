@@ -69,6 +69,9 @@ public:
     void writeCopy(const QString &name, const QString &text);
     void later(int ms, void (CUpgradeSessionPrivate::*fn)());
     void connectDevice();
+    void begin(bool restore, bool backupAlone);
+    bool saveBackup(bool evenEmpty = false);
+    void loadBackup(const CConfigBackup &backup);
 
     void onActionFinished(CNeroviaDev::Action action, const QString &result);
     void onActionFailed(CNeroviaDev::Action action, CNeroviaDev::Error error);
@@ -83,6 +86,11 @@ public:
     QString copyFolder;
     QString factoryUser;
     QString factoryPassword;
+    QString backupRoot;
+    bool restoreOnly = false;
+    bool backupOnly = false;
+    CConfigBackup diskBackup;
+    QString errorDetails;
 
     CUpgradeSession::Step currentStep = CUpgradeSession::StepNone;
     CNeroviaDev::Error errorCode = CNeroviaDev::ErrorNone;
@@ -112,6 +120,8 @@ CUpgradeSession::Facts CUpgradeSessionPrivate::facts() const
     f.operational = device && device->isOperational();
     f.firstRun = firstRun;
     f.backup = backup;
+    f.restoreOnly = restoreOnly;
+    f.backupOnly = backupOnly;
     f.tpVersion = device ? device->tpVersionNumber() : 0;
     f.configFiles = int(configFiles.size());
     f.languages = int(languages.size());
@@ -182,6 +192,11 @@ void CUpgradeSessionPrivate::enterStep(CUpgradeSession::Step step)
         break;
     }
 
+    // A backup alone is saved at the end, empty or not.
+    if (step == S::StepDone && backupOnly && !saveBackup(true)) {
+        fail(CNeroviaDev::ErrorConfigFile);
+        return;
+    }
     switch (S::entry(step, facts())) {
     case S::EntrySkip:
         if (step == S::StepDone)
@@ -216,6 +231,11 @@ void CUpgradeSessionPrivate::enterStep(CUpgradeSession::Step step)
         expect(device->downloadFile(QStringLiteral("isp.def")));
         break;
     case S::StepStartUpgrade:
+        // Nothing leaves operational mode before the configuration is safe on disk.
+        if (backupThisRun && !saveBackup()) {
+            fail(CNeroviaDev::ErrorConfigFile);
+            break;
+        }
         firstRun = false;
         // Without an image the device would wait in its bootloader for nothing.
         if (!image || !image->isOpen())
@@ -270,7 +290,15 @@ void CUpgradeSessionPrivate::completeStep()
     }
     switch (currentStep) {
     case S::StepDetect:
-        backupThisRun = device->isOperational() && backup && firstRun;
+        backupThisRun = device->isOperational() && backup && firstRun && !restoreOnly;
+        if (backupOnly)
+            backupThisRun = device->isOperational();
+        if ((restoreOnly || backupOnly) && !device->isOperational()) {
+            errorDetails = QStringLiteral("The device runs its bootloader: its configuration "
+                                          "can be restored once it runs its system software.");
+            fail(CNeroviaDev::ErrorGeneral);
+            return;
+        }
         break;
     case S::StepBackupConfigs:
         if (++configFile < configFiles.size()) {
@@ -339,6 +367,19 @@ void CUpgradeSessionPrivate::finish()
     using S = CUpgradeSession;
     const CNeroviaDev::Error error = errorCode;
     const int step = error == CNeroviaDev::ErrorNone ? int(S::StepNone) : int(currentStep);
+    // The manifest says restored only once the device took the configuration back.
+    if (diskBackup.isValid() && error == CNeroviaDev::ErrorNone && !backupOnly) {
+        if (device && !restoreOnly)
+            diskBackup.buildAfter = device->build(false);
+        diskBackup.state = CConfigBackup::StateRestored;
+        if (!diskBackup.update())
+            qCWarning(
+                lcUpgradeSession, "backup state not saved: %s", qPrintable(diskBackup.errorText()));
+    } else if (diskBackup.isValid() && device && step > S::StepStartup && !restoreOnly
+        && !backupOnly) {
+        diskBackup.buildAfter = device->build(false);
+        diskBackup.update();
+    }
     currentStep = S::StepNone;
     ++generation;
     tickTimer.stop();
@@ -469,11 +510,63 @@ void CUpgradeSessionPrivate::writeCopy(const QString &name, const QString &text)
         qCWarning(lcUpgradeSession, "backup of a file with an unusable name skipped");
         return;
     }
+    // The files may hold access credentials: for the owner only, also when one was there.
+    const QFileDevice::Permissions owner = QFileDevice::ReadOwner | QFileDevice::WriteOwner;
     QFile file(copyFolder + QLatin1Char('/') + name);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Text))
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Text, owner) || !file.setPermissions(owner))
         return;
     QTextStream stream(&file);
     stream << text;
+}
+
+bool CUpgradeSessionPrivate::saveBackup(bool evenEmpty)
+{
+    CConfigBackup saved;
+    saved.antId = device->antId();
+    saved.board = device->boardName();
+    saved.buildBefore = device->build(false);
+    if (!ispDef.isEmpty())
+        saved.files.append({QStringLiteral("isp.def"), CConfigBackup::RoleIspDef, ispDef.toUtf8()});
+    if (!userIni.isEmpty())
+        saved.files.append(
+            {QStringLiteral("user.ini"), CConfigBackup::RoleUserIni, userIni.toUtf8()});
+    for (const auto &file : std::as_const(configFiles))
+        saved.files.append({file.first, CConfigBackup::RoleConfig, file.second.toUtf8()});
+    saved.languages = languages;
+    if (backupOnly)
+        saved.state = CConfigBackup::StateSaved;
+    if (backupRoot.isEmpty() || (saved.isEmpty() && !evenEmpty))
+        return true;
+    if (!saved.save(backupRoot)) {
+        errorDetails = QStringLiteral("The configuration backup could not be written to %1 (%2). "
+                                      "The device was left as it is.")
+                           .arg(backupRoot, saved.errorText());
+        qCWarning(lcUpgradeSession, "%s", qPrintable(errorDetails));
+        return false;
+    }
+    qCInfo(lcUpgradeSession, "configuration saved in %s", qPrintable(saved.folder()));
+    diskBackup = saved;
+    return true;
+}
+
+void CUpgradeSessionPrivate::loadBackup(const CConfigBackup &backup)
+{
+    diskBackup = backup;
+    for (const CConfigBackup::File &file : backup.files) {
+        const QString text = QString::fromUtf8(file.content);
+        switch (file.role) {
+        case CConfigBackup::RoleIspDef:
+            ispDef = text;
+            break;
+        case CConfigBackup::RoleUserIni:
+            userIni = text;
+            break;
+        case CConfigBackup::RoleConfig:
+            configFiles.append(qMakePair(file.name, text));
+            break;
+        }
+    }
+    languages = backup.languages;
 }
 
 void CUpgradeSessionPrivate::connectDevice()
@@ -521,18 +614,20 @@ CUpgradeSession::Step CUpgradeSession::nextStep(Step from, const Facts &facts)
     case StepDetect:
         if (facts.restoreOnly)
             return StepRestoreIspDef;
+        if (facts.backupOnly)
+            return StepBackupIspDef;
         return facts.operational && facts.firstRun && facts.backup ? StepBackupIspDef
                                                                    : StepStartUpgrade;
     case StepBackupIspDef:
         return oldDevice ? StepBackupUserIni : StepListLanguages;
     case StepBackupUserIni:
-        return StepStartUpgrade;
+        return facts.backupOnly ? StepDone : StepStartUpgrade;
     case StepListLanguages:
         return StepListConfigs;
     case StepListConfigs:
         return StepBackupConfigs;
     case StepBackupConfigs:
-        return StepStartUpgrade;
+        return facts.backupOnly ? StepDone : StepStartUpgrade;
     case StepStartUpgrade:
         return StepTransfer;
     case StepTransfer:
@@ -614,6 +709,11 @@ void CUpgradeSession::setCopyFolder(const QString &folder)
     d->copyFolder = folder;
 }
 
+void CUpgradeSession::setBackupRoot(const QString &root)
+{
+    d->backupRoot = root;
+}
+
 void CUpgradeSession::setFactoryCredentials(const QString &user, const QString &password)
 {
     d->factoryUser = user;
@@ -624,26 +724,56 @@ bool CUpgradeSession::start()
 {
     if (isRunning() || !d->device)
         return false;
-    ++d->generation;
-    d->stepsEntered.clear();
-    d->errorCode = CNeroviaDev::ErrorNone;
-    d->waitingForPassword = false;
-    d->backupThisRun = false;
-    d->savedUserId = d->device->userId();
-    d->savedPassword = d->device->password();
-    d->userIni.clear();
-    d->ispDef.clear();
-    d->configFiles.clear();
-    d->languages.clear();
-    d->configFile = 0;
-    d->language = 0;
-    d->taskValue = 0;
-    d->taskTotal = 1;
-    disconnect(d->device, nullptr, this, nullptr);
-    d->connectDevice();
+    d->begin(false, false);
     d->tickTimer.start();
     d->enterStep(StepDetect);
     return true;
+}
+
+bool CUpgradeSession::startBackup()
+{
+    if (isRunning() || !d->device || d->backupRoot.isEmpty())
+        return false;
+    d->begin(false, true);
+    d->tickTimer.start();
+    d->enterStep(StepDetect);
+    return true;
+}
+
+bool CUpgradeSession::startRestore(const CConfigBackup &backup)
+{
+    if (isRunning() || !d->device || !backup.isValid())
+        return false;
+    d->begin(true, false);
+    d->loadBackup(backup);
+    d->tickTimer.start();
+    d->enterStep(StepDetect);
+    return true;
+}
+
+void CUpgradeSessionPrivate::begin(bool restore, bool backupAlone)
+{
+    ++generation;
+    restoreOnly = restore;
+    backupOnly = backupAlone;
+    diskBackup = CConfigBackup();
+    errorDetails.clear();
+    stepsEntered.clear();
+    errorCode = CNeroviaDev::ErrorNone;
+    waitingForPassword = false;
+    backupThisRun = false;
+    savedUserId = device->userId();
+    savedPassword = device->password();
+    userIni.clear();
+    ispDef.clear();
+    configFiles.clear();
+    languages.clear();
+    configFile = 0;
+    language = 0;
+    taskValue = 0;
+    taskTotal = 1;
+    QObject::disconnect(device, nullptr, q, nullptr);
+    connectDevice();
 }
 
 void CUpgradeSession::abort()
@@ -696,6 +826,21 @@ QList<int> CUpgradeSession::stepsEntered() const
 CNeroviaDev::Error CUpgradeSession::errorCode() const
 {
     return d->errorCode;
+}
+
+QString CUpgradeSession::errorDetails() const
+{
+    return d->errorDetails;
+}
+
+CConfigBackup CUpgradeSession::diskBackup() const
+{
+    return d->diskBackup;
+}
+
+bool CUpgradeSession::reachedRestore() const
+{
+    return !d->restoreOnly && d->stepsEntered.contains(StepRestoreIspDef);
 }
 
 int CUpgradeSession::taskValue() const

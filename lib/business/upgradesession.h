@@ -1,6 +1,7 @@
 #ifndef UPGRADESESSION_H
 #define UPGRADESESSION_H
 
+#include "configbackup.h"
 #include "neroviadev.h"
 #include "object.h"
 
@@ -78,6 +79,8 @@ public:
         bool backup = true;
         /// Only put a saved configuration back: no backup, no upgrade.
         bool restoreOnly = false;
+        /// Only save the configuration: no upgrade, no restore.
+        bool backupOnly = false;
         /// tpVersionNumber() of the device: 12 for protocol 1.2.
         int tpVersion = 12;
         int configFiles = 0;
@@ -132,12 +135,21 @@ public:
     bool isBackupEnabled() const;
     /// Where expert-mode copies of the backed-up files go; empty: none are written.
     void setCopyFolder(const QString &folder);
+    /// Where the backup is saved before the device leaves operational mode
+    /// (CConfigBackup::defaultRoot() for the programs); empty: it stays in memory only.
+    void setBackupRoot(const QString &root);
     /// The credentials of the new software's factory settings, given to the device once it
     /// has restarted (both empty: the device keeps the credentials it has).
     void setFactoryCredentials(const QString &user, const QString &password);
 
     /// Starts a run at StepDetect. False when a run is going on or there is no device.
     bool start();
+    /// Starts a run that only puts a saved configuration back: detect, the restore steps,
+    /// INFO. On success the backup is marked restored.
+    bool startRestore(const CConfigBackup &backup);
+    /// Starts a run that only saves the device's configuration below the backup root: detect,
+    /// the backup steps, the save. Even without files a backup is written.
+    bool startBackup();
     /// Ends a run without finished(); the device's action is aborted.
     void abort();
     bool isRunning() const;
@@ -150,6 +162,13 @@ public:
     /// Every step entered since the last start(), in order.
     QList<int> stepsEntered() const;
     CNeroviaDev::Error errorCode() const;
+    /// What went wrong beyond the error code's own text; often empty.
+    QString errorDetails() const;
+    /// The backup of this run on disk (saved, or being restored); invalid without one.
+    CConfigBackup diskBackup() const;
+    /// Whether the last upgrade got as far as the device's new software: a failure from then
+    /// on leaves the new software running and the configuration still to restore.
+    bool reachedRestore() const;
     int taskValue() const;
     int taskTotal() const;
     /// False once a run has entered StepStartUpgrade.

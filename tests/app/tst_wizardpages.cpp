@@ -63,6 +63,8 @@ private Q_SLOTS:
     void completionCountsAutoRuns();
     void failedText_data();
     void failedText();
+    void failedAfterAWorkingUpgrade_data();
+    void failedAfterAWorkingUpgrade();
     void deviceInfo_data();
     void deviceInfo();
     void languageFileName_data();
@@ -514,6 +516,47 @@ void tst_WizardPages::failedText()
     QCOMPARE(form->labelError->text(),
         CDevWizard::errorText(result) + QStringLiteral("\r\n\r\n") + tail);
     QVERIFY(!page->enabledNext());
+}
+
+void tst_WizardPages::failedAfterAWorkingUpgrade_data()
+{
+    QTest::addColumn<bool>("installed");
+    QTest::addColumn<QString>("folder");
+    QTest::newRow("restore failed, backup kept")
+        << true << QStringLiteral("/home/u/.local/share/nerovia-upgrade-wizard/backups/NV0001/x");
+    QTest::newRow("upgrade failed, backup kept") << false << QStringLiteral("/b/NV0001/y");
+    QTest::newRow("restore failed, no backup") << true << QString();
+}
+
+void tst_WizardPages::failedAfterAWorkingUpgrade()
+{
+    // The device runs the new software, only its configuration did not go back: the page says
+    // so instead of claiming that the upgrade failed, and names where the configuration is.
+    QFETCH(bool, installed);
+    QFETCH(QString, folder);
+    CMyWizard wizard;
+    wizard.selectDevice(CNeroviaDev(QStringLiteral("Nerovia"), QStringLiteral("NV0001"), true));
+    wizard.setUpgradeResult(CNeroviaDev::ErrorDeviceDied, CUpgradeSession::StepRestoreConfigs);
+    wizard.setUpgradeReport(QString(), folder, installed);
+    auto *page = static_cast<CPageFailedImpl *>(wizard.page(CMyWizard::PageFailed));
+    const QString heading = page->TextLabel2->text();
+    wizard.showPage(page);
+    const QString text = page->labelError->text();
+    const QString installedText = QStringLiteral("The new system software is installed on your "
+                                                 "Nerovia device, but your configuration has not "
+                                                 "been restored yet.");
+    QCOMPARE(text.startsWith(installedText), installed);
+    QVERIFY(text.contains(CDevWizard::errorText(CNeroviaDev::ErrorDeviceDied)));
+    QCOMPARE(text.contains(folder), true);
+    QCOMPARE(text.contains(QStringLiteral("A copy of your configuration is kept in ")),
+        !folder.isEmpty());
+    QCOMPARE(page->TextLabel2->text().contains(QLatin1String("unable to upgrade")), !installed);
+    // A later failure of another kind shows the form's own heading again.
+    wizard.showPage(wizard.page(CMyWizard::PageWelcome));
+    wizard.setUpgradeResult(CNeroviaDev::ErrorTransfer, CUpgradeSession::StepTransfer);
+    wizard.showPage(page);
+    QCOMPARE(page->TextLabel2->text(), heading);
+    QVERIFY(!page->labelError->text().contains(installedText));
 }
 
 void tst_WizardPages::deviceInfo_data()

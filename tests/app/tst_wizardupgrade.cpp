@@ -1,3 +1,4 @@
+#include "configbackup.h"
 #include "deviceview.h"
 #include "deviceviewitem.h"
 #include "devwizard.h"
@@ -46,10 +47,15 @@ private Q_SLOTS:
     void noBackupReadsNothing();
     void passwordChangedByTheRestoredConfiguration();
     void newPasswordEnteredAfterTheRestore();
+    void unwritableBackupFolderStopsBeforeTheUpgrade();
 
 private:
     QProcess *startSim(const QStringList &args);
     QList<QJsonObject> events(const QString &name) const;
+    // The backups below the test's own data folder, newest first.
+    QList<CConfigBackup> backups() const;
+    // Each saved file is what the device sent (the emulator's download events), owner-only.
+    void verifyBackupFiles(const CConfigBackup &backup) const;
     // Writes an image beside the program, where the image page looks for them.
     QString writeProgramDirImage(const QString &name, const QStringList &args);
     // Presses Next on the pages that never advance by themselves and waits for the page.
@@ -74,6 +80,8 @@ void tst_WizardUpgrade::initTestCase()
     QVERIFY(lab->addAddress(hostNs, QStringLiteral("h0"), QStringLiteral("10.78.0.1/24")));
     QVERIFY(lab->addAddress(devNs, QStringLiteral("d0"), QStringLiteral("10.78.0.2/24")));
     QVERIFY(lab->enter(hostNs));
+    // Backups go below the test's own folder, never into the user's.
+    qputenv("XDG_DATA_HOME", dir.filePath(QStringLiteral("xdg")).toLocal8Bit());
 }
 
 void tst_WizardUpgrade::init()
@@ -89,6 +97,7 @@ void tst_WizardUpgrade::init()
 
 void tst_WizardUpgrade::cleanup()
 {
+    QDir(dir.filePath(QStringLiteral("xdg"))).removeRecursively();
     for (const QString &path : std::as_const(programDirFiles))
         QFile::remove(path);
     programDirFiles.clear();
@@ -130,6 +139,33 @@ QList<QJsonObject> tst_WizardUpgrade::events(const QString &name) const
             out.append(o);
     }
     return out;
+}
+
+QList<CConfigBackup> tst_WizardUpgrade::backups() const
+{
+    return CConfigBackup::list(CConfigBackup::defaultRoot());
+}
+
+void tst_WizardUpgrade::verifyBackupFiles(const CConfigBackup &backup) const
+{
+    QMap<QString, QString> downloaded;
+    for (const QJsonObject &e : events(QStringLiteral("download")))
+        downloaded.insert(e.value(QStringLiteral("file")).toString(),
+            e.value(QStringLiteral("sha256")).toString());
+    QVERIFY(!backup.files.isEmpty());
+    QCOMPARE(QFile::permissions(backup.folder()),
+        QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner
+            | QFileDevice::ReadUser | QFileDevice::WriteUser | QFileDevice::ExeUser);
+    for (const CConfigBackup::File &file : backup.files) {
+        QVERIFY2(downloaded.contains(file.name), qPrintable(file.name));
+        QCOMPARE(QString::fromLatin1(
+                     QCryptographicHash::hash(file.content, QCryptographicHash::Sha256).toHex()),
+            downloaded.value(file.name));
+        QCOMPARE(QFile::permissions(backup.folder() + QLatin1Char('/') + file.name),
+            QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadUser
+                | QFileDevice::WriteUser);
+    }
+    QCOMPARE(backup.files.size(), downloaded.size());
 }
 
 QString tst_WizardUpgrade::writeProgramDirImage(const QString &name, const QStringList &args)
@@ -274,6 +310,14 @@ void tst_WizardUpgrade::upgradeFromDiscoveryToCompletion()
     QVERIFY(events(QStringLiteral("config_loaded")).first().value(QStringLiteral("t")).toInt()
         > flashed.first().value(QStringLiteral("t")).toInt());
 
+    // The backup on disk holds what the device sent, and says that it went back.
+    const QList<CConfigBackup> saved = backups();
+    QCOMPARE(saved.size(), 1);
+    verifyBackupFiles(saved.first());
+    QCOMPARE(saved.first().state, CConfigBackup::StateRestored);
+    QCOMPARE(saved.first().antId, wizard.selectedDevice().antId());
+    QCOMPARE(saved.first().buildAfter, QStringLiteral("6.0.1.4.0"));
+
     QCOMPARE(CApplication::instance()->property(QStringLiteral("finished")), QStringLiteral("1"));
     QCOMPARE(CApplication::instance()->property(QStringLiteral("AutoRunCnt")), QStringLiteral("1"));
     QVERIFY(wizard.windowTitle().endsWith(QLatin1String(" - AutoRun:1")));
@@ -352,7 +396,18 @@ void tst_WizardUpgrade::imageForAnotherBoardFails()
              QStringLiteral("backup_std.tpl")}) {
         programDirFiles.append(programDir.filePath(name));
         QVERIFY2(programDir.exists(name), qPrintable(name + QStringLiteral(" not written")));
+        // They may hold access credentials.
+        QCOMPARE(QFile::permissions(programDir.filePath(name)),
+            QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadUser
+                | QFileDevice::WriteUser);
     }
+    // The configuration waits on disk for its restore, and the failed page says where.
+    const QList<CConfigBackup> saved = backups();
+    QCOMPARE(saved.size(), 1);
+    verifyBackupFiles(saved.first());
+    QCOMPARE(saved.first().state, CConfigBackup::StatePending);
+    QVERIFY2(text.contains(saved.first().folder()), qPrintable(text));
+    QVERIFY(!wizard.isNewSoftwareInstalled());
     BoxAnswerer yes {QMessageBox::Yes};
     QVERIFY(wizard.close());
 }
@@ -480,6 +535,48 @@ int main(int argc, char **argv)
     CApplication app(argc, argv);
     tst_WizardUpgrade test;
     return QTest::qExec(&test, argc, argv);
+}
+
+void tst_WizardUpgrade::unwritableBackupFolderStopsBeforeTheUpgrade()
+{
+    // Root writes into read-only folders, so the backup folder is taken by a plain file.
+    const QString root = CConfigBackup::defaultRoot();
+    QVERIFY(QDir().mkpath(QFileInfo(root).absolutePath()));
+    {
+        QFile blocker(root);
+        QVERIFY(blocker.open(QIODevice::WriteOnly));
+    }
+    const QString image = writeProgramDirImage(
+        QStringLiteral("tst_wizardupgrade_ro_%1.bin").arg(QCoreApplication::applicationPid()),
+        {QStringLiteral("--image-version"), QStringLiteral("6.0.1.4.0")});
+    QVERIFY(!image.isEmpty());
+    QVERIFY2(startSim({QStringLiteral("--upgrade-delay"), QStringLiteral("500")}),
+        "the emulator did not start");
+
+    CMyWizard wizard;
+    WizardTest::DialogCloser closer;
+    const bool done = runWizard(wizard, CMyWizard::PageFailed, 180000);
+    QVERIFY2(done,
+        qPrintable(QStringLiteral("stopped on page %1, result %2/%3")
+                       .arg(wizard.indexOf(wizard.currentPage()))
+                       .arg(wizard.upgradeResult())
+                       .arg(wizard.upgradeResultDetail())));
+    QCOMPARE(wizard.upgradeResult(), int(CNeroviaDev::ErrorConfigFile));
+    QCOMPARE(wizard.upgradeResultDetail(), int(CUpgradeSession::StepStartUpgrade));
+    const QString text = wizard.page(CMyWizard::PageFailed)
+                             ->findChild<QLabel *>(QStringLiteral("labelError"))
+                             ->text();
+    QVERIFY2(text.contains(root), qPrintable(text));
+    // The configuration was read, but the device never heard of an upgrade.
+    QVERIFY(!events(QStringLiteral("download")).isEmpty());
+    for (const QJsonObject &e : events(QStringLiteral("request")))
+        QVERIFY2(!e.value(QStringLiteral("cmd")).toString().contains(QLatin1String("upgrade")),
+            qPrintable(e.value(QStringLiteral("cmd")).toString()));
+    for (const QJsonObject &e : events(QStringLiteral("state")))
+        QVERIFY(e.value(QStringLiteral("to")).toString() == QLatin1String("operational"));
+    QVERIFY(wizard.selectedDevice().isOperational());
+    BoxAnswerer yes {QMessageBox::Yes};
+    QVERIFY(wizard.close());
 }
 
 #include "tst_wizardupgrade.moc"

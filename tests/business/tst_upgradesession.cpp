@@ -117,6 +117,14 @@ void tst_UpgradeSession::stepOrder_data()
     S::Facts restoreOld = old;
     restoreOld.restoreOnly = true;
     QTest::newRow("restore on an old device") << restoreOld << QStringLiteral("1,13,12,15,10,16~");
+
+    S::Facts backupAlone = modern;
+    backupAlone.backupOnly = true;
+    backupAlone.firstRun = false;
+    QTest::newRow("backup alone") << backupAlone << QStringLiteral("1,6,4,2,3,16~");
+    S::Facts backupOld = old;
+    backupOld.backupOnly = true;
+    QTest::newRow("backup alone, old device") << backupOld << QStringLiteral("1,6,5,16~");
 }
 
 void tst_UpgradeSession::stepOrder()
@@ -172,7 +180,7 @@ void tst_UpgradeSession::everyStepEndsTheRun()
 {
     // Whatever the facts, every step leads to the end and none comes back to itself.
     QFETCH(int, step);
-    for (int mask = 0; mask < 64; ++mask) {
+    for (int mask = 0; mask < 128; ++mask) {
         S::Facts facts;
         facts.operational = mask & 1;
         facts.firstRun = mask & 2;
@@ -180,6 +188,7 @@ void tst_UpgradeSession::everyStepEndsTheRun()
         facts.restoreOnly = mask & 8;
         facts.tpVersion = mask & 16 ? 12 : 11;
         facts.ispDef = mask & 32;
+        facts.backupOnly = mask & 64;
         QSet<int> seen;
         S::Step s = S::Step(step);
         while (s != S::StepNone) {

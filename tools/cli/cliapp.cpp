@@ -1,5 +1,6 @@
 #include "cliapp.h"
 
+#include "backupscommand.h"
 #include "checkcommand.h"
 #include "clicommand.h"
 #include "clioutput.h"
@@ -9,6 +10,7 @@
 #include "listcommand.h"
 #include "putcommand.h"
 #include "recovercommand.h"
+#include "upgradecommand.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
@@ -33,7 +35,8 @@ QStringList CCliApp::commandNames()
 {
     return {QStringLiteral("list"), QStringLiteral("info"), QStringLiteral("exec"),
         QStringLiteral("get"), QStringLiteral("put"), QStringLiteral("recover"),
-        QStringLiteral("check")};
+        QStringLiteral("upgrade"), QStringLiteral("backup"), QStringLiteral("restore"),
+        QStringLiteral("backups"), QStringLiteral("check")};
 }
 
 std::unique_ptr<CCliCommand> CCliApp::createCommand(const QString &name, CCliOutput *output)
@@ -50,6 +53,14 @@ std::unique_ptr<CCliCommand> CCliApp::createCommand(const QString &name, CCliOut
         return std::make_unique<CPutCommand>(output);
     if (name == QLatin1String("recover"))
         return std::make_unique<CRecoverCommand>(output);
+    if (name == QLatin1String("upgrade"))
+        return std::make_unique<CUpgradeCommand>(output);
+    if (name == QLatin1String("backup"))
+        return std::make_unique<CUpgradeCommand>(output, CUpgradeCommand::ModeBackup);
+    if (name == QLatin1String("restore"))
+        return std::make_unique<CUpgradeCommand>(output, CUpgradeCommand::ModeRestore);
+    if (name == QLatin1String("backups"))
+        return std::make_unique<CBackupsCommand>(output);
     if (name == QLatin1String("check"))
         return std::make_unique<CCheckCommand>(output);
     return nullptr;

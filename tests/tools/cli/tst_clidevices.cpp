@@ -1,4 +1,5 @@
 #include "clirunner.h"
+#include "configbackup.h"
 #include "netnslab.h"
 #include "testsupport.h"
 
@@ -70,6 +71,7 @@ private Q_SLOTS:
     void unknownDeviceIsNotFound_data();
     void unknownDeviceIsNotFound();
     void interruptClosesTheServers();
+    void upgradeTwoDevicesInTurn();
 
 private:
     QProcess *startSim(const QStringList &args, const QString &logName);
@@ -651,4 +653,81 @@ void tst_CliDevices::interruptClosesTheServers()
 }
 
 QTEST_GUILESS_MAIN(tst_CliDevices)
+
+void tst_CliDevices::upgradeTwoDevicesInTurn()
+{
+    const QString image
+        = writeImage({"--image-version", "6.0.1.4.0", "--image-size", "65536"}, "image.bin");
+    QVERIFY(!image.isEmpty());
+    const QString extra = m_dir->filePath("wan.ini");
+    {
+        QFile f(extra);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write("[wan]\r\nmtu=1492\r\n");
+    }
+    QVERIFY(
+        startSim({"--count", "2", "--upgrade-delay", "500", "--bootp-interval", "500",
+                     "--flash-time", "1000", "--boot-time", "1000", "--file", "wan.ini=" + extra},
+            "oper"));
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    const QString xdg = m_dir->filePath("xdg");
+    env.insert("XDG_DATA_HOME", xdg);
+
+    const CliRun run = cli({"upgrade", "NVSIM0001", "NVSIM0002", image, "--json"}, 400000, env);
+    QVERIFY2(run.finished && run.exitCode == 0, qPrintable(run.describe()));
+    int bad = 0;
+    const QList<QJsonObject> lines = run.jsonLines(&bad);
+    QCOMPARE(bad, 0);
+    // Step and progress lines for each device, then its result; the first before the second.
+    QStringList upgraded;
+    QMap<QString, QStringList> steps;
+    QMap<QString, int> progress;
+    QString id;
+    for (const QJsonObject &o : lines) {
+        // Progress lines belong to the device of the step before them.
+        if (o.contains("id"))
+            id = o.value("id").toString();
+        if (o.value("event").toString() == "step")
+            steps[id].append(QString::number(o.value("step").toInt()));
+        if (o.value("event").toString() == "progress")
+            ++progress[id];
+        if (o.value("event").toString() == "upgraded") {
+            upgraded.append(id);
+            QCOMPARE(o.value("build").toString(), QString("6.0.1.4.0"));
+        }
+    }
+    QCOMPARE(upgraded, QStringList({"NVSIM0001", "NVSIM0002"}));
+    for (const QString &dev : upgraded) {
+        QCOMPARE(steps.value(dev).join(','), QString("1,6,4,2,3,7,8,9,13,14,11,15,10,16"));
+        QVERIFY2(progress.value(dev) > 0, qPrintable(dev));
+    }
+
+    // Each device took its own files back unchanged, and its backup says so.
+    const QList<CConfigBackup> backups
+        = CConfigBackup::list(xdg + "/nerovia-upgrade-wizard/backups");
+    QCOMPARE(backups.size(), 2);
+    for (const CConfigBackup &backup : backups) {
+        QCOMPARE(backup.state, CConfigBackup::StateRestored);
+        QCOMPARE(backup.buildAfter, QString("6.0.1.4.0"));
+        QMap<QString, QString> downloaded;
+        QMap<QString, QString> uploaded;
+        for (const QJsonObject &e : events("oper", "download"))
+            if (e.value("dev").toString() == backup.antId)
+                downloaded.insert(e.value("file").toString(), e.value("sha256").toString());
+        for (const QJsonObject &e : events("oper", "upload"))
+            if (e.value("dev").toString() == backup.antId)
+                uploaded.insert(e.value("file").toString(), e.value("sha256").toString());
+        QVERIFY(downloaded.contains("wan.ini") && downloaded.contains("isp.def"));
+        QCOMPARE(backup.files.size(), downloaded.size());
+        for (const CConfigBackup::File &file : backup.files) {
+            QCOMPARE(sha256(file.content), downloaded.value(file.name));
+            QCOMPARE(uploaded.value(file.name), downloaded.value(file.name));
+        }
+    }
+    int flashed = 0;
+    for (const QJsonObject &e : events("oper", "flashed"))
+        flashed += e.value("build").toString() == "6.0.1.4.0";
+    QCOMPARE(flashed, 2);
+}
+
 #include "tst_clidevices.moc"
