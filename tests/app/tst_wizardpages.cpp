@@ -539,9 +539,10 @@ void tst_WizardPages::failedAfterAWorkingUpgrade()
     wizard.setUpgradeResult(CNeroviaDev::ErrorDeviceDied, CUpgradeSession::StepRestoreConfigs);
     wizard.setUpgradeReport(QString(), folder, installed);
     auto *page = static_cast<CPageFailedImpl *>(wizard.page(CMyWizard::PageFailed));
-    const QString heading = page->TextLabel2->text();
+    auto *form = CPageTestAccess::form(page);
+    const QString heading = form->TextLabel2->text();
     wizard.showPage(page);
-    const QString text = page->labelError->text();
+    const QString text = form->labelError->text();
     const QString installedText = QStringLiteral("The new system software is installed on your "
                                                  "Nerovia device, but your configuration has not "
                                                  "been restored yet.");
@@ -550,13 +551,13 @@ void tst_WizardPages::failedAfterAWorkingUpgrade()
     QCOMPARE(text.contains(folder), true);
     QCOMPARE(text.contains(QStringLiteral("A copy of your configuration is kept in ")),
         !folder.isEmpty());
-    QCOMPARE(page->TextLabel2->text().contains(QLatin1String("unable to upgrade")), !installed);
+    QCOMPARE(form->TextLabel2->text().contains(QLatin1String("unable to upgrade")), !installed);
     // A later failure of another kind shows the form's own heading again.
     wizard.showPage(wizard.page(CMyWizard::PageWelcome));
     wizard.setUpgradeResult(CNeroviaDev::ErrorTransfer, CUpgradeSession::StepTransfer);
     wizard.showPage(page);
-    QCOMPARE(page->TextLabel2->text(), heading);
-    QVERIFY(!page->labelError->text().contains(installedText));
+    QCOMPARE(form->TextLabel2->text(), heading);
+    QVERIFY(!form->labelError->text().contains(installedText));
 }
 
 void tst_WizardPages::deviceInfo_data()
