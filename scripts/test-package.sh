@@ -12,9 +12,10 @@ pass() { echo "ok: $*"; }
 app=nerovia-upgrade-wizard
 helper=/usr/libexec/$app/nerovia-socket-helper
 
-dpkg-deb -I "$deb" | grep -q "Depends:.*libqt6widgets6" && pass "declares its libraries" \
+control=$(dpkg-deb -I "$deb")
+grep -q "Depends:.*libqt6widgets6" <<<"$control" && pass "declares its libraries" \
     || fail "no library dependencies declared"
-if dpkg -l $app 2>/dev/null | grep -q '^ii'; then
+if dpkg -l $app 2>/dev/null | grep '^ii' >/dev/null; then
     echo "$app is already installed; not touching it" >&2
     exit 1
 fi
@@ -24,7 +25,7 @@ start=$(date +%s%N)
 if ! dpkg -i "$deb" >/tmp/test-package.dpkg.log 2>&1; then
     apt-get install -y -f >>/tmp/test-package.dpkg.log 2>&1 || { cat /tmp/test-package.dpkg.log; exit 1; }
 fi
-dpkg -l $app | grep -q '^ii' && pass "dpkg -i ($(( ($(date +%s%N) - start) / 1000000 )) ms)" \
+dpkg -l $app 2>/dev/null | grep '^ii' >/dev/null && pass "dpkg -i ($(( ($(date +%s%N) - start) / 1000000 )) ms)" \
     || fail "dpkg -i: $(tail -5 /tmp/test-package.dpkg.log)"
 
 for f in /usr/bin/$app /usr/bin/nerovia-cli /usr/share/$app/${app}_de.qm \
@@ -55,10 +56,11 @@ chmod 700 "$work"
 ip netns add $ns
 ip -n $ns link set lo up
 cleanup() {
-    [ -n "${wizard_pid:-}" ] && kill "$wizard_pid" 2>/dev/null && wait "$wizard_pid" 2>/dev/null
-    [ -n "${xvfb_pid:-}" ] && kill "$xvfb_pid" 2>/dev/null && wait "$xvfb_pid" 2>/dev/null
+    if [ -n "${wizard_pid:-}" ]; then kill "$wizard_pid" 2>/dev/null || true; wait "$wizard_pid" 2>/dev/null || true; fi
+    if [ -n "${xvfb_pid:-}" ]; then kill "$xvfb_pid" 2>/dev/null || true; wait "$xvfb_pid" 2>/dev/null || true; fi
     ip netns del $ns 2>/dev/null || true
     rm -rf "$work"
+    return 0
 }
 trap cleanup EXIT
 ip netns exec $ns Xvfb ":$display" -screen 0 1024x768x24 -nolisten tcp >/dev/null 2>&1 &
@@ -89,7 +91,7 @@ dpkg -r $app >/tmp/test-package.dpkg.log 2>&1 && pass "dpkg -r" || { cat /tmp/te
 left=$(ls -d /usr/bin/$app /usr/bin/nerovia-cli /usr/share/$app /usr/libexec/$app \
     /usr/share/applications/com.nerovia.UpgradeWizard.desktop 2>/dev/null || true)
 [ -z "$left" ] && pass "nothing left after dpkg -r" || fail "left after dpkg -r: $left"
-dpkg -l $app 2>/dev/null | grep -q '^ii' && fail "still installed"
+if dpkg -l $app 2>/dev/null | grep '^ii' >/dev/null; then fail "still installed"; fi
 
 echo "$failures failure(s)"
 [ "$failures" -eq 0 ]

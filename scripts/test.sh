@@ -21,3 +21,10 @@ if [ "${NEROVIA_SKIP_SANITIZE:-0}" != 1 ]; then
     ASAN_OPTIONS=detect_leaks=0 UBSAN_OPTIONS=print_stacktrace=1 \
         run_suite build-tests/sanitize -DCMAKE_BUILD_TYPE=Debug -DNEROVIA_SANITIZE=ON
 fi
+
+# The Debian package: built from the install rules, installed, started under Xvfb and removed.
+# It changes the machine's installed packages, so it runs as root in CI (or when asked for).
+if [ "$(id -u)" -eq 0 ] && { [ "${CI:-}" = true ] || [ "${NEROVIA_TEST_PACKAGE:-0}" = 1 ]; }; then
+    deb=$(scripts/build-deb.sh build-tests/package)
+    scripts/test-package.sh "$deb"
+fi

@@ -1346,7 +1346,7 @@ Folgender Fehler ist aufgetreten:</translation>
         <source>There are no system software files found for your device.
 If you want to specify another file, click Have Disk.</source>
         <translation>Für Ihr Gerät wurden keine Systemsoftware-Dateien gefunden.
-Wenn Sie eine andere Datei angeben möchten, klicken Sie auf „Datenträger“.</translation>
+Eine andere Datei wählen Sie mit „Datenträger“.</translation>
     </message>
 </context>
 <context>

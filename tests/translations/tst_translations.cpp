@@ -1,9 +1,10 @@
+#include "tscatalogue.h"
+
 #include <QDir>
 #include <QFile>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QTest>
-#include <QXmlStreamReader>
 
 // The German and French catalogues: complete for lrelease, and every translation keeps what
 // the program relies on (placeholders, the mnemonic, line breaks, the spaces around the text).
@@ -19,15 +20,6 @@ private Q_SLOTS:
 
 private:
     static void catalogue_data();
-    struct Message
-    {
-        QString context;
-        QString source;
-        QString translation;
-        QString type;
-    };
-    static QList<Message> read(const QString &path);
-    static QString readText(QXmlStreamReader &xml);
 };
 
 void tst_Translations::catalogue_data()
@@ -38,51 +30,6 @@ void tst_Translations::catalogue_data()
     QVERIFY(files.size() >= 4);
     for (const QString &file : files)
         QTest::newRow(qPrintable(file)) << dir.filePath(file);
-}
-
-// Message texts keep characters that XML cannot hold as <byte value="xd"/>.
-QString tst_Translations::readText(QXmlStreamReader &xml)
-{
-    QString text;
-    while (xml.readNext() != QXmlStreamReader::EndElement || xml.name() == QLatin1String("byte")) {
-        if (xml.isCharacters()) {
-            text += xml.text();
-        } else if (xml.isStartElement() && xml.name() == QLatin1String("byte")) {
-            const QString value = xml.attributes().value(QLatin1String("value")).toString();
-            text += QChar(value.mid(1).toUShort(nullptr, 16));
-        } else if (xml.atEnd()) {
-            break;
-        }
-    }
-    return text;
-}
-
-QList<tst_Translations::Message> tst_Translations::read(const QString &path)
-{
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return {};
-    QList<Message> messages;
-    QXmlStreamReader xml(&file);
-    QString context;
-    Message message;
-    while (!xml.atEnd()) {
-        if (xml.readNext() != QXmlStreamReader::StartElement)
-            continue;
-        const auto name = xml.name();
-        if (name == QLatin1String("name")) {
-            context = xml.readElementText();
-        } else if (name == QLatin1String("message")) {
-            message = Message {context, {}, {}, {}};
-        } else if (name == QLatin1String("source")) {
-            message.source = readText(xml);
-        } else if (name == QLatin1String("translation")) {
-            message.type = xml.attributes().value(QLatin1String("type")).toString();
-            message.translation = readText(xml);
-            messages.append(message);
-        }
-    }
-    return xml.hasError() ? QList<Message>() : messages;
 }
 
 void tst_Translations::lreleaseFindsNothingUnfinished()
@@ -106,7 +53,7 @@ void tst_Translations::lreleaseFindsNothingUnfinished()
 void tst_Translations::translationKeepsItsShape()
 {
     QFETCH(QString, path);
-    const QList<Message> messages = read(path);
+    const QList<TsCatalogue::Message> messages = TsCatalogue::read(path);
     QVERIFY2(!messages.isEmpty(), qPrintable(path));
 
     static const QRegularExpression placeholder(QStringLiteral("%(\\d+)"));
@@ -133,7 +80,7 @@ void tst_Translations::translationKeepsItsShape()
 
     QStringList faults;
     int different = 0;
-    for (const Message &m : messages) {
+    for (const TsCatalogue::Message &m : messages) {
         const QString where = m.context + QLatin1String(": \"") + m.source + QLatin1Char('"');
         if (!m.type.isEmpty() || m.translation.isEmpty()) {
             faults << where + QLatin1String(" is not translated");
