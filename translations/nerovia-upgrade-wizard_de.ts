@@ -16,10 +16,6 @@
         <translation>check erwartet keine Argumente</translation>
     </message>
     <message>
-        <source>run it as root, or give it the privileges once: sudo setcap cap_net_bind_service,cap_net_raw+ep %1</source>
-        <translation>als root ausführen oder einmalig die Rechte vergeben: sudo setcap cap_net_bind_service,cap_net_raw+ep %1</translation>
-    </message>
-    <message>
         <source>BOOTP port</source>
         <translation>BOOTP-Port</translation>
     </message>
@@ -142,6 +138,38 @@
     <message>
         <source>this computer cannot upgrade a device yet (see the remedies)</source>
         <translation>dieser Computer kann noch kein Gerät aktualisieren (siehe Abhilfen)</translation>
+    </message>
+    <message>
+        <source>%1 %2 can be opened through the socket helper</source>
+        <translation>%1 %2 lässt sich über das Socket-Hilfsprogramm öffnen</translation>
+    </message>
+    <message>
+        <source>running as root: the socket helper is not needed</source>
+        <translation>läuft als root: das Socket-Hilfsprogramm wird nicht gebraucht</translation>
+    </message>
+    <message>
+        <source>socket helper %1 is missing</source>
+        <translation>das Socket-Hilfsprogramm %1 fehlt</translation>
+    </message>
+    <message>
+        <source>socket helper %1 lacks its capabilities: %2</source>
+        <translation>dem Socket-Hilfsprogramm %1 fehlen seine Capabilities: %2</translation>
+    </message>
+    <message>
+        <source>socket helper %1 is set up and answers</source>
+        <translation>das Socket-Hilfsprogramm %1 ist eingerichtet und antwortet</translation>
+    </message>
+    <message>
+        <source>socket helper %1 does not answer: %2</source>
+        <translation>das Socket-Hilfsprogramm %1 antwortet nicht: %2</translation>
+    </message>
+    <message>
+        <source>through the socket helper</source>
+        <translation>über das Socket-Hilfsprogramm</translation>
+    </message>
+    <message>
+        <source>raw socket %1</source>
+        <translation>Raw-Socket %1</translation>
     </message>
 </context>
 <context>
@@ -1654,10 +1682,6 @@ Bitte wählen Sie eine gültige Datei bzw. einen gültigen Pfad.</translation>
         <translation>als root: scripts/setup-privileges.sh PREFIX (oder: chown root:%1 %2; chmod 0750 %2; setcap cap_net_bind_service,cap_net_raw+ep %2)</translation>
     </message>
     <message>
-        <source>the socket helper %1 is missing; install the program (sudo cmake --install build) or run it as root</source>
-        <translation>das Socket-Hilfsprogramm %1 fehlt; installieren Sie das Programm (sudo cmake --install build) oder führen Sie es als root aus</translation>
-    </message>
-    <message>
         <source>only members of the group %1 may open ports 67 and 69 and send ICMP probes; join it with: sudo usermod -aG %1 %2 (then log in again)</source>
         <translation>nur Mitglieder der Gruppe %1 dürfen die Ports 67 und 69 öffnen und ICMP-Proben senden; treten Sie ihr bei mit: sudo usermod -aG %1 %2 (danach neu anmelden)</translation>
     </message>
@@ -1676,6 +1700,10 @@ Bitte wählen Sie eine gültige Datei bzw. einen gültigen Pfad.</translation>
     <message>
         <source>the socket helper %1 did not answer (%2)</source>
         <translation>das Socket-Hilfsprogramm %1 hat nicht geantwortet (%2)</translation>
+    </message>
+    <message>
+        <source>the socket helper %1 is missing; install the program (sudo cmake --install build sets the helper up) and join the group %2: sudo usermod -aG %2 %3 (then log in again); or run it as root</source>
+        <translation>das Socket-Hilfsprogramm %1 fehlt; installieren Sie das Programm (sudo cmake --install build richtet das Hilfsprogramm ein) und treten Sie der Gruppe %2 bei: sudo usermod -aG %2 %3 (danach neu anmelden); oder führen Sie es als root aus</translation>
     </message>
 </context>
 <context>

@@ -16,10 +16,6 @@
         <translation>check n’accepte aucun argument</translation>
     </message>
     <message>
-        <source>run it as root, or give it the privileges once: sudo setcap cap_net_bind_service,cap_net_raw+ep %1</source>
-        <translation>lancez-le en tant que root, ou accordez-lui une fois les privilèges : sudo setcap cap_net_bind_service,cap_net_raw+ep %1</translation>
-    </message>
-    <message>
         <source>BOOTP port</source>
         <translation>le port BOOTP</translation>
     </message>
@@ -142,6 +138,38 @@
     <message>
         <source>this computer cannot upgrade a device yet (see the remedies)</source>
         <translation>cet ordinateur ne peut pas encore mettre à niveau un appareil (voir les remèdes)</translation>
+    </message>
+    <message>
+        <source>%1 %2 can be opened through the socket helper</source>
+        <translation>%1 %2 peut être ouvert par le programme d’aide aux sockets</translation>
+    </message>
+    <message>
+        <source>running as root: the socket helper is not needed</source>
+        <translation>exécution en tant que root : le programme d’aide aux sockets n’est pas nécessaire</translation>
+    </message>
+    <message>
+        <source>socket helper %1 is missing</source>
+        <translation>le programme d’aide aux sockets %1 manque</translation>
+    </message>
+    <message>
+        <source>socket helper %1 lacks its capabilities: %2</source>
+        <translation>le programme d’aide aux sockets %1 n’a pas ses capacités : %2</translation>
+    </message>
+    <message>
+        <source>socket helper %1 is set up and answers</source>
+        <translation>le programme d’aide aux sockets %1 est installé et répond</translation>
+    </message>
+    <message>
+        <source>socket helper %1 does not answer: %2</source>
+        <translation>le programme d’aide aux sockets %1 ne répond pas : %2</translation>
+    </message>
+    <message>
+        <source>through the socket helper</source>
+        <translation>par le programme d’aide aux sockets</translation>
+    </message>
+    <message>
+        <source>raw socket %1</source>
+        <translation>socket brut %1</translation>
     </message>
 </context>
 <context>
@@ -1654,10 +1682,6 @@ Veuillez choisir un fichier ou un chemin valide.</translation>
         <translation>en tant que root : scripts/setup-privileges.sh PREFIX (ou : chown root:%1 %2; chmod 0750 %2; setcap cap_net_bind_service,cap_net_raw+ep %2)</translation>
     </message>
     <message>
-        <source>the socket helper %1 is missing; install the program (sudo cmake --install build) or run it as root</source>
-        <translation>le programme d’aide aux sockets %1 manque ; installez le programme (sudo cmake --install build) ou lancez-le en tant que root</translation>
-    </message>
-    <message>
         <source>only members of the group %1 may open ports 67 and 69 and send ICMP probes; join it with: sudo usermod -aG %1 %2 (then log in again)</source>
         <translation>seuls les membres du groupe %1 peuvent ouvrir les ports 67 et 69 et envoyer des sondes ICMP ; rejoignez-le avec : sudo usermod -aG %1 %2 (puis reconnectez-vous)</translation>
     </message>
@@ -1676,6 +1700,10 @@ Veuillez choisir un fichier ou un chemin valide.</translation>
     <message>
         <source>the socket helper %1 did not answer (%2)</source>
         <translation>le programme d’aide aux sockets %1 n’a pas répondu (%2)</translation>
+    </message>
+    <message>
+        <source>the socket helper %1 is missing; install the program (sudo cmake --install build sets the helper up) and join the group %2: sudo usermod -aG %2 %3 (then log in again); or run it as root</source>
+        <translation>le programme d’aide aux sockets %1 manque ; installez le programme (sudo cmake --install build installe le programme d’aide) et rejoignez le groupe %2 : sudo usermod -aG %2 %3 (puis reconnectez-vous) ; ou lancez-le en tant que root</translation>
     </message>
 </context>
 <context>
