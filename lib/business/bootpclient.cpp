@@ -14,6 +14,7 @@ public:
     quint16 clientPort = 68;
     quint16 serverPort = 67;
     QHostAddress requestAddress = QHostAddress(QHostAddress::Broadcast);
+    QHostAddress interfaceAddress; // null: every interface
     bool running = false;
     bool error = false;
 };
@@ -35,10 +36,18 @@ void CBootpClient::setPorts(quint16 clientPort, quint16 serverPort)
     d->serverPort = serverPort;
 }
 
+void CBootpClient::setInterfaceAddress(const QHostAddress &address)
+{
+    CASSERT(!d->server);
+    d->interfaceAddress = address;
+}
+
 void CBootpClient::start()
 {
     if (!d->server) {
         d->server = new CBroadcastServer(d->clientPort, this, "bootpclient");
+        if (!d->interfaceAddress.isNull())
+            d->server->setInterfaceAddress(d->interfaceAddress);
         connect(d->server,
             qOverload<const CIpInterface &, const QByteArray &>(&CUdpServer::readyRead), this,
             &CBootpClient::handleDatagram);

@@ -27,6 +27,9 @@ public:
 
     /// Ports other than 68/67, for tests; before start().
     void setPorts(quint16 clientPort, quint16 serverPort);
+    /// Only the interface with this first address gets a socket (the USB relay keeps to
+    /// 127.0.0.1); before start().
+    void setInterfaceAddress(const QHostAddress &address);
 
     void start();
     void stop();

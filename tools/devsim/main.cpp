@@ -38,13 +38,16 @@ int main(int argc, char *argv[])
         return 0;
     }
 
-    const QString interfaceName = CSimSocket::resolveInterface(options.interfaceName);
-    if (interfaceName.isEmpty()) {
-        std::fprintf(
-            stderr, "nerovia-devsim: no interface %s\n", qPrintable(options.interfaceName));
-        return 1;
+    // A device behind the USB link alone needs no network interface.
+    if (!options.interfaceName.isEmpty()) {
+        const QString interfaceName = CSimSocket::resolveInterface(options.interfaceName);
+        if (interfaceName.isEmpty()) {
+            std::fprintf(
+                stderr, "nerovia-devsim: no interface %s\n", qPrintable(options.interfaceName));
+            return 1;
+        }
+        options.interfaceName = interfaceName;
     }
-    options.interfaceName = interfaceName;
 
     CSimulator simulator(options);
     if (!simulator.start(&error)) {

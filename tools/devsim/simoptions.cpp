@@ -42,6 +42,7 @@ const IntOption intOptions[] = {
     {"tftp-port", &CSimOptions::tftpPort, 1, 65535},
     {"ignore-first", &CSimOptions::ignoreFirst, 0, 1000000},
     {"stall-after", &CSimOptions::stallAfter, 0, 1000000},
+    {"usb-close-after", &CSimOptions::usbCloseAfter, 0, 1000000},
     {"image-size", &CSimOptions::imageSize, 0, 64 * 1024 * 1024},
 };
 
@@ -67,6 +68,8 @@ const TextOption textOptions[] = {
     {"password-after-load", &CSimOptions::passwordAfterLoad},
     {"tftp-option-name", &CSimOptions::tftpOptionName},
     {"log", &CSimOptions::logFile},
+    {"usb-socket", &CSimOptions::usbSocket},
+    {"usb-pcap", &CSimOptions::usbCapture},
     {"write-image", &CSimOptions::writeImage},
     {"image-board", &CSimOptions::imageBoard},
     {"image-version", &CSimOptions::imageVersion},
@@ -160,6 +163,14 @@ QList<QCommandLineOption> makeOptions()
         opt("tftp-port", "UDP port of the first device's TFTP client; device i uses port+i.",
             "port", n.arg(d.tftpPort)),
         opt("no-assign-address", "Do not put the BOOTP address on the interface."),
+        opt("usb-socket",
+            "The first device's bootloader sits behind a USB link: raw Ethernet frames on a "
+            "SOCK_SEQPACKET socket listening at path. --interface is then optional (it "
+            "serves the operational side).",
+            "path"),
+        opt("usb-pcap", "Write every frame of the USB link, both ways, to a pcap file.", "file"),
+        opt("usb-close-after", "Fault: close the USB link once after n DATA blocks of a transfer.",
+            "n", "0"),
         opt("ignore-first", "Fault: ignore the first n requests of each device.", "n", "0"),
         opt("abort-once", "Fault: answer the first request with status -2 (Aborted)."),
         opt("bad-checksum-once", "Fault: send one reply content with a wrong checksum."),
@@ -292,7 +303,7 @@ bool CSimOptions::parse(const QStringList &args, QString *error, bool *helpShown
     }
     if (!writeImage.isEmpty())
         return true;
-    if (interfaceName.isEmpty()) {
+    if (interfaceName.isEmpty() && usbSocket.isEmpty()) {
         *error = QStringLiteral("--interface is required");
         return false;
     }

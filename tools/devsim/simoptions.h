@@ -59,6 +59,10 @@ public:
     QString tftpOptionName = QStringLiteral("BSIZE");
     int tftpPort = 8192;
     bool assignAddress = true;
+    // The first device's bootloader sits behind a USB link offered on this frame socket.
+    QString usbSocket;
+    QString usbCapture;
+    int usbCloseAfter = 0;
 
     // Faults.
     int ignoreFirst = 0;

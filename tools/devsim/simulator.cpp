@@ -7,6 +7,8 @@
 #include "simdevice.h"
 #include "simoptions.h"
 #include "simsocket.h"
+#include "simusbbootloader.h"
+#include "simusblink.h"
 
 #include <QJsonArray>
 #include <QJsonObject>
@@ -20,6 +22,8 @@ public:
     CEventLog log;
     QList<CSimDevice *> devices;
     QList<CSimBootLoader *> bootLoaders;
+    CSimUsbBootLoader *usbBootLoader = nullptr;
+    std::unique_ptr<CSimUsbLink> usbLink;
     std::unique_ptr<CMdapResponder> responder;
     std::unique_ptr<CBootpLink> bootpLink;
 };
@@ -43,14 +47,23 @@ bool CSimulator::start(QString *error)
         *error = QStringLiteral("cannot open the log %1").arg(o.logFile);
         return false;
     }
+    const bool network = !o.interfaceName.isEmpty();
     const QNetworkInterface intf = QNetworkInterface::interfaceFromName(o.interfaceName);
-    if (!intf.isValid()) {
+    if (network && !intf.isValid()) {
         *error = QStringLiteral("no interface %1").arg(o.interfaceName);
         return false;
     }
     QHostAddress address;
     int prefix = 24;
-    const bool hasAddress = CSimSocket::interfaceAddress(o.interfaceName, &address, &prefix);
+    const bool hasAddress
+        = network && CSimSocket::interfaceAddress(o.interfaceName, &address, &prefix);
+    if (!o.usbSocket.isEmpty()) {
+        d->usbLink = std::make_unique<CSimUsbLink>(o.usbSocket);
+        if (!d->usbLink->listen(error))
+            return false;
+        if (!o.usbCapture.isEmpty() && !d->usbLink->setCaptureFile(o.usbCapture, error))
+            return false;
+    }
 
     d->bootpLink = std::make_unique<CBootpLink>(o.interfaceName);
     QJsonArray ids;
@@ -58,15 +71,26 @@ bool CSimulator::start(QString *error)
         auto *dev = new CSimDevice(o, i, &d->log, this);
         if (hasAddress)
             dev->setAddress(QHostAddress(address.toIPv4Address() + quint32(i)), prefix);
+        d->devices.append(dev);
+        ids.append(dev->antId());
+        if (i == 0 && d->usbLink) {
+            // The first device's bootloader is reached through the USB link only.
+            auto *ubl = new CSimUsbBootLoader(o, dev, d->usbLink.get(), &d->log, this);
+            connect(dev, &CSimDevice::bootLoaderRequested, ubl, &CSimUsbBootLoader::start);
+            connect(dev, &CSimDevice::stateChanged, ubl, [ubl](CSimDevice::State s) {
+                if (s == CSimDevice::Operational)
+                    ubl->stop();
+            });
+            d->usbBootLoader = ubl;
+            continue;
+        }
         auto *bl = new CSimBootLoader(o, dev, d->bootpLink.get(), &d->log, this);
         connect(dev, &CSimDevice::bootLoaderRequested, bl, &CSimBootLoader::start);
         connect(dev, &CSimDevice::stateChanged, bl, [bl](CSimDevice::State s) {
             if (s == CSimDevice::Operational)
                 bl->stop();
         });
-        d->devices.append(dev);
         d->bootLoaders.append(bl);
-        ids.append(dev->antId());
     }
 
     d->log.write(QStringLiteral("started"),
@@ -77,11 +101,14 @@ bool CSimulator::start(QString *error)
             {QStringLiteral("address"), hasAddress ? address.toString() : QString()},
             {QStringLiteral("password"), !o.password.isEmpty()},
             {QStringLiteral("bootloader"), o.startInBootLoader},
-            {QStringLiteral("clock"), double(d->log.clockReference())}});
+            {QStringLiteral("clock"), double(d->log.clockReference())},
+            {QStringLiteral("usb_socket"), o.usbSocket}});
 
-    d->responder = std::make_unique<CMdapResponder>(o, d->devices, &d->log);
-    if (!d->responder->open(error))
-        return false;
+    if (network) {
+        d->responder = std::make_unique<CMdapResponder>(o, d->devices, &d->log);
+        if (!d->responder->open(error))
+            return false;
+    }
     if (o.startInBootLoader) {
         for (CSimDevice *dev : std::as_const(d->devices))
             dev->enterBootLoader(quint8(o.bootLoaderFlags));
@@ -94,4 +121,6 @@ void CSimulator::stop()
 {
     for (CSimBootLoader *bl : std::as_const(d->bootLoaders))
         bl->stop();
+    if (d->usbBootLoader)
+        d->usbBootLoader->stop();
 }

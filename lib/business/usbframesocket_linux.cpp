@@ -1,0 +1,141 @@
+#include "usbframesocket_p.h"
+
+#include <QFileInfo>
+
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/eventfd.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+namespace {
+
+bool isSocket(const QString &path)
+{
+    struct stat st;
+    return ::stat(QFile::encodeName(path).constData(), &st) == 0 && S_ISSOCK(st.st_mode);
+}
+
+} // namespace
+
+CUsbFrameSocket::CUsbFrameSocket(const QString &path)
+    : m_path(path)
+    , m_wakeFd(::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK))
+{ }
+
+CUsbFrameSocket::~CUsbFrameSocket()
+{
+    close();
+    if (m_wakeFd >= 0)
+        ::close(m_wakeFd);
+}
+
+QStringList CUsbFrameSocket::candidatePaths(const QString &path)
+{
+    if (isSocket(path))
+        return {path};
+    QStringList paths;
+    for (char digit = '0'; digit <= '9'; ++digit)
+        paths.append(path + QLatin1Char(digit));
+    return paths;
+}
+
+bool CUsbFrameSocket::open(QString *why)
+{
+    if (m_fd >= 0)
+        return true;
+    QString lastError = QStringLiteral("no socket at %1 or %1[0-9]").arg(m_path);
+    for (const QString &candidate : candidatePaths(m_path)) {
+        const QByteArray name = QFile::encodeName(candidate);
+        sockaddr_un sa {};
+        sa.sun_family = AF_UNIX;
+        if (name.size() >= qsizetype(sizeof sa.sun_path)) {
+            lastError = QStringLiteral("path too long: %1").arg(candidate);
+            continue;
+        }
+        if (!isSocket(candidate))
+            continue;
+        memcpy(sa.sun_path, name.constData(), size_t(name.size()));
+        const int fd = ::socket(AF_UNIX, SOCK_SEQPACKET | SOCK_CLOEXEC, 0);
+        if (fd < 0) {
+            lastError = QString::fromLocal8Bit(strerror(errno));
+            break;
+        }
+        if (::connect(fd, reinterpret_cast<sockaddr *>(&sa), sizeof sa) == 0) {
+            m_fd = fd;
+            m_openedPath = candidate;
+            return true;
+        }
+        lastError
+            = QStringLiteral("%1: %2").arg(candidate, QString::fromLocal8Bit(strerror(errno)));
+        ::close(fd);
+    }
+    if (why)
+        *why = lastError;
+    return false;
+}
+
+void CUsbFrameSocket::close()
+{
+    if (m_fd >= 0)
+        ::close(m_fd);
+    m_fd = -1;
+    m_openedPath.clear();
+}
+
+bool CUsbFrameSocket::isOpen() const
+{
+    return m_fd >= 0;
+}
+
+CUsbFrameLink::ReadResult CUsbFrameSocket::read(QByteArray *frame, int maxSize, int timeoutMs)
+{
+    if (m_fd < 0)
+        return Failed;
+    pollfd fds[2] = {{m_fd, POLLIN, 0}, {m_wakeFd, POLLIN, 0}};
+    const int n = ::poll(fds, m_wakeFd >= 0 ? 2 : 1, timeoutMs);
+    if (n < 0)
+        return errno == EINTR ? Idle : Failed;
+    if (fds[1].revents & POLLIN) {
+        quint64 count = 0;
+        [[maybe_unused]] const ssize_t r = ::read(m_wakeFd, &count, sizeof count);
+    }
+    if (!(fds[0].revents & (POLLIN | POLLHUP | POLLERR)))
+        return Idle;
+    // One buffer larger than any frame, so that an oversized packet is seen as such.
+    char buffer[2048];
+    const ssize_t got = ::recv(m_fd, buffer, sizeof buffer, MSG_DONTWAIT | MSG_TRUNC);
+    if (got < 0)
+        return errno == EAGAIN || errno == EINTR ? Idle : Failed;
+    if (got == 0) // the peer closed the link, or sent an empty packet
+        return (fds[0].revents & POLLHUP) ? Failed : Idle;
+    if (got > maxSize)
+        return Idle; // longer than the link can carry: dropped
+    *frame = QByteArray(buffer, int(got));
+    return Frame;
+}
+
+qint64 CUsbFrameSocket::write(const QByteArray &frame)
+{
+    if (m_fd < 0)
+        return -1;
+    const ssize_t sent = ::send(m_fd, frame.constData(), size_t(frame.size()), MSG_NOSIGNAL);
+    return sent < 0 ? -1 : qint64(sent);
+}
+
+void CUsbFrameSocket::wake()
+{
+    if (m_wakeFd < 0)
+        return;
+    const quint64 one = 1;
+    [[maybe_unused]] const ssize_t r = ::write(m_wakeFd, &one, sizeof one);
+}
+
+QString CUsbFrameSocket::description() const
+{
+    return QStringLiteral("frame socket %1").arg(m_path);
+}

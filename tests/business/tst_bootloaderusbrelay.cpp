@@ -1,0 +1,501 @@
+// The bootloader relay for USB-attached devices: the whole download against the device
+// emulator behind a frame socket, the relay's frames dissected by tshark, and the relay's
+// time-outs, reconnects and bad input against a device end of the test's own.
+
+#include "bootloaderclient.h"
+#include "bootloaderusbrelay.h"
+#include "bootptestdata.h"
+#include "netnslab.h"
+#include "testsupport.h"
+#include "tftpserver.h"
+#include "usbcontroller.h"
+#include "usbframe.h"
+#include "usblinksettings.h"
+#include "usbtestpeer.h"
+
+#include <QCryptographicHash>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QLoggingCategory>
+#include <QMutex>
+#include <QProcess>
+#include <QSignalSpy>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <memory>
+
+namespace {
+
+const QByteArray DeviceMac = QByteArray::fromHex("001b2c0000a1");
+
+QByteArray arpRequest(quint32 sender, quint32 target)
+{
+    QByteArray f(60, '\0');
+    f.replace(0, 6, QByteArray(6, char(0xff)));
+    f.replace(6, 6, DeviceMac);
+    f[12] = 0x08;
+    f[13] = 0x06;
+    const char head[] = {0, 1, 8, 0, 6, 4, 0, 1};
+    f.replace(14, 8, QByteArray(head, 8));
+    f.replace(22, 6, DeviceMac);
+    for (int i = 0; i < 4; ++i) {
+        f[28 + i] = char(sender >> (24 - 8 * i));
+        f[38 + i] = char(target >> (24 - 8 * i));
+    }
+    return f;
+}
+
+QByteArray readRequest(const QByteArray &options = QByteArray())
+{
+    QByteArray rrq("\x00\x01", 2);
+    rrq += "image.bin";
+    rrq += '\0';
+    rrq += "octet";
+    rrq += '\0';
+    rrq += options;
+    return CUsbFrame::udp(
+        CBootLoaderUsbRelay::hostMac(), DeviceMac, 0x0A00008A, 0x0A000001, 8192, 69, rrq);
+}
+
+QByteArray ackFrame(quint16 localPort, quint16 block)
+{
+    const char ack[] = {0, 4, char(block >> 8), char(block)};
+    return CUsbFrame::udp(CBootLoaderUsbRelay::hostMac(), DeviceMac, 0x0A00008A, 0x0A000001, 8192,
+        localPort, QByteArray(ack, 4));
+}
+
+// The next frame from the host that satisfies wanted, within ms, while the event loop runs.
+template<typename Wanted>
+QByteArray nextFrame(UsbTestPeer &peer, int ms, Wanted wanted)
+{
+    QElapsedTimer clock;
+    clock.start();
+    while (clock.elapsed() < ms) {
+        const QByteArray f = peer.receive(5);
+        if (!f.isEmpty() && wanted(f))
+            return f;
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    }
+    return QByteArray();
+}
+
+// Debug lines of the relay, with the time each one was written.
+QMutex logMutex;
+QList<QPair<qint64, QString>> relayLines;
+QElapsedTimer logClock;
+QtMessageHandler previousHandler = nullptr;
+
+void relayLogHandler(QtMsgType type, const QMessageLogContext &context, const QString &text)
+{
+    if (context.category && qstrcmp(context.category, "nerovia.business.usb.relay") == 0
+        && text.startsWith(QLatin1String("cannot connect"))) {
+        QMutexLocker lock(&logMutex);
+        relayLines.append({logClock.elapsed(), text});
+    }
+    if (previousHandler)
+        previousHandler(type, context, text);
+}
+
+} // namespace
+
+class tst_BootLoaderUsbRelay : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void initTestCase();
+    void cleanupTestCase();
+    void downloadToEmulatorBehindFrameSocket();
+    void relayFramesPassTshark();
+    void trafficTimeoutEndsRelayedTransfer();
+    void withoutOackPortComesFromFirstData();
+    void disconnectAndReconnectEvery2500ms();
+    void badFramesAreDropped();
+    void hostMacIsLocallyAdministered();
+
+private:
+    QList<QJsonObject> events(const QString &name) const;
+    QString writeImage(const QString &name, int size);
+    CUsbLinkSettings socketAt(const QString &path) const;
+
+    std::unique_ptr<NeroviaTest::NetnsLab> m_lab;
+    QString m_host;
+    QTemporaryDir m_dir;
+    QString m_pcap;
+};
+
+void tst_BootLoaderUsbRelay::initTestCase()
+{
+    NEROVIA_REQUIRE_ROOT();
+    qRegisterMetaType<CBootLoaderDevice>();
+    QVERIFY(QFile::exists(QStringLiteral(NEROVIA_DEVSIM_PATH)));
+    m_lab = std::make_unique<NeroviaTest::NetnsLab>();
+    m_host = m_lab->addNamespace(QStringLiteral("host"));
+    QVERIFY2(!m_host.isEmpty(), qPrintable(m_lab->lastError()));
+    // The host side of the relay runs on the namespace's own loopback interface.
+    QVERIFY(m_lab->enter(m_host));
+    QVERIFY(m_dir.isValid());
+    m_pcap = m_dir.filePath(QStringLiteral("usb.pcap"));
+    logClock.start();
+    previousHandler = qInstallMessageHandler(relayLogHandler);
+    QLoggingCategory::setFilterRules(QStringLiteral("nerovia.business.usb.relay.debug=true"));
+}
+
+void tst_BootLoaderUsbRelay::cleanupTestCase()
+{
+    qInstallMessageHandler(previousHandler);
+    m_lab.reset();
+}
+
+CUsbLinkSettings tst_BootLoaderUsbRelay::socketAt(const QString &path) const
+{
+    CUsbLinkSettings s;
+    s.frameSocketPath = path;
+    return s;
+}
+
+QList<QJsonObject> tst_BootLoaderUsbRelay::events(const QString &name) const
+{
+    QList<QJsonObject> result;
+    QFile f(m_dir.filePath(QStringLiteral("devsim.jsonl")));
+    if (!f.open(QIODevice::ReadOnly))
+        return result;
+    for (const QByteArray &line : f.readAll().split('\n')) {
+        const QJsonObject o = QJsonDocument::fromJson(line).object();
+        if (o.value(QStringLiteral("event")).toString() == name)
+            result.append(o);
+    }
+    return result;
+}
+
+QString tst_BootLoaderUsbRelay::writeImage(const QString &name, int size)
+{
+    const QString image = m_dir.filePath(name);
+    QProcess writer;
+    writer.start(QStringLiteral(NEROVIA_DEVSIM_PATH),
+        {QStringLiteral("--write-image"), image, QStringLiteral("--image-version"),
+            QStringLiteral("5.3.0.1.0"), QStringLiteral("--image-size"), QString::number(size)});
+    if (!writer.waitForFinished(30000) || writer.exitCode() != 0)
+        return QString();
+    return image;
+}
+
+void tst_BootLoaderUsbRelay::downloadToEmulatorBehindFrameSocket()
+{
+    const QString image = writeImage(QStringLiteral("NVR4410B_5.3.0.1.0.bin"), 300000);
+    QVERIFY(!image.isEmpty());
+    QFile imageFile(image);
+    QVERIFY(imageFile.open(QIODevice::ReadOnly));
+    const QByteArray sha256
+        = QCryptographicHash::hash(imageFile.readAll(), QCryptographicHash::Sha256).toHex();
+
+    const QString socket = m_dir.filePath(QStringLiteral("devusb"));
+    QProcess *sim = m_lab->start(m_host,
+        {QStringLiteral(NEROVIA_DEVSIM_PATH), QStringLiteral("--usb-socket"), socket + "0",
+            QStringLiteral("--usb-pcap"), m_pcap, QStringLiteral("--bootloader"),
+            QStringLiteral("--log"), m_dir.filePath(QStringLiteral("devsim.jsonl")),
+            QStringLiteral("--bootp-interval"), QStringLiteral("500"),
+            QStringLiteral("--flash-time"), QStringLiteral("200"), QStringLiteral("--boot-time"),
+            QStringLiteral("200")});
+    QVERIFY(sim);
+    QTRY_VERIFY_WITH_TIMEOUT(!events(QStringLiteral("ready")).isEmpty(), 10000);
+
+    CBootLoaderClient client;
+    QSignalSpy found(&client, &CBootLoaderClient::foundDevice);
+    QVERIFY(client.startSearch());
+    // The wizard's relay: found through the socket path plus its digit.
+    CBootLoaderUsbRelay relay(2500, 10000, socketAt(socket));
+    relay.connectUsb();
+    QVERIFY2(found.wait(15000), "the bootloader behind the USB link must be heard");
+    const CBootLoaderDevice device = found[0][0].value<CBootLoaderDevice>();
+    QCOMPARE(device.intf().address(0).toString(), QStringLiteral("127.0.0.1"));
+    QCOMPARE(device.boardName(), QStringLiteral("NVR4410B"));
+
+    QSignalSpy finished(&client, &CBootLoaderClient::downloadFinished);
+    QSignalSpy failed(&client, &CBootLoaderClient::downloadFailed);
+    QVERIFY(client.startDownload(device.id(), image, 20000));
+    QVERIFY2(finished.wait(60000), failed.isEmpty() ? "no end" : "download failed");
+    QCOMPARE(client.assignedAddress().toString(), QStringLiteral("10.0.0.138"));
+
+    QTRY_VERIFY_WITH_TIMEOUT(!events(QStringLiteral("tftp_done")).isEmpty(), 10000);
+    const QJsonObject done = events(QStringLiteral("tftp_done")).first();
+    QCOMPARE(done.value(QStringLiteral("sha256")).toString().toLatin1(), sha256);
+    QCOMPARE(qint64(done.value(QStringLiteral("bytes")).toInt()), imageFile.size());
+    QCOMPARE(done.value(QStringLiteral("blksize")).toInt(), 1024);
+    QVERIFY(done.value(QStringLiteral("oack")).toBool());
+    QCOMPARE(done.value(QStringLiteral("bad_frames")).toInt(), 0);
+    QVERIFY(done.value(QStringLiteral("frames_checked")).toInt() > 290);
+    const QJsonObject reply = events(QStringLiteral("bootp_reply")).first();
+    QCOMPARE(reply.value(QStringLiteral("yiaddr")).toString(), QStringLiteral("10.0.0.138"));
+    QCOMPARE(reply.value(QStringLiteral("siaddr")).toString(), QStringLiteral("10.0.0.1"));
+    const QJsonObject arp = events(QStringLiteral("arp_reply")).first();
+    QCOMPARE(arp.value(QStringLiteral("mac")).toString(),
+        QString::fromLatin1(CBootLoaderUsbRelay::hostMac().toHex(':')));
+    const QJsonObject oack = events(QStringLiteral("tftp_oack")).first();
+    QCOMPARE(oack.value(QStringLiteral("frame_bytes")).toInt(), 60);
+    QCOMPARE(oack.value(QStringLiteral("udp_length")).toInt(), 21);
+    // The device flashes the image and comes back in operational mode.
+    QTRY_VERIFY_WITH_TIMEOUT(!events(QStringLiteral("flashed")).isEmpty(), 15000);
+    QTRY_VERIFY_WITH_TIMEOUT(
+        [this] {
+            for (const QJsonObject &s : events(QStringLiteral("state")))
+                if (s.value(QStringLiteral("to")).toString() == QLatin1String("operational")
+                    && s.value(QStringLiteral("build")).toString() == QLatin1String("5.3.0.1.0"))
+                    return true;
+            return false;
+        }(),
+        15000);
+    QVERIFY(events(QStringLiteral("bad_frame")).isEmpty());
+    sim->terminate();
+    QVERIFY(sim->waitForFinished(10000));
+}
+
+void tst_BootLoaderUsbRelay::relayFramesPassTshark()
+{
+    const QString tshark = QStandardPaths::findExecutable(QStringLiteral("tshark"));
+    if (tshark.isEmpty())
+        QSKIP("needs tshark");
+    if (!QFile::exists(m_pcap))
+        QSKIP("needs the capture of downloadToEmulatorBehindFrameSocket");
+    // Frames from the host only (source MAC hostMac), with checksum validation on.
+    const QString hostMac = QString::fromLatin1(CBootLoaderUsbRelay::hostMac().toHex(':'));
+    auto run = [&](const QStringList &extra) {
+        QProcess p;
+        QStringList args = {QStringLiteral("-n"), QStringLiteral("-r"), m_pcap,
+            QStringLiteral("-o"), QStringLiteral("ip.check_checksum:TRUE"), QStringLiteral("-o"),
+            QStringLiteral("udp.check_checksum:TRUE")};
+        p.start(tshark, args + extra);
+        p.waitForFinished(60000);
+        return QString::fromUtf8(p.readAllStandardOutput());
+    };
+    const QString fromHost = QStringLiteral("eth.src == %1").arg(hostMac);
+    const QString bad = run({QStringLiteral("-Y"),
+        fromHost
+            + QStringLiteral(" && (_ws.malformed || _ws.expert.severity >= warning || "
+                             "ip.checksum.status == 0 || udp.checksum.status == 0)")});
+    QVERIFY2(bad.trimmed().isEmpty(), qPrintable(bad.left(2000)));
+    const QString good = run({QStringLiteral("-Y"),
+        fromHost + QStringLiteral(" && ip.checksum.status == 1 && udp.checksum.status == 1")});
+    QVERIFY(good.count(QLatin1Char('\n')) > 290);
+
+    const QString arp = run({QStringLiteral("-Y"), QStringLiteral("arp.opcode == 2"),
+        QStringLiteral("-T"), QStringLiteral("fields"), QStringLiteral("-e"),
+        QStringLiteral("arp.src.hw_mac"), QStringLiteral("-e"),
+        QStringLiteral("arp.src.proto_ipv4"), QStringLiteral("-e"),
+        QStringLiteral("arp.dst.proto_ipv4"), QStringLiteral("-e"), QStringLiteral("frame.len")});
+    QVERIFY2(
+        arp.startsWith(hostMac + QStringLiteral("\t10.0.0.1\t10.0.0.138\t60")), qPrintable(arp));
+
+    const QString bootp = run({QStringLiteral("-Y"), QStringLiteral("dhcp.type == 2"),
+        QStringLiteral("-T"), QStringLiteral("fields"), QStringLiteral("-E"),
+        QStringLiteral("occurrence=f"), QStringLiteral("-e"), QStringLiteral("ip.src"),
+        QStringLiteral("-e"), QStringLiteral("ip.dst"), QStringLiteral("-e"),
+        QStringLiteral("dhcp.ip.your"), QStringLiteral("-e"), QStringLiteral("dhcp.ip.server"),
+        QStringLiteral("-e"), QStringLiteral("frame.len"), QStringLiteral("-e"),
+        QStringLiteral("ip.id"), QStringLiteral("-e"), QStringLiteral("ip.ttl")});
+    QVERIFY2(bootp.startsWith(QStringLiteral(
+                 "10.0.0.1\t255.255.255.255\t10.0.0.138\t10.0.0.1\t342\t0xfdfd\t128")),
+        qPrintable(bootp));
+
+    const QString oack = run({QStringLiteral("-Y"), QStringLiteral("tftp.opcode == 6"),
+        QStringLiteral("-T"), QStringLiteral("fields"), QStringLiteral("-e"),
+        QStringLiteral("udp.dstport"), QStringLiteral("-e"), QStringLiteral("udp.length"),
+        QStringLiteral("-e"), QStringLiteral("ip.len"), QStringLiteral("-e"),
+        QStringLiteral("frame.len"), QStringLiteral("-e"), QStringLiteral("tftp.option.name"),
+        QStringLiteral("-e"), QStringLiteral("tftp.option.value"), QStringLiteral("-d"),
+        QStringLiteral("udp.port==8192,tftp")});
+    QVERIFY2(oack.startsWith(QStringLiteral("8192\t21\t41\t60\tBSIZE\t1024")), qPrintable(oack));
+
+    const QString data = run(
+        {QStringLiteral("-Y"), fromHost + QStringLiteral(" && tftp.opcode == 3 && tftp.block == 1"),
+            QStringLiteral("-T"), QStringLiteral("fields"), QStringLiteral("-e"),
+            QStringLiteral("udp.dstport"), QStringLiteral("-e"), QStringLiteral("udp.length"),
+            QStringLiteral("-e"), QStringLiteral("ip.src"), QStringLiteral("-e"),
+            QStringLiteral("ip.dst"), QStringLiteral("-d"), QStringLiteral("udp.port==8192,tftp")});
+    QVERIFY2(data.startsWith(QStringLiteral("8192\t1036\t10.0.0.1\t10.0.0.138")), qPrintable(data));
+}
+
+void tst_BootLoaderUsbRelay::trafficTimeoutEndsRelayedTransfer()
+{
+    const QString path = m_dir.filePath(QStringLiteral("idle"));
+    UsbTestPeer peer(path);
+    QVERIFY(peer.listen());
+    CBootLoaderUsbRelay relay(2500, 10000, socketAt(path));
+    QSignalSpy started(&relay, &CBootLoaderUsbRelay::transferRelayStarted);
+    QSignalSpy ended(&relay, &CBootLoaderUsbRelay::transferRelayEnded);
+    relay.connectUsb();
+    QVERIFY(peer.accept(5000));
+    QVERIFY(peer.send(readRequest()));
+    QVERIFY(started.wait(5000));
+    QVERIFY(relay.isRelayingTransfer());
+    // A second read request while one is relayed starts nothing.
+    QVERIFY(peer.send(readRequest()));
+    QElapsedTimer clock;
+    clock.start();
+    QVERIFY(ended.wait(30000));
+    QVERIFY2(clock.elapsed() >= 9900, qPrintable(QString::number(clock.elapsed())));
+    QCOMPARE(started.size(), 1);
+    QVERIFY(!relay.isRelayingTransfer());
+    QVERIFY(peer.send(readRequest()));
+    QVERIFY(started.wait(5000));
+    QCOMPARE(started.size(), 2);
+}
+
+void tst_BootLoaderUsbRelay::withoutOackPortComesFromFirstData()
+{
+    const QString image = writeImage(QStringLiteral("noack.bin"), 1500);
+    QVERIFY(!image.isEmpty());
+    CTftpServer server(QHostAddress(QHostAddress::LocalHost));
+    server.setFileName(image);
+    server.setRemoteName(QStringLiteral("image.bin"));
+    QSignalSpy finishedTransfer(&server, &CTftpServer::transferFinished);
+    server.start();
+    const QString path = m_dir.filePath(QStringLiteral("noack"));
+    UsbTestPeer peer(path);
+    QVERIFY(peer.listen());
+    CBootLoaderUsbRelay relay(2500, 10000, socketAt(path));
+    relay.connectUsb();
+    QVERIFY(peer.accept(5000));
+    QVERIFY(peer.send(readRequest()));
+    QByteArray received;
+    for (quint16 block = 1;; ++block) {
+        const QByteArray f = nextFrame(peer, 10000, [](const QByteArray &) { return true; });
+        QVERIFY(!f.isEmpty());
+        const CUsbFrame frame(f);
+        QVERIFY(frame.isUdp());
+        QCOMPARE(frame.destinationPort(), quint16(8192));
+        const QByteArray p = frame.udpPayload();
+        QCOMPARE(int(p.at(1)), 3);
+        QCOMPARE(quint16(quint8(p.at(2)) << 8 | quint8(p.at(3))), block);
+        received += p.mid(4);
+        QVERIFY(peer.send(ackFrame(frame.sourcePort(), block)));
+        if (p.size() < 516)
+            break;
+    }
+    QVERIFY(finishedTransfer.wait(10000));
+    QFile f(image);
+    QVERIFY(f.open(QIODevice::ReadOnly));
+    QCOMPARE(received, f.readAll());
+}
+
+void tst_BootLoaderUsbRelay::disconnectAndReconnectEvery2500ms()
+{
+    const QString path = m_dir.filePath(QStringLiteral("drop"));
+    auto peer = std::make_unique<UsbTestPeer>(path);
+    QVERIFY(peer->listen());
+    CBootLoaderUsbRelay relay(2500, 10000, socketAt(path));
+    CUsbController *usb = relay.usbController();
+    QSignalSpy disconnected(usb, &CUsbController::disconnected);
+    QSignalSpy connected(usb, &CUsbController::connected);
+    QSignalSpy ended(&relay, &CBootLoaderUsbRelay::transferRelayEnded);
+    relay.connectUsb();
+    QVERIFY(peer->accept(5000));
+    QVERIFY(connected.wait(5000));
+    QVERIFY(peer->send(readRequest()));
+    QTRY_VERIFY_WITH_TIMEOUT(relay.isRelayingTransfer(), 5000);
+    // The device goes away mid-transfer, and stays away for a while.
+    {
+        QMutexLocker lock(&logMutex);
+        relayLines.clear();
+    }
+    const qint64 lost = logClock.elapsed();
+    peer.reset();
+    QVERIFY(disconnected.wait(5000));
+    QCOMPARE(ended.size(), 1);
+    QVERIFY(!relay.isRelayingTransfer());
+    QTRY_VERIFY_WITH_TIMEOUT(
+        [] {
+            QMutexLocker lock(&logMutex);
+            return relayLines.size() >= 3;
+        }(),
+        20000);
+    QList<qint64> retries;
+    {
+        QMutexLocker lock(&logMutex);
+        for (const auto &line : std::as_const(relayLines))
+            retries.append(line.first);
+    }
+    QVERIFY2(retries.at(0) - lost >= 2400, qPrintable(QString::number(retries.at(0) - lost)));
+    for (int i = 1; i < retries.size(); ++i)
+        QVERIFY2(retries.at(i) - retries.at(i - 1) >= 2400,
+            qPrintable(QString::number(retries.at(i) - retries.at(i - 1))));
+    // Back again: the next retry connects.
+    peer = std::make_unique<UsbTestPeer>(path);
+    QVERIFY(peer->listen());
+    // The relay's retry timer needs the event loop while the peer waits.
+    QElapsedTimer wait;
+    wait.start();
+    bool accepted = false;
+    while (!accepted && wait.elapsed() < 10000) {
+        accepted = peer->accept(1);
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    }
+    QVERIFY(accepted);
+    QTRY_COMPARE_WITH_TIMEOUT(connected.size(), 2, 10000);
+}
+
+void tst_BootLoaderUsbRelay::badFramesAreDropped()
+{
+    const QString path = m_dir.filePath(QStringLiteral("bad"));
+    UsbTestPeer peer(path);
+    QVERIFY(peer.listen());
+    CBootLoaderUsbRelay relay(2500, 10000, socketAt(path));
+    QSignalSpy started(&relay, &CBootLoaderUsbRelay::transferRelayStarted);
+    relay.connectUsb();
+    QVERIFY(peer.accept(5000));
+
+    QList<QByteArray> bad;
+    bad << QByteArray(5, 'x') << readRequest().left(41);
+    QByteArray otherType = readRequest();
+    otherType[12] = char(0x86);
+    otherType[13] = char(0xdd);
+    bad << otherType;
+    QByteArray overrun = readRequest();
+    overrun[38] = char(0x7f); // UDP length far past the frame
+    bad << overrun;
+    QByteArray badSum = readRequest();
+    badSum[45] = char(badSum[45] ^ 0x20);
+    bad << badSum;
+    BootLoaderRequestFields fields;
+    QByteArray bootp = CUsbFrame::udp(
+        QByteArray(6, char(0xff)), DeviceMac, 0, 0xffffffffu, 68, 67, bootLoaderRequest(fields));
+    bootp[38] = char(0x02); // UDP length 512 in a 342-byte frame
+    bad << bootp;
+    QByteArray shortArp = arpRequest(0x0A00008A, 0x0A000001).left(30);
+    bad << shortArp;
+    // 10,000 frames a second for a second: every kind above, over and over.
+    QElapsedTimer clock;
+    clock.start();
+    for (int i = 0; i < 10000; ++i) {
+        peer.send(bad.at(i % bad.size()));
+        if (i % 100 == 99) {
+            while (clock.elapsed() < (i + 1) / 10)
+                QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+        }
+    }
+    // Still answering: an ARP request after the flood gets its reply.
+    QVERIFY(relay.usbController()->isConnected());
+    QVERIFY(peer.send(arpRequest(0x0A00008A, 0x0A000001)));
+    const QByteArray reply = nextFrame(
+        peer, 30000, [](const QByteArray &f) { return CUsbFrame(f).etherType() == 0x0806; });
+    QCOMPARE(reply.mid(0, 6), DeviceMac);
+    QCOMPARE(reply.mid(6, 6), CBootLoaderUsbRelay::hostMac());
+    QCOMPARE(reply.size(), 60);
+    QVERIFY(started.isEmpty());
+    QVERIFY(!relay.isRelayingTransfer());
+}
+
+void tst_BootLoaderUsbRelay::hostMacIsLocallyAdministered()
+{
+    const QByteArray mac = CBootLoaderUsbRelay::hostMac();
+    QCOMPARE(mac.size(), 6);
+    QVERIFY(quint8(mac.at(0)) & 0x02);
+    QVERIFY(!(quint8(mac.at(0)) & 0x01));
+}
+
+QTEST_GUILESS_MAIN(tst_BootLoaderUsbRelay)
+#include "tst_bootloaderusbrelay.moc"
