@@ -2,6 +2,7 @@
 
 #include "application.h"
 #include "bootloaderimage.h"
+#include "bootloaderusbrelay.h"
 #include "configuration.h"
 #include "devauthhandler.h"
 #include "pagecompletionimpl.h"
@@ -15,6 +16,7 @@
 #include "pageselectimageimpl.h"
 #include "pageupgradeimpl.h"
 #include "pagewelcomeimpl.h"
+#include "usblinksettings.h"
 #include "wizardhelpers_p.h"
 
 #include <QApplication>
@@ -40,6 +42,8 @@ public:
     QString upgradeBackupFolder;
     bool newSoftwareInstalled = false;
     CWizardPage *pages[CMyWizard::PageCount] = {};
+    // Serves the bootloader of a USB-attached device; made once, before the first search.
+    std::unique_ptr<CBootLoaderUsbRelay> usbRelay;
 
     // The position of a page of this window; PageCount for any other page.
     int indexOf(const CWizardPage *page) const
@@ -49,6 +53,9 @@ public:
 };
 
 namespace {
+
+const int UsbRelayRetryMs = 2500;
+const int UsbRelayTrafficTimeoutMs = 10000;
 
 QString configText(const char *key)
 {
@@ -211,6 +218,16 @@ void CMyWizard::aboutToShowPage(CWizardPage *page)
         } else {
             d->pages[PageUpgrade]->setAppropriate(true);
         }
+    } else if (index == PageDiscover) {
+        if (!d->usbRelay) {
+            CApplication *app = CApplication::instance();
+            const CUsbLinkSettings link = app
+                ? CUsbLinkSettings::fromConfiguration(app->configuration())
+                : CUsbLinkSettings();
+            d->usbRelay = std::make_unique<CBootLoaderUsbRelay>(
+                UsbRelayRetryMs, UsbRelayTrafficTimeoutMs, link);
+            d->usbRelay->connectUsb();
+        }
     } else if (index == PageCompletion) {
         WizardHelpers::setProperty("finished", QStringLiteral("1"));
     }
@@ -225,6 +242,11 @@ bool CMyWizard::canClose()
                   "Are you sure you want to close the Wizard?"),
                CApplication::Information, CApplication::Yes, CApplication::No)
         == CApplication::Yes;
+}
+
+CBootLoaderUsbRelay *CMyWizard::usbRelay() const
+{
+    return d->usbRelay.get();
 }
 
 const QList<CNeroviaDev> &CMyWizard::foundDevices() const

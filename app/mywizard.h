@@ -10,6 +10,7 @@
 #include <memory>
 
 class CBootLoaderImage;
+class CBootLoaderUsbRelay;
 class CMyWizardPrivate;
 
 /// The upgrade wizard window: its eleven pages, the data they share (devices found, the
@@ -73,6 +74,8 @@ public:
 
     /// One of the program's own pictures, by file name.
     static QPixmap picture(const QString &name);
+    /// The relay for USB-attached devices, made just before the Discover page is first shown.
+    CBootLoaderUsbRelay *usbRelay() const;
 
 public Q_SLOTS:
     void slotAuthenticated();

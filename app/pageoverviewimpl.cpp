@@ -1,6 +1,7 @@
 #include "pageoverviewimpl.h"
 
 #include "bootloaderimage.h"
+#include "bootloaderusbrelay.h"
 #include "mywizard.h"
 #include "wizardhelpers_p.h"
 
@@ -76,8 +77,10 @@ void CPageOverviewImpl::setActive()
 
     QString table;
     bool done = false;
+    // Found through the modem's USB network interface, or through the bootloader relay.
     const bool overUsb
-        = device.interface().description().toLower().contains(QLatin1String("nerovia"));
+        = device.interface().description().toLower().contains(QLatin1String("nerovia"))
+        || CBootLoaderUsbRelay::isRelayedInterface(device.interface());
     const QString bootLoaderVersion = device.property(QStringLiteral("_BOOTLOADER_VERSION"));
     if (overUsb
         && (bootLoaderVersion < QLatin1String("2.0.0") || bootLoaderVersion.isEmpty()

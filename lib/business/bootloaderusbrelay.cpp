@@ -64,6 +64,9 @@ CBootLoaderUsbRelay::CBootLoaderUsbRelay(
         d->usb, &CUsbController::disconnected, this, &CBootLoaderUsbRelay::usbCtrl_Disconnected);
     connect(d->bootpClient, &CBootpClient::replyReceived, this,
         &CBootLoaderUsbRelay::bootpClient_handleReply);
+    // Coarse timers may fire 5 % early; these intervals are part of the link's contract.
+    d->trafficTimer.setTimerType(Qt::PreciseTimer);
+    d->retryTimer.setTimerType(Qt::PreciseTimer);
     d->trafficTimer.setInterval(d->trafficTimeoutMs);
     connect(&d->trafficTimer, &QTimer::timeout, this, &CBootLoaderUsbRelay::traficTimeOut);
     d->retryTimer.setSingleShot(true);
@@ -99,6 +102,11 @@ quint16 CBootLoaderUsbRelay::deviceTftpPort()
     return DeviceTftpPort;
 }
 
+bool CBootLoaderUsbRelay::isRelayedInterface(const CIpInterface &intf)
+{
+    return intf.addressCount() > 0 && intf.address(0).ip4Addr() == Loopback;
+}
+
 bool CBootLoaderUsbRelay::isRelayingTransfer() const
 {
     return d->tftpClient != nullptr;
@@ -111,8 +119,6 @@ CUsbController *CBootLoaderUsbRelay::usbController() const
 
 void CBootLoaderUsbRelay::connectUsb()
 {
-    if (!d->bootpClient->isRunning())
-        d->bootpClient->start();
     retryConnect();
 }
 
@@ -128,6 +134,9 @@ void CBootLoaderUsbRelay::retryConnect()
 void CBootLoaderUsbRelay::usbCtrl_Connected()
 {
     qCInfo(lcUsbRelay) << "connected:" << d->usb->linkDescription();
+    // Port 68 is taken only once a device is there to use it.
+    if (!d->bootpClient->isRunning())
+        d->bootpClient->start();
 }
 
 void CBootLoaderUsbRelay::usbCtrl_Disconnected()

@@ -42,6 +42,9 @@ public:
     static QByteArray hostMac();
     static quint32 hostAddress(); // 10.0.0.1
     static quint16 deviceTftpPort(); // 8192
+    /// The relay hands a device's requests to the host on 127.0.0.1: a device heard there
+    /// is attached by USB.
+    static bool isRelayedInterface(const CIpInterface &intf);
 
 Q_SIGNALS:
     /// A relayed transfer began (a read request was sent to the server) or ended (link loss,

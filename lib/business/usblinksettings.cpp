@@ -86,17 +86,3 @@ CUsbLinkSettings CUsbLinkSettings::fromConfiguration(
     s.frameSocketPath = configuration.stringValue(QStringLiteral("UsbFrameSocket"));
     return s;
 }
-
-QString CUsbLinkSettings::udevRules() const
-{
-    QString text = QStringLiteral(
-        "# USB modem link of Nerovia devices: the user at the desktop may open them.\n");
-    for (const Id &id : ids) {
-        text += QStringLiteral("SUBSYSTEM==\"usb\", ENV{DEVTYPE}==\"usb_device\", "
-                               "ATTR{idVendor}==\"%1\", ATTR{idProduct}==\"%2\", "
-                               "TAG+=\"uaccess\"\n")
-                    .arg(id.vendor, 4, 16, QLatin1Char('0'))
-                    .arg(id.product, 4, 16, QLatin1Char('0'));
-    }
-    return text;
-}

@@ -46,9 +46,6 @@ public:
     /// A number in decimal or 0x-hexadecimal within 0..max; -1 when it is not.
     static int parseNumber(const QString &text, int max);
     static QString idText(const Id &id);
-
-    /// udev rules that give the user at the desktop access to the configured devices.
-    QString udevRules() const;
 };
 
 #endif // USBLINKSETTINGS_H

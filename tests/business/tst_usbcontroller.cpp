@@ -9,6 +9,7 @@
 #include "usbtestpeer.h"
 
 #include <QElapsedTimer>
+#include <QProcess>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
@@ -261,8 +262,20 @@ void tst_UsbController::libusbLooksForConfiguredIdentifiers()
     QCOMPARE(s.endpointIn, 0x81);
     QCOMPARE(s.endpointOut, 0x02);
     QVERIFY(!s.usesFrameSocket());
-    QVERIFY(s.udevRules().contains(QLatin1String("ATTR{idVendor}==\"f00d\", "
-                                                 "ATTR{idProduct}==\"0bae\", TAG+=\"uaccess\"")));
+    // The udev rule made from the same file names the same devices.
+    QProcess rule;
+    rule.start(QStringLiteral("sh"),
+        {QStringLiteral(NEROVIA_USB_RULE_SCRIPT), QStringLiteral("--config"), config.fileName()});
+    QVERIFY(rule.waitForFinished(10000));
+    QCOMPARE(rule.exitCode(), 0);
+    const QString rules = QString::fromUtf8(rule.readAllStandardOutput());
+    for (const CUsbLinkSettings::Id &id : s.ids) {
+        const QString line
+            = QStringLiteral("ATTR{idVendor}==\"%1\", ATTR{idProduct}==\"%2\", TAG+=\"uaccess\"")
+                  .arg(CUsbLinkSettings::idText(id).left(4), CUsbLinkSettings::idText(id).mid(5));
+        QVERIFY2(rules.contains(line), qPrintable(rules));
+    }
+    QCOMPARE(rules.count(QLatin1String("uaccess\"")), 2);
 
     CUsbController usb(s);
     QSignalSpy connected(&usb, &CUsbController::connected);
@@ -293,6 +306,12 @@ void tst_UsbController::libusbUnconfiguredFindsNothing()
     QVERIFY(!CUsbLinkSettings::parseIds(QStringLiteral("1a2b"), &ids));
     QVERIFY(CUsbLinkSettings::parseIds(QString(), &ids));
     QVERIFY(ids.isEmpty());
+    // Without identifiers the udev rule grants nothing.
+    QProcess rule;
+    rule.start(QStringLiteral("sh"), {QStringLiteral(NEROVIA_USB_RULE_SCRIPT)});
+    QVERIFY(rule.waitForFinished(10000));
+    QCOMPARE(rule.exitCode(), 1);
+    QVERIFY(rule.readAllStandardOutput().isEmpty());
 }
 
 QTEST_GUILESS_MAIN(tst_UsbController)

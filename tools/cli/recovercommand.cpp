@@ -1,6 +1,7 @@
 #include "recovercommand.h"
 
 #include "bootloaderimage.h"
+#include "bootloaderusbrelay.h"
 #include "clioutput.h"
 #include "devicecommand.h"
 #include "devicelookup.h"
@@ -53,6 +54,15 @@ void CRecoverCommand::addOptions(QCommandLineParser *parser)
         QStringLiteral("SECONDS")));
     parser->addOption(QCommandLineOption(QStringLiteral("force"),
         tr("Serve the image even when it is not meant for the device's board.")));
+    parser->addOption(QCommandLineOption(QStringLiteral("usb"),
+        tr("The device is attached by USB: VENDOR:PRODUCT,INTERFACE,IN,OUT names the USB "
+           "device, its interface and its bulk endpoints (for example "
+           "1a2b:3c4d,0,0x81,0x02)."),
+        QStringLiteral("DEVICE")));
+    parser->addOption(QCommandLineOption(QStringLiteral("usb-socket"),
+        tr("The device's USB link is a frame socket at PATH (PATH0 to PATH9 are tried when "
+           "PATH is none), as nerovia-devsim --usb-socket offers."),
+        QStringLiteral("PATH")));
     parser->addOption(QCommandLineOption(QStringLiteral("user"),
         tr("User name for reading the new build afterwards."), QStringLiteral("NAME")));
     parser->addOption(QCommandLineOption(QStringLiteral("password-file"),
@@ -83,6 +93,22 @@ bool CRecoverCommand::parse(const QCommandLineParser *parser, QString *error)
         *error = tr("--wait wants a number of seconds from 1 to 3600");
         return false;
     }
+    if (parser->isSet(QStringLiteral("usb")) && parser->isSet(QStringLiteral("usb-socket"))) {
+        *error = tr("--usb and --usb-socket exclude each other");
+        return false;
+    }
+    if (parser->isSet(QStringLiteral("usb"))) {
+        if (!parseUsbDevice(parser->value(QStringLiteral("usb")), &m_usbLink)) {
+            *error = tr("--usb wants VENDOR:PRODUCT,INTERFACE,IN,OUT, for example "
+                        "1a2b:3c4d,0,0x81,0x02");
+            return false;
+        }
+        m_overUsb = true;
+    }
+    if (parser->isSet(QStringLiteral("usb-socket"))) {
+        m_usbLink.frameSocketPath = parser->value(QStringLiteral("usb-socket"));
+        m_overUsb = !m_usbLink.frameSocketPath.isEmpty();
+    }
     CBootLoaderImage image(m_imageFile);
     if (!image.open(QIODevice::ReadOnly)) {
         *error = tr("cannot use %1: %2").arg(m_imageFile, image.errorText());
@@ -104,8 +130,30 @@ void CRecoverCommand::tell(const QString &name, const QString &text, QJsonObject
     }
 }
 
+bool CRecoverCommand::parseUsbDevice(const QString &text, CUsbLinkSettings *settings)
+{
+    const QStringList parts = text.split(QLatin1Char(','));
+    if (parts.size() != 4)
+        return false;
+    CUsbLinkSettings s;
+    s.interfaceNumber = CUsbLinkSettings::parseNumber(parts.at(1), 255);
+    s.endpointIn = CUsbLinkSettings::parseNumber(parts.at(2), 255);
+    s.endpointOut = CUsbLinkSettings::parseNumber(parts.at(3), 255);
+    if (!CUsbLinkSettings::parseIds(parts.at(0), &s.ids) || s.ids.size() != 1
+        || s.interfaceNumber < 0 || s.endpointIn < 0x80 || s.endpointOut < 0
+        || s.endpointOut >= 0x80)
+        return false;
+    *settings = s;
+    return true;
+}
+
 void CRecoverCommand::start()
 {
+    if (m_overUsb) {
+        // The relay's own timings, as the wizard uses them.
+        m_usbRelay = std::make_unique<CBootLoaderUsbRelay>(2500, 10000, m_usbLink);
+        m_usbRelay->connectUsb();
+    }
     m_progress = std::make_unique<CProgressPrinter>(output());
     tell(QStringLiteral("searching"), tr("waiting for the bootloader of %1 ...").arg(m_antId),
         {{QStringLiteral("id"), m_antId}});
@@ -117,6 +165,7 @@ void CRecoverCommand::start()
 
 void CRecoverCommand::closeServers()
 {
+    m_usbRelay.reset();
     if (m_lookup)
         m_lookup->stop();
     if (m_client) {

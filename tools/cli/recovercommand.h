@@ -4,11 +4,13 @@
 #include "bootloaderclient.h"
 #include "clicommand.h"
 #include "neroviadev.h"
+#include "usblinksettings.h"
 
 #include <QJsonObject>
 
 #include <memory>
 
+class CBootLoaderUsbRelay;
 class CDeviceLookup;
 class CProgressPrinter;
 
@@ -43,6 +45,9 @@ public:
     static CNeroviaDev::Error mapDownloadError(CBootLoaderClient::Error error, QString *details);
     /// How long the device may take to write an image of that size and start it.
     static int startupWaitMs(qint64 imageBytes, int extraWaitMs);
+    /// "VENDOR:PRODUCT,INTERFACE,IN,OUT" (hexadecimal identifiers, endpoint addresses such
+    /// as 0x81 and 0x02); false on a bad part.
+    static bool parseUsbDevice(const QString &text, CUsbLinkSettings *settings);
 
 private:
     void slotFound();
@@ -63,6 +68,10 @@ private:
     std::unique_ptr<CNeroviaDev> m_device;
     std::unique_ptr<CBootLoaderClient> m_client;
     std::unique_ptr<CProgressPrinter> m_progress;
+    // For a device attached by USB: relays its bootloader to the host's servers.
+    std::unique_ptr<CBootLoaderUsbRelay> m_usbRelay;
+    CUsbLinkSettings m_usbLink;
+    bool m_overUsb = false;
     QString m_antId;
     QString m_imageFile;
     QString m_imageVersion;

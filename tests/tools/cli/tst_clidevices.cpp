@@ -66,6 +66,7 @@ private Q_SLOTS:
     void getIntoSpecialFiles();
     void getOntoFullDiskKeepsTheOldFile();
     void recoverBringsBootloaderDeviceBack();
+    void recoverOverUsbFrameSocket();
     void recoverRefusesIncompatibleImage();
     void recoverWithoutPrivilegeIsAHostFailure();
     void unknownDeviceIsNotFound_data();
@@ -554,6 +555,41 @@ void tst_CliDevices::recoverBringsBootloaderDeviceBack()
     QCOMPARE(devices.size(), 1);
     QCOMPARE(devices.first().toObject().value("mode").toString(), QString("operational"));
     QCOMPARE(devices.first().toObject().value("build").toString(), QString("6.0.1.4.0"));
+}
+
+void tst_CliDevices::recoverOverUsbFrameSocket()
+{
+    const QString image
+        = writeImage({"--image-version", "6.0.1.4.0", "--image-size", "120000"}, "usb.bin");
+    QVERIFY(!image.isEmpty());
+    QFile imageFile(image);
+    QVERIFY(imageFile.open(QIODevice::ReadOnly));
+    const QByteArray imageBytes = imageFile.readAll();
+    // The bootloader behind the USB link; the operational device answers on d0 again.
+    const QString socket = m_dir->filePath("usblink");
+    QVERIFY(startSim({"--bootloader", "--id-prefix", "USBB", "--usb-socket", socket + "0",
+                         "--bootp-interval", "500", "--flash-time", "1000", "--boot-time", "1000"},
+        "usb"));
+
+    const CliRun run
+        = cli({"recover", "--usb-socket", socket, "USBB0001", image, "--json"}, 120000);
+    QVERIFY2(run.finished && run.exitCode == 0, qPrintable(run.describe()));
+    int bad = 0;
+    const QList<QJsonObject> lines = run.jsonLines(&bad);
+    QCOMPARE(bad, 0);
+    QVERIFY2(lines.last().value("ok").toBool(), qPrintable(run.describe()));
+    QCOMPARE(lines.last().value("build").toString(), QString("6.0.1.4.0"));
+    QString address;
+    for (const QJsonObject &o : lines)
+        if (o.value("event").toString() == "address")
+            address = o.value("address").toString();
+    QCOMPARE(address, QString("10.0.0.138"));
+    const QList<QJsonObject> transfers = events("usb", "tftp_done");
+    QCOMPARE(transfers.size(), 1);
+    QCOMPARE(transfers.first().value("link").toString(), QString("usb"));
+    QCOMPARE(transfers.first().value("sha256").toString(), sha256(imageBytes));
+    QCOMPARE(transfers.first().value("blksize").toInt(), 1024);
+    QCOMPARE(transfers.first().value("bad_frames").toInt(), 0);
 }
 
 void tst_CliDevices::recoverRefusesIncompatibleImage()
