@@ -13,6 +13,7 @@
 #include <QLabel>
 #include <QLocale>
 #include <QPointer>
+#include <QStandardPaths>
 #include <QTimer>
 #include <QTreeWidget>
 
@@ -75,9 +76,36 @@ bool CPageSelectImageImpl::isFromDisk() const
     return d->fromDisk;
 }
 
+QStringList CPageSelectImageImpl::imageFolders()
+{
+    CApplication *app = CApplication::instance();
+    const QString userImages = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation)
+        + QLatin1String("/" NEROVIA_APP_NAME "/images");
+    const QStringList candidates = {WizardHelpers::exeDir(), userImages,
+        app ? app->resourceDir() + QLatin1String("/images") : QString(),
+        QStandardPaths::writableLocation(QStandardPaths::DownloadLocation)};
+    QStringList folders;
+    QStringList seen;
+    for (const QString &candidate : candidates) {
+        const QFileInfo info(candidate);
+        if (candidate.isEmpty() || !info.isDir() || seen.contains(info.canonicalFilePath()))
+            continue;
+        seen.append(info.canonicalFilePath());
+        folders.append(info.absoluteFilePath());
+    }
+    return folders;
+}
+
+QString CPageSelectImageImpl::haveDiskStartFolder()
+{
+    const QString downloads = QStandardPaths::writableLocation(QStandardPaths::DownloadLocation);
+    return QFileInfo(downloads).isDir() ? downloads : WizardHelpers::exeDir();
+}
+
 void CPageSelectImageImpl::scanProgramDir()
 {
-    d->imagePaths += imageFilesIn(WizardHelpers::exeDir());
+    for (const QString &folder : imageFolders())
+        d->imagePaths += imageFilesIn(folder);
 }
 
 void CPageSelectImageImpl::addImage(const QString &path, const QString &board, const QString &build,
@@ -198,7 +226,7 @@ void CPageSelectImageImpl::btnHaveDisk_clicked()
     dialog.setWindowTitle(tr("File From Disk"));
     dialog.setText(tr("Browse for the appropriate system software file and click OK."));
     dialog.setTextCopyFrom(tr("Copy system software file from:"));
-    dialog.setFileName(WizardHelpers::exeDir());
+    dialog.setFileName(haveDiskStartFolder());
     dialog.setFilter(tr("System software files (*.%1);;All files (*.*)").arg(imageExtension()));
     if (dialog.exec() != QDialog::Accepted)
         return;

@@ -26,6 +26,12 @@ public:
     static QString imageExtension();
     /// The image files of dir: plain files whose extension is "bin" in any case, by name.
     static QStringList imageFilesIn(const QString &dir);
+    /// Where images are looked for, in this order: the program's folder, the user's image
+    /// folder ($XDG_DATA_HOME/nerovia-upgrade-wizard/images), the installed data folder's
+    /// images and the user's download folder. Folders that do not exist are left out.
+    static QStringList imageFolders();
+    /// The folder the Have Disk dialog starts in: the download folder, else the program's.
+    static QString haveDiskStartFolder();
 
     QStringList imagePaths() const;
     bool isFromDisk() const;

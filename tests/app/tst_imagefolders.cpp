@@ -1,0 +1,172 @@
+#include "application.h"
+#include "havediskdlg.h"
+#include "imageitem.h"
+#include "mywizard.h"
+#include "netnslab.h"
+#include "pagetestaccess_p.h"
+#include "testsupport.h"
+#include "wizardtestsupport.h"
+
+#include <QDir>
+#include <QFile>
+#include <QPushButton>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+#include <QTreeWidget>
+
+// Images where users keep them: the image page also lists the user's image folder and the
+// download folder, and Have Disk starts in the download folder. The user's folders come from
+// the XDG variables and user-dirs.dirs of a home made for the test.
+class tst_ImageFolders : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void initTestCase();
+    void cleanup();
+    void folders();
+    void imageIsListed_data();
+    void imageIsListed();
+    void haveDiskStartsInDownloads();
+
+private:
+    static CNeroviaDev device();
+    std::unique_ptr<NeroviaTest::NetnsLab> lab;
+    QTemporaryDir scratch;
+};
+
+namespace {
+
+QString home()
+{
+    return qEnvironmentVariable("HOME");
+}
+
+QString downloads()
+{
+    return home() + QLatin1String("/Heruntergeladen");
+}
+
+QString userImages()
+{
+    return home() + QLatin1String("/data/nerovia-upgrade-wizard/images");
+}
+
+} // namespace
+
+void tst_ImageFolders::initTestCase()
+{
+    NEROVIA_REQUIRE_ROOT();
+    lab = std::make_unique<NeroviaTest::NetnsLab>();
+    const QString ns = lab->addNamespace(QStringLiteral("images"));
+    QVERIFY2(!ns.isEmpty(), qPrintable(lab->lastError()));
+    QVERIFY2(lab->enter(ns), qPrintable(lab->lastError()));
+    QVERIFY(QDir().mkpath(downloads()));
+    QVERIFY(QDir().mkpath(userImages()));
+    CApplication::instance()->setProperty(QStringLiteral("GuiTest"), QStringLiteral("1"));
+}
+
+void tst_ImageFolders::cleanup()
+{
+    for (const QString &folder : {downloads(), userImages()}) {
+        for (const QString &name : QDir(folder).entryList(QDir::Files))
+            QFile::remove(folder + QLatin1Char('/') + name);
+    }
+    QVERIFY2(QApplication::topLevelWidgets().isEmpty(), "a window was left open");
+}
+
+// An operational device as its INFO describes it (the emulator's defaults).
+CNeroviaDev tst_ImageFolders::device()
+{
+    CNeroviaDev dev(QStringLiteral("Nerovia"), QStringLiteral("NV0001"), true);
+    dev.setProperty(QStringLiteral("_BUILD"), QStringLiteral("5.2.0.8.1"));
+    dev.setProperty(QStringLiteral("_BUILDVARIANT"), QStringLiteral("AA"));
+    dev.setProperty(QStringLiteral("_BOARD_NAME"), QStringLiteral("NVR4410B"));
+    dev.setProperty(QStringLiteral("_TPVERSION"), QStringLiteral("1.2.4"));
+    return dev;
+}
+
+void tst_ImageFolders::folders()
+{
+    // The test program's folder has no "images" folder inside its resource folder, so the
+    // installed data folder is left out.
+    const QStringList expected
+        = {QCoreApplication::applicationDirPath(), userImages(), downloads()};
+    QCOMPARE(CPageSelectImageImpl::imageFolders(), expected);
+}
+
+void tst_ImageFolders::imageIsListed_data()
+{
+    QTest::addColumn<QString>("folder");
+    QTest::newRow("download folder") << downloads();
+    QTest::newRow("user image folder") << userImages();
+}
+
+void tst_ImageFolders::imageIsListed()
+{
+    QFETCH(QString, folder);
+    QString error;
+    const QString written = WizardTest::writeImage(scratch.filePath(QStringLiteral("w.bin")),
+        {QStringLiteral("--image-version"), QStringLiteral("6.0.1.4.0")}, &error);
+    QVERIFY2(!written.isEmpty(), qPrintable(error));
+    const QString name = QStringLiteral("nerovia-6.0.1.4.0.bin");
+    QVERIFY(QFile::rename(written, folder + QLatin1Char('/') + name));
+
+    CMyWizard wizard;
+    wizard.selectDevice(device());
+    auto *page = static_cast<CPageSelectImageImpl *>(wizard.page(CMyWizard::PageSelectImage));
+    wizard.showPage(page);
+    QTreeWidget *list = CPageTestAccess::form(page)->listBuilds;
+    QStringList shown;
+    for (int i = 0; i < list->topLevelItemCount(); ++i)
+        shown.append(list->topLevelItem(i)->text(CImageItem::FileColumn));
+    QVERIFY2(shown.contains(name), qPrintable(shown.join(QLatin1Char(','))));
+    QVERIFY(list->currentItem());
+    QCOMPARE(list->currentItem()->text(CImageItem::FileColumn), name);
+}
+
+void tst_ImageFolders::haveDiskStartsInDownloads()
+{
+    QCOMPARE(CPageSelectImageImpl::haveDiskStartFolder(), downloads());
+    CMyWizard wizard;
+    wizard.selectDevice(device());
+    auto *page = static_cast<CPageSelectImageImpl *>(wizard.page(CMyWizard::PageSelectImage));
+    wizard.showPage(page);
+    QString startedIn;
+    QTimer poll;
+    poll.setInterval(20);
+    connect(&poll, &QTimer::timeout, this, [&] {
+        if (auto *dialog = qobject_cast<CHaveDiskDlg *>(QApplication::activeModalWidget())) {
+            startedIn = dialog->fileName();
+            dialog->reject();
+        }
+    });
+    poll.start();
+    QTimer::singleShot(0, CPageTestAccess::form(page)->btnHaveDisk, &QPushButton::click);
+    QTRY_VERIFY_WITH_TIMEOUT(!startedIn.isEmpty(), 20000);
+    QCOMPARE(startedIn, downloads());
+}
+
+int main(int argc, char **argv)
+{
+    // A home of the test's own, with the download folder under another name, as a German
+    // desktop names it.
+    QTemporaryDir home;
+    qputenv("HOME", home.path().toLocal8Bit());
+    qputenv("XDG_RUNTIME_DIR", home.path().toLocal8Bit());
+    qputenv("XDG_DATA_HOME", (home.path() + QLatin1String("/data")).toLocal8Bit());
+    qputenv("XDG_CONFIG_HOME", (home.path() + QLatin1String("/config")).toLocal8Bit());
+    QDir().mkpath(home.path() + QLatin1String("/config"));
+    QFile dirs(home.path() + QLatin1String("/config/user-dirs.dirs"));
+    if (dirs.open(QIODevice::WriteOnly))
+        dirs.write("XDG_DOWNLOAD_DIR=\"$HOME/Heruntergeladen\"\n");
+    dirs.close();
+    qputenv("NEROVIA_TEST_SECRETS", "none");
+    CApplication app(argc, argv);
+    tst_ImageFolders test;
+    return QTest::qExec(&test, argc, argv);
+}
+
+#include "tst_imagefolders.moc"
