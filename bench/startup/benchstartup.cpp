@@ -6,6 +6,7 @@
 #include "netnslab.h"
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QElapsedTimer>
 #include <QProcess>
 #include <QProcessEnvironment>
@@ -113,9 +114,14 @@ int main(int argc, char **argv)
     }
     // A home and runtime folder of their own: no settings, no instance lock of anyone else's.
     QTemporaryDir home;
+    // A desktop session's runtime folder is a private tmpfs (/run/user/UID); the wizard keeps
+    // its instance lock there, and a lock on a busy disk would measure the disk.
+    QTemporaryDir runtime(QDir(QStringLiteral("/dev/shm")).exists()
+            ? QStringLiteral("/dev/shm/bench_startup-XXXXXX")
+            : QDir::tempPath() + QStringLiteral("/bench_startup-XXXXXX"));
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert(QStringLiteral("HOME"), home.path());
-    env.insert(QStringLiteral("XDG_RUNTIME_DIR"), home.path());
+    env.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtime.path());
     env.insert(QStringLiteral("XDG_CONFIG_HOME"), home.filePath(QStringLiteral("config")));
     env.remove(QStringLiteral("QT_QPA_PLATFORM"));
 
