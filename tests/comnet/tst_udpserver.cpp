@@ -569,10 +569,13 @@ void tst_CUdpServer::oversizedDatagramIsCut()
     CUdpServer server(5750);
     QSignalSpy reads(&server, fullRead);
     server.open();
+    // From a file, so that socat reads the whole payload at once: a pipe may hand it over in
+    // pieces on a loaded machine, and each piece would become a datagram of its own.
     QVERIFY(l.lab.run(l.peer0,
         {"bash", "-c",
-            "head -c 9000 /dev/zero | tr '\\0' x | socat -u -b 10000 - "
-            "UDP-DATAGRAM:10.230.0.1:5750"}));
+            "f=$(mktemp) && head -c 9000 /dev/zero | tr '\\0' x > \"$f\" && "
+            "socat -u -b 10000 OPEN:\"$f\" UDP-DATAGRAM:10.230.0.1:5750; rc=$?; rm -f \"$f\"; "
+            "exit $rc"}));
     QVERIFY(l.send(l.peer0, QStringLiteral("small"), QStringLiteral("10.230.0.1"), 5750));
     QTRY_COMPARE_WITH_TIMEOUT(reads.count(), 2, 5000);
     QCOMPARE(reads.at(0).at(3).toByteArray(), QByteArray(8192, 'x'));
