@@ -5,6 +5,10 @@
 #
 #   scripts/demo.sh [build-dir]          # on your display, you press the buttons
 #   scripts/demo.sh --auto [build-dir]   # under Xvfb, auto-run to the completion page
+#   scripts/demo.sh --usb [--auto] [build-dir]
+#                                        # the device's bootloader behind a USB link: the
+#                                        # emulator offers it as a frame socket, the wizard's
+#                                        # USB relay serves it
 #
 # Without a DISPLAY the script runs the --auto form. It needs root for the namespaces and,
 # started by another user, asks for it through sudo (keeping DISPLAY and XAUTHORITY).
@@ -19,10 +23,15 @@ if [ "$(id -u)" -ne 0 ]; then
 fi
 
 auto=0
-if [ "${1:-}" = "--auto" ]; then
-    auto=1
+usb=0
+while [ $# -gt 0 ]; do
+    case "$1" in
+    --auto) auto=1 ;;
+    --usb) usb=1 ;;
+    *) break ;;
+    esac
     shift
-fi
+done
 build=${1:-build}
 [ -n "${DISPLAY:-}" ] || auto=1
 
@@ -74,12 +83,22 @@ cp "$wizard" "$work/"
 wizard=$work/nerovia-upgrade-wizard
 "$devsim" --interface lo --write-image "$work/nerovia-6.0.1.4.0.bin" \
     --image-version 6.0.1.4.0 --image-size 262144 >/dev/null
+config=
+usb_args=
 if [ "$auto" -eq 1 ]; then
-    printf '<configuration><AutoRun>on timeout=1500</AutoRun></configuration>\n' \
-        >"$work/nerovia-upgrade-wizard.config"
+    config="<AutoRun>on timeout=1500</AutoRun>"
+fi
+if [ "$usb" -eq 1 ]; then
+    # The emulator listens at usb0; the wizard tries usb0 to usb9 like the driver's names.
+    config="$config<UsbFrameSocket>$work/usb</UsbFrameSocket>"
+    usb_args="--usb-socket $work/usb0 --bootloader-version 2.1.0"
+fi
+if [ -n "$config" ]; then
+    printf '<configuration>%s</configuration>\n' "$config" >"$work/nerovia-upgrade-wizard.config"
 fi
 
-ip netns exec "$dev" "$devsim" --interface d0 --log "$work/devsim.jsonl" \
+# shellcheck disable=SC2086 # usb_args holds separate words and no blanks in paths of mktemp
+ip netns exec "$dev" "$devsim" --interface d0 --log "$work/devsim.jsonl" $usb_args \
     --build 5.2.0.8.1 --conf-date 2026-12-01 \
     --upgrade-delay 1000 --bootp-interval 1000 --flash-time 3000 --boot-time 2000 &
 sim_pid=$!
@@ -131,6 +150,10 @@ fi
 echo "what the device saw:"
 grep -E '"event":"(state|download|upload|tftp_done|flashed|config_loaded)"' \
     "$work/devsim.jsonl" | sed 's/^/  /' || true
+if [ "$usb" -eq 1 ] && ! grep -q '"event":"tftp_done".*"link":"usb"' "$work/devsim.jsonl"; then
+    echo "the image did not come over the USB link" >&2
+    exit 1
+fi
 if grep -q '"config_loaded"' "$work/devsim.jsonl" && grep -q '"flashed"' "$work/devsim.jsonl"; then
     echo "upgrade done: the device runs 6.0.1.4.0 and has its configuration back"
 else

@@ -114,6 +114,7 @@ private Q_SLOTS:
     void trafficTimeoutEndsRelayedTransfer();
     void withoutOackPortComesFromFirstData();
     void disconnectAndReconnectEvery2500ms();
+    void emulatorClosingLinkMidTransfer();
     void badFramesAreDropped();
     void hostMacIsLocallyAdministered();
 
@@ -436,6 +437,49 @@ void tst_BootLoaderUsbRelay::disconnectAndReconnectEvery2500ms()
     }
     QVERIFY(accepted);
     QTRY_COMPARE_WITH_TIMEOUT(connected.size(), 2, 10000);
+}
+
+void tst_BootLoaderUsbRelay::emulatorClosingLinkMidTransfer()
+{
+    const QString image = writeImage(QStringLiteral("NVR4410B_5.3.0.1.0.bin"), 200000);
+    QVERIFY(!image.isEmpty());
+    QFile::remove(m_dir.filePath(QStringLiteral("devsim.jsonl")));
+    const QString socket = m_dir.filePath(QStringLiteral("closing"));
+    QProcess *sim = m_lab->start(m_host,
+        {QStringLiteral(NEROVIA_DEVSIM_PATH), QStringLiteral("--usb-socket"), socket,
+            QStringLiteral("--usb-close-after"), QStringLiteral("40"),
+            QStringLiteral("--bootloader"), QStringLiteral("--log"),
+            m_dir.filePath(QStringLiteral("devsim.jsonl")), QStringLiteral("--bootp-interval"),
+            QStringLiteral("500"), QStringLiteral("--flash-time"), QStringLiteral("200"),
+            QStringLiteral("--boot-time"), QStringLiteral("200")});
+    QVERIFY(sim);
+    QTRY_VERIFY_WITH_TIMEOUT(!events(QStringLiteral("ready")).isEmpty(), 10000);
+    CBootLoaderUsbRelay relay(2500, 10000, socketAt(socket));
+    QSignalSpy disconnected(relay.usbController(), &CUsbController::disconnected);
+    QSignalSpy connected(relay.usbController(), &CUsbController::connected);
+    relay.connectUsb();
+    CBootLoaderClient client;
+    QSignalSpy finished(&client, &CBootLoaderClient::downloadFinished);
+    QVERIFY(client.startDownload(QStringLiteral("NVSIM0001"), image, 20000));
+    QVERIFY(disconnected.wait(30000));
+    QElapsedTimer clock;
+    clock.start();
+    QTRY_COMPARE_WITH_TIMEOUT(connected.size(), 2, 10000);
+    QVERIFY2(clock.elapsed() >= 2400, qPrintable(QString::number(clock.elapsed())));
+    QTRY_VERIFY_WITH_TIMEOUT(!events(QStringLiteral("tftp_failed")).isEmpty(), 10000);
+    QVERIFY(!events(QStringLiteral("usb_disconnected")).isEmpty());
+    // The device asks again; a new download over the new link brings the whole image.
+    client.stopDownload();
+    QVERIFY(client.startDownload(QStringLiteral("NVSIM0001"), image, 20000));
+    QVERIFY(finished.wait(60000));
+    QTRY_VERIFY_WITH_TIMEOUT(!events(QStringLiteral("tftp_done")).isEmpty(), 10000);
+    QFile f(image);
+    QVERIFY(f.open(QIODevice::ReadOnly));
+    QCOMPARE(events(QStringLiteral("tftp_done")).first().value(QStringLiteral("sha256")).toString(),
+        QString::fromLatin1(
+            QCryptographicHash::hash(f.readAll(), QCryptographicHash::Sha256).toHex()));
+    sim->terminate();
+    QVERIFY(sim->waitForFinished(10000));
 }
 
 void tst_BootLoaderUsbRelay::badFramesAreDropped()
