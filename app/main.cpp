@@ -1,5 +1,6 @@
 #include "application.h"
 #include "commandline.h"
+#include "diagnosticlog.h"
 #include "startup.h"
 #include "wizardlaunch.h"
 
@@ -15,6 +16,8 @@ int main(int argc, char **argv)
 
     QCoreApplication::addLibraryPath(QStringLiteral("./"));
     CApplication app(argc, argv);
+    // Warnings and errors of every run are kept where the user can find them.
+    CDiagnosticLog::openWarningLog();
     const CStartup::Result startup = CStartup::run(app, app.arguments());
     if (!startup.launch)
         return startup.exitCode;

@@ -1,6 +1,7 @@
 #include "pagefailedimpl.h"
 
 #include "devwizard.h"
+#include "diagnosticlog.h"
 #include "mywizard.h"
 #include "wizardhelpers_p.h"
 
@@ -15,6 +16,19 @@ CPageFailedImpl::CPageFailedImpl(QWidget *parent, const char *name)
 }
 
 CPageFailedImpl::~CPageFailedImpl() = default;
+
+// Where the user finds what went wrong in more detail.
+QString CPageFailedImpl::logText(const QString &paragraph)
+{
+    QStringList lines;
+    const QString warnings = CDiagnosticLog::warningLogPath();
+    const QString full = CDiagnosticLog::filePath();
+    if (!warnings.isEmpty())
+        lines << tr("Warnings and errors are written to the log %1.").arg(warnings);
+    if (!full.isEmpty())
+        lines << tr("The full diagnostic log is %1.").arg(full);
+    return lines.join(paragraph);
+}
 
 void CPageFailedImpl::setActive()
 {
@@ -44,6 +58,12 @@ void CPageFailedImpl::setActive()
         if (!text.endsWith(paragraph))
             text += paragraph;
         text += tr("A copy of your configuration is kept in %1.").arg(wiz->upgradeBackupFolder());
+    }
+    const QString logs = logText(paragraph);
+    if (!logs.isEmpty()) {
+        if (!text.endsWith(paragraph))
+            text += paragraph;
+        text += logs;
     }
     labelError->setText(text);
     if (WizardHelpers::hasProperty("GuiTest"))

@@ -17,6 +17,8 @@ private Q_SLOTS:
     void setActive();
 
 private:
+    static QString logText(const QString &paragraph);
+
     friend class CPageTestAccess;
     // The heading of the form, shown unless the new software runs already.
     QString formHeading;

@@ -3,6 +3,7 @@
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QMutex>
 #include <QRegularExpression>
 #include <QStandardPaths>
@@ -17,9 +18,14 @@ struct LogState
     QFile file;
     QString fileName;
     int level = 0;
+    // Warnings and errors of every run, for the user who looks for what went wrong.
+    QFile warnings;
+    qint64 warningLimit = 256 * 1024;
     QtMessageHandler previous = nullptr;
     bool installed = false;
 };
+
+constexpr int WarningSeverity = 2;
 
 LogState &state()
 {
@@ -59,23 +65,63 @@ const char *typeName(QtMsgType type)
     return "debug";
 }
 
+// Keeps the file below its limit: the full file becomes the ".1" copy, replacing the last one.
+void rotateWarnings(LogState &s)
+{
+    if (s.warnings.size() < s.warningLimit)
+        return;
+    const QString path = s.warnings.fileName();
+    s.warnings.close();
+    QFile::remove(path + QLatin1String(".1"));
+    QFile::rename(path, path + QLatin1String(".1"));
+    s.warnings.open(QIODevice::WriteOnly | QIODevice::Append | QIODevice::Text);
+}
+
 void handler(QtMsgType type, const QMessageLogContext &context, const QString &message)
 {
     LogState &s = state();
     {
         QMutexLocker locker(&s.mutex);
-        if (s.file.isOpen() && severityOf(type) <= s.level) {
-            const QString line
+        const int severity = severityOf(type);
+        const bool full = s.file.isOpen() && severity <= s.level;
+        const bool warning = s.warnings.isOpen() && severity <= WarningSeverity;
+        if (full || warning) {
+            const QByteArray line
                 = QStringLiteral("%1 [%2] %3: %4\n")
                       .arg(QDateTime::currentDateTime().toString(Qt::ISODateWithMs),
                           QLatin1String(context.category ? context.category : "default"),
-                          QLatin1String(typeName(type)), redact(message));
-            s.file.write(line.toUtf8());
-            s.file.flush();
+                          QLatin1String(typeName(type)), redact(message))
+                      .toUtf8();
+            if (full) {
+                s.file.write(line);
+                s.file.flush();
+            }
+            if (warning) {
+                s.warnings.write(line);
+                s.warnings.flush();
+                rotateWarnings(s);
+            }
         }
     }
     if (s.previous)
         s.previous(type, context, redact(message));
+}
+
+void installHandler(LogState &s)
+{
+    if (!s.installed) {
+        s.previous = qInstallMessageHandler(handler);
+        s.installed = true;
+    }
+}
+
+void uninstallHandler(LogState &s)
+{
+    if (s.installed && !s.file.isOpen() && !s.warnings.isOpen()) {
+        qInstallMessageHandler(s.previous);
+        s.previous = nullptr;
+        s.installed = false;
+    }
 }
 
 void openFile(LogState &s)
@@ -88,10 +134,15 @@ void openFile(LogState &s)
     s.file.setFileName(QDir(dir).filePath(s.fileName));
     if (!s.file.open(QIODevice::WriteOnly | QIODevice::Append | QIODevice::Text))
         return;
-    if (!s.installed) {
-        s.previous = qInstallMessageHandler(handler);
-        s.installed = true;
-    }
+    installHandler(s);
+}
+
+QString defaultWarningLogPath()
+{
+    QString stateHome = qEnvironmentVariable("XDG_STATE_HOME");
+    if (!QDir::isAbsolutePath(stateHome))
+        stateHome = QDir::homePath() + QLatin1String("/.local/state");
+    return stateHome + QLatin1String("/nerovia-upgrade-wizard/nerovia-upgrade-wizard.log");
 }
 
 } // namespace
@@ -131,11 +182,47 @@ void close()
     LogState &s = state();
     QMutexLocker locker(&s.mutex);
     s.file.close();
-    if (s.installed) {
-        qInstallMessageHandler(s.previous);
-        s.previous = nullptr;
-        s.installed = false;
-    }
+    s.warnings.close();
+    uninstallHandler(s);
+}
+
+bool openWarningLog(const QString &path)
+{
+    LogState &s = state();
+    QMutexLocker locker(&s.mutex);
+    s.warnings.close();
+    const QString file = path.isEmpty() ? defaultWarningLogPath() : path;
+    QDir().mkpath(QFileInfo(file).absolutePath());
+    s.warnings.setFileName(file);
+    // The log is the user's own: nobody else reads what went wrong on their computer.
+    if (!s.warnings.open(QIODevice::WriteOnly | QIODevice::Append | QIODevice::Text))
+        return false;
+    s.warnings.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+    installHandler(s);
+    rotateWarnings(s);
+    return true;
+}
+
+QString warningLogPath()
+{
+    LogState &s = state();
+    QMutexLocker locker(&s.mutex);
+    return s.warnings.isOpen() ? s.warnings.fileName() : QString();
+}
+
+void setWarningLogLimit(qint64 bytes)
+{
+    LogState &s = state();
+    QMutexLocker locker(&s.mutex);
+    s.warningLimit = bytes;
+}
+
+void closeWarningLog()
+{
+    LogState &s = state();
+    QMutexLocker locker(&s.mutex);
+    s.warnings.close();
+    uninstallHandler(s);
 }
 
 QString redact(const QString &text)

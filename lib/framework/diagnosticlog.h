@@ -13,8 +13,19 @@ void setLevel(int level);
 int level();
 /// The full path of the log file, empty while no log is written.
 QString filePath();
-/// Stops logging and closes the file.
+/// Stops logging and closes the file (and the warning log).
 void close();
+
+/// The warning log: warnings and errors of every run, whatever the level, in a small file that
+/// is rotated (one older copy, ".1") when it grows beyond the limit. An empty path means
+/// $XDG_STATE_HOME/nerovia-upgrade-wizard/nerovia-upgrade-wizard.log. False when the file
+/// cannot be opened.
+bool openWarningLog(const QString &path = QString());
+/// The path of the open warning log, empty when none is open.
+QString warningLogPath();
+/// Bytes after which the warning log is rotated (256 KiB unless changed).
+void setWarningLogLimit(qint64 bytes);
+void closeWarningLog();
 
 /// The text with every password that protocol messages may carry replaced by "***".
 QString redact(const QString &text);

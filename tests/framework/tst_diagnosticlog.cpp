@@ -1,9 +1,12 @@
 #include "diagnosticlog.h"
 
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QLoggingCategory>
 #include <QRegularExpression>
 #include <QStandardPaths>
+#include <QTemporaryDir>
 #include <QTest>
 
 Q_LOGGING_CATEGORY(lcTest, "nerovia.test")
@@ -20,6 +23,9 @@ private Q_SLOTS:
     void writesTimeStampedLinesWithCategory();
     void levelFilters_data();
     void levelFilters();
+    void warningLogKeepsWarningsAndErrors();
+    void warningLogRotates();
+    void warningLogFollowsXdgStateHome();
 
 private:
     QString readLog() const;
@@ -116,6 +122,77 @@ void tst_DiagnosticLog::levelFilters()
     QCOMPARE(log.contains(QLatin1String("an-info-line")), info);
     QCOMPARE(log.contains(QLatin1String("a-warning-line")), warning);
     QCOMPARE(log.contains(QLatin1String("a-critical-line")), critical);
+}
+
+// Warnings and errors reach the warning log whatever the level; notes do not, and passwords
+// are blanked as in the full log.
+void tst_DiagnosticLog::warningLogKeepsWarningsAndErrors()
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("state/warnings.log"));
+    CDiagnosticLog::setLevel(0); // no full log
+    QVERIFY(CDiagnosticLog::openWarningLog(path));
+    QCOMPARE(CDiagnosticLog::warningLogPath(), path);
+    qCDebug(lcTest, "a note nobody needs");
+    qCInfo(lcTest, "an information");
+    qCWarning(lcTest, "device answered late, USER-PWD:hunter2");
+    qCCritical(lcTest, "transfer failed password=hunter2");
+    CDiagnosticLog::closeWarningLog();
+    QVERIFY(CDiagnosticLog::warningLogPath().isEmpty());
+    qCWarning(lcTest, "after closing");
+
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    const QStringList lines
+        = QString::fromUtf8(file.readAll()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    QCOMPARE(lines.size(), 2);
+    QVERIFY2(lines.at(0).endsWith(QLatin1String("[nerovia.test] warning: device answered late, "
+                                                "USER-PWD:***")),
+        qPrintable(lines.at(0)));
+    QVERIFY2(lines.at(1).endsWith(
+                 QLatin1String("[nerovia.test] critical: transfer failed password=***")),
+        qPrintable(lines.at(1)));
+    QCOMPARE(file.permissions() & (QFileDevice::ReadOther | QFileDevice::ReadGroup),
+        QFileDevice::Permissions());
+}
+
+// The log stays small: past its limit it becomes the ".1" copy and a new file starts; only
+// one copy is kept.
+void tst_DiagnosticLog::warningLogRotates()
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("warnings.log"));
+    CDiagnosticLog::setWarningLogLimit(2000);
+    QVERIFY(CDiagnosticLog::openWarningLog(path));
+    for (int i = 0; i < 200; ++i)
+        qCWarning(lcTest, "warning number %d of a long run", i);
+    CDiagnosticLog::closeWarningLog();
+    CDiagnosticLog::setWarningLogLimit(256 * 1024);
+
+    const QStringList files = QDir(dir.path()).entryList(QDir::Files, QDir::Name);
+    QCOMPARE(
+        files, (QStringList {QStringLiteral("warnings.log"), QStringLiteral("warnings.log.1")}));
+    QVERIFY2(QFileInfo(path).size() < 2000, qPrintable(QString::number(QFileInfo(path).size())));
+    QVERIFY(QFileInfo(path + QLatin1String(".1")).size() >= 2000);
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    const QByteArray last = file.readAll();
+    QVERIFY2(last.trimmed().endsWith("warning number 199 of a long run"), last.constData());
+}
+
+void tst_DiagnosticLog::warningLogFollowsXdgStateHome()
+{
+    QTemporaryDir dir;
+    const QByteArray saved = qgetenv("XDG_STATE_HOME");
+    qputenv("XDG_STATE_HOME", dir.path().toLocal8Bit());
+    const bool opened = CDiagnosticLog::openWarningLog();
+    const QString path = CDiagnosticLog::warningLogPath();
+    CDiagnosticLog::closeWarningLog();
+    qputenv("XDG_STATE_HOME", saved);
+    QVERIFY(opened);
+    QCOMPARE(
+        path, dir.path() + QLatin1String("/nerovia-upgrade-wizard/nerovia-upgrade-wizard.log"));
+    QVERIFY(QFileInfo::exists(path));
 }
 
 QTEST_GUILESS_MAIN(tst_DiagnosticLog)

@@ -1,4 +1,5 @@
 #include "application.h"
+#include "diagnosticlog.h"
 #include "havediskdlg.h"
 #include "imageitem.h"
 #include "mywizard.h"
@@ -9,6 +10,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QLabel>
 #include <QPushButton>
 #include <QStandardPaths>
 #include <QTemporaryDir>
@@ -16,10 +18,11 @@
 #include <QTimer>
 #include <QTreeWidget>
 
-// Images where users keep them: the image page also lists the user's image folder and the
-// download folder, and Have Disk starts in the download folder. The user's folders come from
+// Where users keep and look for things. Images: the image page also lists the user's image
+// folder and the download folder, and Have Disk starts in the download folder. The log: the
+// failed page names the warning log in the user's state folder. The user's folders come from
 // the XDG variables and user-dirs.dirs of a home made for the test.
-class tst_ImageFolders : public QObject
+class tst_UserFolders : public QObject
 {
     Q_OBJECT
 
@@ -30,6 +33,7 @@ private Q_SLOTS:
     void imageIsListed_data();
     void imageIsListed();
     void haveDiskStartsInDownloads();
+    void failedPageNamesTheLog();
 
 private:
     static CNeroviaDev device();
@@ -56,7 +60,7 @@ QString userImages()
 
 } // namespace
 
-void tst_ImageFolders::initTestCase()
+void tst_UserFolders::initTestCase()
 {
     NEROVIA_REQUIRE_ROOT();
     lab = std::make_unique<NeroviaTest::NetnsLab>();
@@ -68,7 +72,7 @@ void tst_ImageFolders::initTestCase()
     CApplication::instance()->setProperty(QStringLiteral("GuiTest"), QStringLiteral("1"));
 }
 
-void tst_ImageFolders::cleanup()
+void tst_UserFolders::cleanup()
 {
     for (const QString &folder : {downloads(), userImages()}) {
         for (const QString &name : QDir(folder).entryList(QDir::Files))
@@ -78,7 +82,7 @@ void tst_ImageFolders::cleanup()
 }
 
 // An operational device as its INFO describes it (the emulator's defaults).
-CNeroviaDev tst_ImageFolders::device()
+CNeroviaDev tst_UserFolders::device()
 {
     CNeroviaDev dev(QStringLiteral("Nerovia"), QStringLiteral("NV0001"), true);
     dev.setProperty(QStringLiteral("_BUILD"), QStringLiteral("5.2.0.8.1"));
@@ -88,7 +92,7 @@ CNeroviaDev tst_ImageFolders::device()
     return dev;
 }
 
-void tst_ImageFolders::folders()
+void tst_UserFolders::folders()
 {
     // The test program's folder has no "images" folder inside its resource folder, so the
     // installed data folder is left out.
@@ -97,14 +101,14 @@ void tst_ImageFolders::folders()
     QCOMPARE(CPageSelectImageImpl::imageFolders(), expected);
 }
 
-void tst_ImageFolders::imageIsListed_data()
+void tst_UserFolders::imageIsListed_data()
 {
     QTest::addColumn<QString>("folder");
     QTest::newRow("download folder") << downloads();
     QTest::newRow("user image folder") << userImages();
 }
 
-void tst_ImageFolders::imageIsListed()
+void tst_UserFolders::imageIsListed()
 {
     QFETCH(QString, folder);
     QString error;
@@ -127,7 +131,7 @@ void tst_ImageFolders::imageIsListed()
     QCOMPARE(list->currentItem()->text(CImageItem::FileColumn), name);
 }
 
-void tst_ImageFolders::haveDiskStartsInDownloads()
+void tst_UserFolders::haveDiskStartsInDownloads()
 {
     QCOMPARE(CPageSelectImageImpl::haveDiskStartFolder(), downloads());
     CMyWizard wizard;
@@ -149,6 +153,25 @@ void tst_ImageFolders::haveDiskStartsInDownloads()
     QCOMPARE(startedIn, downloads());
 }
 
+void tst_UserFolders::failedPageNamesTheLog()
+{
+    QVERIFY(CDiagnosticLog::openWarningLog());
+    const QString path
+        = home() + QLatin1String("/state/nerovia-upgrade-wizard/nerovia-upgrade-wizard.log");
+    QCOMPARE(CDiagnosticLog::warningLogPath(), path);
+    qWarning("the failed page names this log");
+    CMyWizard wizard;
+    wizard.selectDevice(device());
+    auto *page = static_cast<CPageFailedImpl *>(wizard.page(CMyWizard::PageFailed));
+    wizard.showPage(page);
+    const QString text = CPageTestAccess::form(page)->labelError->text();
+    CDiagnosticLog::closeWarningLog();
+    QVERIFY2(text.contains(path), qPrintable(text));
+    QFile log(path);
+    QVERIFY(log.open(QIODevice::ReadOnly));
+    QVERIFY(log.readAll().contains("the failed page names this log"));
+}
+
 int main(int argc, char **argv)
 {
     // A home of the test's own, with the download folder under another name, as a German
@@ -157,6 +180,7 @@ int main(int argc, char **argv)
     qputenv("HOME", home.path().toLocal8Bit());
     qputenv("XDG_RUNTIME_DIR", home.path().toLocal8Bit());
     qputenv("XDG_DATA_HOME", (home.path() + QLatin1String("/data")).toLocal8Bit());
+    qputenv("XDG_STATE_HOME", (home.path() + QLatin1String("/state")).toLocal8Bit());
     qputenv("XDG_CONFIG_HOME", (home.path() + QLatin1String("/config")).toLocal8Bit());
     QDir().mkpath(home.path() + QLatin1String("/config"));
     QFile dirs(home.path() + QLatin1String("/config/user-dirs.dirs"));
@@ -165,8 +189,8 @@ int main(int argc, char **argv)
     dirs.close();
     qputenv("NEROVIA_TEST_SECRETS", "none");
     CApplication app(argc, argv);
-    tst_ImageFolders test;
+    tst_UserFolders test;
     return QTest::qExec(&test, argc, argv);
 }
 
-#include "tst_imagefolders.moc"
+#include "tst_userfolders.moc"
