@@ -35,8 +35,9 @@ QString CCheckCommand::summary() const
 
 QString CCheckCommand::details() const
 {
-    return tr("Checks the interfaces with a usable IPv4 address, whether the BOOTP port 67 and "
-              "the TFTP port 69 can be opened (and who holds them when not), whether ICMP "
+    return tr("Checks the interfaces with a usable IPv4 address, whether the BOOTP port 67 (on "
+              "each interface) and the TFTP port 69 can be opened (and who holds them, on which "
+              "interfaces, when not), whether ICMP "
               "probing works and whether the device search groups can be joined on each "
               "interface. Each line is a verdict; a failed one is followed by its remedy.");
 }
@@ -68,6 +69,15 @@ QString CCheckCommand::privilegeRemedy()
     return CSocketHelper::remedy(missing);
 }
 
+QString CCheckCommand::interfaceName(int ifindex) const
+{
+    for (const auto &intf : m_interfaces) {
+        if (intf.first == ifindex)
+            return intf.second;
+    }
+    return QStringLiteral("#%1").arg(ifindex);
+}
+
 int CCheckCommand::interfaceFor(const QHostAddress &address) const
 {
     for (int i = 0; i < m_interfaces.size(); ++i) {
@@ -85,8 +95,7 @@ void CCheckCommand::add(const Item &item)
 void CCheckCommand::start()
 {
     checkInterfaces();
-    checkPort(QStringLiteral("bootp-port"), tr("BOOTP port"), QHostAddress(QHostAddress::AnyIPv4),
-        BootpPort, QStringLiteral("0.0.0.0:%1").arg(BootpPort));
+    checkBootpPorts();
     for (const QHostAddress &address : std::as_const(m_addresses))
         checkPort(QStringLiteral("tftp-port"), tr("TFTP port"), address, TftpPort,
             QStringLiteral("%1:%2").arg(address.toString()).arg(TftpPort));
@@ -132,29 +141,60 @@ void CCheckCommand::checkInterfaces()
     }
 }
 
+void CCheckCommand::checkBootpPorts()
+{
+    // The BOOTP server listens on each interface apart, tied to it: a DHCP server tied to
+    // other interfaces (dnsmasq --bind-interfaces) leaves this one free.
+    const int first = m_items.size();
+    const QString port = QStringLiteral("0.0.0.0:%1").arg(BootpPort);
+    if (m_interfaces.isEmpty())
+        checkPort(QStringLiteral("bootp-port"), tr("BOOTP port"),
+            QHostAddress(QHostAddress::AnyIPv4), BootpPort, port);
+    for (const auto &intf : std::as_const(m_interfaces))
+        checkPort(QStringLiteral("bootp-port"), tr("BOOTP port"),
+            QHostAddress(QHostAddress::AnyIPv4), BootpPort,
+            QStringLiteral("%1@%2").arg(port, intf.second), intf.first,
+            tr("%1 on %2").arg(port, intf.second));
+    bool anyOk = false;
+    for (int i = first; i < m_items.size(); ++i)
+        anyOk = anyOk || m_items.at(i).ok;
+    if (!anyOk)
+        return;
+    for (int i = first; i < m_items.size(); ++i) {
+        Item &item = m_items[i];
+        if (item.ok)
+            continue;
+        item.required = false;
+        item.remedy += tr("; or connect the device to an interface where the port is free");
+    }
+}
+
 void CCheckCommand::checkPort(const QString &check, const QString &service,
-    const QHostAddress &address, quint16 port, const QString &subject)
+    const QHostAddress &address, quint16 port, const QString &subject, int tiedTo,
+    const QString &shown)
 {
     Item item;
     item.check = check;
     item.subject = subject;
+    const QString where = shown.isEmpty() ? subject : shown;
     QString detail;
-    CHostProbe::BindResult result = CHostProbe::tryBindUdp(address, port, &detail);
+    CHostProbe::BindResult result = tiedTo > 0
+        ? CHostProbe::tryBindUdpOnInterface(tiedTo, port, &detail)
+        : CHostProbe::tryBindUdp(address, port, &detail);
     if (result == CHostProbe::BindOk) {
         item.ok = true;
-        item.verdict = tr("%1 %2 can be opened").arg(service, subject);
+        item.verdict = tr("%1 %2 can be opened").arg(service, where);
         add(item);
         return;
     }
     // The programs hold no privilege: the socket helper opens the port for them.
-    const int ifindex = interfaceFor(address);
+    const int ifindex = tiedTo > 0 ? tiedTo : interfaceFor(address);
     if (result == CHostProbe::BindNoPrivilege && ifindex > 0) {
         const CSocketHelper::Result helped = CSocketHelper::openUdp(port, ifindex);
         if (helped.status == CSocketHelper::Opened) {
             CHostProbe::closeSocket(helped.fd);
             item.ok = true;
-            item.verdict
-                = tr("%1 %2 can be opened through the socket helper").arg(service, subject);
+            item.verdict = tr("%1 %2 can be opened through the socket helper").arg(service, where);
             add(item);
             return;
         }
@@ -165,9 +205,19 @@ void CCheckCommand::checkPort(const QString &check, const QString &service,
     }
     const QList<CHostProbe::UdpSocket> sockets = CHostProbe::udpSockets(port);
     QList<CHostProbe::UdpSocket> clashing;
+    QStringList covered;
+    bool everywhere = false;
     for (const CHostProbe::UdpSocket &s : sockets) {
-        if (s.address.toIPv4Address() == 0 || address.toIPv4Address() == 0 || s.address == address)
+        if (tiedTo > 0 && s.ifindex > 0 && s.ifindex != tiedTo)
+            continue;
+        if (s.address.toIPv4Address() == 0 || address.toIPv4Address() == 0
+            || s.address == address) {
             clashing.append(s);
+            if (s.ifindex > 0)
+                covered.append(interfaceName(s.ifindex));
+            else
+                everywhere = true;
+        }
     }
     QString holderText;
     const QList<CHostProbe::PortHolder> holders = CHostProbe::holders(clashing);
@@ -178,10 +228,17 @@ void CCheckCommand::checkPort(const QString &check, const QString &service,
         holderText = names.join(QLatin1String(", "));
     else if (!clashing.isEmpty())
         holderText = tr("a program of user %1").arg(clashing.first().uid);
+    // Which interfaces the holder covers: a server tied to one leaves the others free.
+    if (!holderText.isEmpty() && !clashing.isEmpty()) {
+        covered.removeDuplicates();
+        holderText += everywhere || covered.isEmpty()
+            ? tr(", on every interface")
+            : tr(", tied to %1").arg(covered.join(QLatin1String(", ")));
+    }
 
     if (result == CHostProbe::BindNoPrivilege) {
         item.verdict
-            = tr("%1 %2 cannot be opened: missing privilege (%3)").arg(service, subject, detail);
+            = tr("%1 %2 cannot be opened: missing privilege (%3)").arg(service, where, detail);
         if (!holderText.isEmpty())
             item.verdict += tr("; it is also held by %1").arg(holderText);
         item.remedy = privilegeRemedy();
@@ -189,7 +246,7 @@ void CCheckCommand::checkPort(const QString &check, const QString &service,
         const QString kind
             = port == BootpPort ? tr("another BOOTP/DHCP server") : tr("another TFTP server");
         item.verdict = tr("%1 %2 is held by %3: %4")
-                           .arg(service, subject, kind,
+                           .arg(service, where, kind,
                                holderText.isEmpty() ? tr("unknown program") : holderText);
         const QString program = holders.isEmpty() ? tr("that server") : holders.first().program;
         item.remedy = tr("stop %1 while upgrading (a system service: sudo systemctl stop %1), "
@@ -198,7 +255,7 @@ void CCheckCommand::checkPort(const QString &check, const QString &service,
         if (holders.isEmpty() && !clashing.isEmpty() && CHostProbe::userId() != 0)
             item.remedy += tr("; run this check as root to name the program");
     } else {
-        item.verdict = tr("%1 %2 cannot be opened: %3").arg(service, subject, detail);
+        item.verdict = tr("%1 %2 cannot be opened: %3").arg(service, where, detail);
         item.remedy = tr("check the interface's address and the firewall");
     }
     add(item);
@@ -337,18 +394,22 @@ void CCheckCommand::report()
     bool allOk = true;
     QJsonArray checks;
     for (const Item &item : std::as_const(m_items)) {
-        allOk = allOk && item.ok;
+        allOk = allOk && (item.ok || !item.required);
         if (output()->isJson()) {
             QJsonObject o {{QStringLiteral("check"), item.check},
                 {QStringLiteral("subject"), item.subject}, {QStringLiteral("ok"), item.ok},
                 {QStringLiteral("verdict"), item.verdict}};
             if (!item.remedy.isEmpty())
                 o.insert(QStringLiteral("remedy"), item.remedy);
+            if (!item.required)
+                o.insert(QStringLiteral("required"), false);
             checks.append(o);
             continue;
         }
-        output()->print(QStringLiteral("%1 %2").arg(
-            item.ok ? QStringLiteral("[ OK ]") : QStringLiteral("[FAIL]"), item.verdict));
+        output()->print(QStringLiteral("%1 %2").arg(item.ok
+                ? QStringLiteral("[ OK ]")
+                : (item.required ? QStringLiteral("[FAIL]") : QStringLiteral("[WARN]")),
+            item.verdict));
         if (!item.remedy.isEmpty())
             output()->print(QStringLiteral("       %1 %2").arg(tr("remedy:"), item.remedy));
     }

@@ -26,6 +26,9 @@ public:
         bool ok = false;
         QString verdict;
         QString remedy;
+        /// A failure that does not keep the computer from upgrading (the BOOTP port held on
+        /// one interface while another is free): shown as a warning.
+        bool required = true;
     };
 
     explicit CCheckCommand(CCliOutput *output, QObject *parent = nullptr);
@@ -46,13 +49,17 @@ public:
 
 private:
     void checkInterfaces();
+    /// ifindex > 0 checks the wildcard address tied to that interface; shown is the port as
+    /// the verdict names it (the subject without the interface).
     void checkPort(const QString &check, const QString &service, const QHostAddress &address,
-        quint16 port, const QString &subject);
+        quint16 port, const QString &subject, int ifindex = 0, const QString &shown = QString());
+    void checkBootpPorts();
     void checkGroups();
     /// The socket helper: present, given its capabilities, answering.
     void checkHelper();
     /// The interface that holds address (the first interface for 0.0.0.0), 0 for none.
     int interfaceFor(const QHostAddress &address) const;
+    QString interfaceName(int ifindex) const;
     void startIcmp();
     void icmpDone(bool answered);
     void report();

@@ -2,6 +2,7 @@
 #define HOSTPROBE_H
 
 #include <QByteArray>
+#include <QHash>
 #include <QHostAddress>
 #include <QList>
 #include <QString>
@@ -28,12 +29,17 @@ public:
         quint16 port = 0;
         uint uid = 0;
         quint64 inode = 0;
+        /// The interface the socket is tied to (SO_BINDTODEVICE), 0 for none.
+        int ifindex = 0;
     };
 
     /// Binds a UDP socket to address:port the way our servers do without sharing
     /// (no SO_REUSEADDR), then closes it. *detail is the system's reason on failure.
     static BindResult tryBindUdp(const QHostAddress &address, quint16 port, QString *detail);
-    /// The UDP sockets on port in this network namespace.
+    /// The same for the wildcard address tied to one interface, as the BOOTP server binds
+    /// on each interface: a server tied to another interface is no obstacle.
+    static BindResult tryBindUdpOnInterface(int ifindex, quint16 port, QString *detail);
+    /// The UDP sockets on port in this network namespace, with the interface each is tied to.
     static QList<UdpSocket> udpSockets(quint16 port);
     /// The processes that hold one of the sockets (those this user may inspect).
     static QList<PortHolder> holders(const QList<UdpSocket> &sockets);
@@ -55,6 +61,11 @@ public:
     static void closeSocket(int fd);
     /// The user's numeric id.
     static uint userId();
+
+private:
+    static BindResult bindUdp(quint32 address, int ifindex, quint16 port, QString *detail);
+    /// Socket inode to the interface it is tied to, for the UDP sockets on port.
+    static QHash<quint64, int> boundInterfaces(quint16 port);
 };
 
 #endif // HOSTPROBE_H

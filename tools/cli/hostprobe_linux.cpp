@@ -5,9 +5,14 @@
 #include <QSet>
 #include <QtEndian>
 
+#include <arpa/inet.h>
 #include <cerrno>
 #include <cstring>
 #include <linux/capability.h>
+#include <linux/inet_diag.h>
+#include <linux/netlink.h>
+#include <linux/sock_diag.h>
+#include <net/if.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
@@ -27,15 +32,29 @@ QString errnoText(int error)
 CHostProbe::BindResult CHostProbe::tryBindUdp(
     const QHostAddress &address, quint16 port, QString *detail)
 {
+    return bindUdp(address.toIPv4Address(), 0, port, detail);
+}
+
+CHostProbe::BindResult CHostProbe::tryBindUdpOnInterface(int ifindex, quint16 port, QString *detail)
+{
+    return bindUdp(0, ifindex, port, detail);
+}
+
+CHostProbe::BindResult CHostProbe::bindUdp(
+    quint32 address, int ifindex, quint16 port, QString *detail)
+{
     const int fd = ::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
     if (fd < 0) {
         *detail = errnoText(errno);
         return BindFailed;
     }
+    char name[IF_NAMESIZE] = {};
+    if (ifindex > 0 && ::if_indextoname(unsigned(ifindex), name))
+        ::setsockopt(fd, SOL_SOCKET, SO_BINDTODEVICE, name, socklen_t(std::strlen(name) + 1));
     sockaddr_in sa = {};
     sa.sin_family = AF_INET;
     sa.sin_port = htons(port);
-    sa.sin_addr.s_addr = htonl(address.toIPv4Address());
+    sa.sin_addr.s_addr = htonl(address);
     const int rc = ::bind(fd, reinterpret_cast<sockaddr *>(&sa), sizeof sa);
     const int error = errno;
     ::close(fd);
@@ -49,12 +68,64 @@ CHostProbe::BindResult CHostProbe::tryBindUdp(
     return BindFailed;
 }
 
+QHash<quint64, int> CHostProbe::boundInterfaces(quint16 port)
+{
+    // /proc/net/udp does not show SO_BINDTODEVICE; the socket diagnostics of netlink do.
+    QHash<quint64, int> out;
+    const int fd = ::socket(AF_NETLINK, SOCK_DGRAM | SOCK_CLOEXEC, NETLINK_SOCK_DIAG);
+    if (fd < 0)
+        return out;
+    struct
+    {
+        nlmsghdr header;
+        inet_diag_req_v2 request;
+    } message = {};
+    message.header.nlmsg_len = sizeof message;
+    message.header.nlmsg_type = SOCK_DIAG_BY_FAMILY;
+    message.header.nlmsg_flags = NLM_F_REQUEST | NLM_F_DUMP;
+    message.request.sdiag_family = AF_INET;
+    message.request.sdiag_protocol = IPPROTO_UDP;
+    message.request.idiag_states = ~0u;
+    sockaddr_nl kernel = {};
+    kernel.nl_family = AF_NETLINK;
+    if (::sendto(
+            fd, &message, sizeof message, 0, reinterpret_cast<sockaddr *>(&kernel), sizeof kernel)
+        < 0) {
+        ::close(fd);
+        return out;
+    }
+    alignas(nlmsghdr) char buffer[16384];
+    bool done = false;
+    while (!done) {
+        const ssize_t n = ::recv(fd, buffer, sizeof buffer, 0);
+        if (n <= 0)
+            break;
+        int left = int(n);
+        for (auto *h = reinterpret_cast<nlmsghdr *>(buffer); NLMSG_OK(h, left);
+             h = NLMSG_NEXT(h, left)) {
+            if (h->nlmsg_type == NLMSG_DONE || h->nlmsg_type == NLMSG_ERROR) {
+                done = true;
+                break;
+            }
+            const auto *entry = static_cast<const inet_diag_msg *>(NLMSG_DATA(h));
+            if (ntohs(entry->id.idiag_sport) == port)
+                out.insert(entry->idiag_inode, int(entry->id.idiag_if));
+        }
+    }
+    ::close(fd);
+    return out;
+}
+
 QList<CHostProbe::UdpSocket> CHostProbe::udpSockets(quint16 port)
 {
     QFile f(QStringLiteral("/proc/net/udp"));
     if (!f.open(QIODevice::ReadOnly))
         return {};
-    return parseProcNetUdp(f.readAll(), port);
+    QList<UdpSocket> sockets = parseProcNetUdp(f.readAll(), port);
+    const QHash<quint64, int> tied = boundInterfaces(port);
+    for (UdpSocket &s : sockets)
+        s.ifindex = tied.value(s.inode);
+    return sockets;
 }
 
 QList<CHostProbe::PortHolder> CHostProbe::holders(const QList<UdpSocket> &sockets)

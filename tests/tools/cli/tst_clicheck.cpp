@@ -38,6 +38,7 @@ private Q_SLOTS:
     void cleanup();
     void cleanHostPasses();
     void dhcpServerOnBootpPortIsNamed();
+    void dhcpServerOnAnotherInterfaceLeavesThisOneFree();
     void tftpServerOnPort69IsNamed();
     void missingPrivilegeIsReported();
 
@@ -96,7 +97,7 @@ void tst_CliCheck::cleanHostPasses()
     const QJsonObject intf = findCheck(result, "interface", "h0");
     QVERIFY2(intf.value("ok").toBool(), qPrintable(run.describe()));
     QVERIFY(intf.value("verdict").toString().contains("10.77.0.1/24"));
-    QVERIFY(findCheck(result, "bootp-port", "0.0.0.0:67").value("ok").toBool());
+    QVERIFY(findCheck(result, "bootp-port", "0.0.0.0:67@h0").value("ok").toBool());
     QVERIFY(findCheck(result, "tftp-port", "10.77.0.1:69").value("ok").toBool());
     QVERIFY(findCheck(result, "search-group", "224.0.0.103@h0").value("ok").toBool());
     QVERIFY(findCheck(result, "search-group", "239.255.255.0@h0").value("ok").toBool());
@@ -106,7 +107,7 @@ void tst_CliCheck::cleanHostPasses()
     const CliRun text = runCli(inHost(), {"check"});
     QVERIFY2(text.exitCode == 0, qPrintable(text.describe()));
     QVERIFY2(text.err.isEmpty(), qPrintable(text.describe()));
-    QVERIFY(text.out.contains("[ OK ] BOOTP port 0.0.0.0:67 can be opened"));
+    QVERIFY(text.out.contains("[ OK ] BOOTP port 0.0.0.0:67 on h0 can be opened"));
     QVERIFY(!text.out.contains("[FAIL]"));
 }
 
@@ -131,7 +132,7 @@ void tst_CliCheck::dhcpServerOnBootpPortIsNamed()
     QVERIFY2(run.finished && run.exitCode == 5, qPrintable(run.describe()));
     const QJsonObject result = run.result();
     QVERIFY(!result.value("ok").toBool());
-    const QJsonObject bootp = findCheck(result, "bootp-port", "0.0.0.0:67");
+    const QJsonObject bootp = findCheck(result, "bootp-port", "0.0.0.0:67@h0");
     QVERIFY2(!bootp.isEmpty() && !bootp.value("ok").toBool(), qPrintable(run.describe()));
     const QString verdict = bootp.value("verdict").toString();
     QVERIFY2(verdict.contains("another BOOTP/DHCP server") && verdict.contains("dnsmasq (pid "),
@@ -143,7 +144,7 @@ void tst_CliCheck::dhcpServerOnBootpPortIsNamed()
 
     const CliRun text = runCli(inHost(), {"check"});
     QCOMPARE(text.exitCode, 5);
-    QVERIFY2(text.out.contains("[FAIL] BOOTP port 0.0.0.0:67 is held by another BOOTP/DHCP "
+    QVERIFY2(text.out.contains("[FAIL] BOOTP port 0.0.0.0:67 on h0 is held by another BOOTP/DHCP "
                                "server: dnsmasq"),
         qPrintable(text.describe()));
     QVERIFY(text.out.contains("remedy: stop dnsmasq"));
@@ -152,6 +153,50 @@ void tst_CliCheck::dhcpServerOnBootpPortIsNamed()
     QVERIFY(server->waitForFinished(5000));
     const CliRun after = runCli(inHost(), {"check", "--json"});
     QVERIFY2(after.exitCode == 0, qPrintable(after.describe()));
+}
+
+// dnsmasq --bind-interfaces ties its DHCP socket to the interfaces it serves: the device's
+// interface stays free, and the holder is named with the interface it covers.
+void tst_CliCheck::dhcpServerOnAnotherInterfaceLeavesThisOneFree()
+{
+    const QString dnsmasq = QStandardPaths::findExecutable("dnsmasq", {"/usr/sbin", "/sbin"});
+    if (dnsmasq.isEmpty()) {
+        if (NeroviaTest::privilegedTestsRequired())
+            QFAIL("dnsmasq is missing (package dnsmasq-base)");
+        QSKIP("dnsmasq is missing (package dnsmasq-base)");
+    }
+    const QString other = m_lab->addNamespace(QStringLiteral("lan"));
+    QVERIFY2(m_lab->addVeth(m_host, "h1", other, "l0"), qPrintable(m_lab->lastError()));
+    QVERIFY(m_lab->addAddress(m_host, "h1", "10.78.0.1/24"));
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    QProcess *server = m_lab->start(m_host,
+        {dnsmasq, "--keep-in-foreground", "--conf-file=/dev/null", "--port=0", "--interface=h1",
+            "--bind-interfaces", "--dhcp-range=10.78.0.100,10.78.0.150,1h",
+            "--dhcp-leasefile=" + dir.filePath("leases"), "--pid-file=", "--user=root"});
+    QVERIFY(server);
+    QVERIFY2(waitForUdpPort(m_host, 67), "dnsmasq did not open port 67");
+
+    const CliRun run = runCli(inHost(), {"check", "--json"});
+    QVERIFY2(run.finished && run.exitCode == 0, qPrintable(run.describe()));
+    const QJsonObject result = run.result();
+    QVERIFY2(result.value("ok").toBool(), qPrintable(run.describe()));
+    const QJsonObject free = findCheck(result, "bootp-port", "0.0.0.0:67@h0");
+    QVERIFY2(free.value("ok").toBool(), qPrintable(run.describe()));
+    const QJsonObject held = findCheck(result, "bootp-port", "0.0.0.0:67@h1");
+    QVERIFY2(!held.isEmpty() && !held.value("ok").toBool(), qPrintable(run.describe()));
+    QCOMPARE(held.value("required").toBool(true), false);
+    const QString verdict = held.value("verdict").toString();
+    QVERIFY2(
+        verdict.contains("dnsmasq (pid ") && verdict.contains("tied to h1"), qPrintable(verdict));
+
+    const CliRun text = runCli(inHost(), {"check"});
+    QVERIFY2(text.exitCode == 0, qPrintable(text.describe()));
+    QVERIFY2(text.out.contains("[ OK ] BOOTP port 0.0.0.0:67 on h0 can be opened"),
+        qPrintable(text.describe()));
+    QVERIFY2(text.out.contains("[WARN] BOOTP port 0.0.0.0:67 on h1 is held by another "
+                               "BOOTP/DHCP server: dnsmasq"),
+        qPrintable(text.describe()));
 }
 
 void tst_CliCheck::tftpServerOnPort69IsNamed()
@@ -169,7 +214,7 @@ void tst_CliCheck::tftpServerOnPort69IsNamed()
     QVERIFY2(!tftp.value("ok").toBool(), qPrintable(run.describe()));
     QVERIFY2(tftp.value("verdict").toString().contains("another TFTP server: socat (pid "),
         qPrintable(run.describe()));
-    QVERIFY(findCheck(run.result(), "bootp-port", "0.0.0.0:67").value("ok").toBool());
+    QVERIFY(findCheck(run.result(), "bootp-port", "0.0.0.0:67@h0").value("ok").toBool());
 }
 
 void tst_CliCheck::missingPrivilegeIsReported()
@@ -198,7 +243,7 @@ void tst_CliCheck::missingPrivilegeIsReported()
     env.insert("HOME", dir.path());
     const CliRun run = runCli(prefix, {"check", "--json"}, 60000, env, QByteArray(), copy);
     QVERIFY2(run.finished && run.exitCode == 5, qPrintable(run.describe()));
-    const QJsonObject bootp = findCheck(run.result(), "bootp-port", "0.0.0.0:67");
+    const QJsonObject bootp = findCheck(run.result(), "bootp-port", "0.0.0.0:67@h0");
     QVERIFY2(!bootp.value("ok").toBool()
             && bootp.value("verdict").toString().contains("missing privilege"),
         qPrintable(run.describe()));
