@@ -2,6 +2,29 @@
 <!DOCTYPE TS>
 <TS version="2.1" language="de_DE">
 <context>
+    <name>CBackupsCommand</name>
+    <message>
+        <source>lists the configuration backups on disk and their state</source>
+        <translation>listet die Konfigurationssicherungen auf dem Datenträger und ihren Zustand</translation>
+    </message>
+    <message>
+        <source>Lists the backups below %1, of device ID or of all devices, newest first: device, time (UTC), state (pending: saved before an upgrade and not yet back on the device; restored; saved: taken with nerovia-cli backup), files, folder.</source>
+        <translation>Listet die Sicherungen unterhalb von %1 für das Gerät ID oder für alle Geräte, die neueste zuerst: Gerät, Zeit (UTC), Zustand (pending: vor einer Aktualisierung gesichert und noch nicht zurück auf dem Gerät; restored: wiederhergestellt; saved: mit nerovia-cli backup angelegt), Dateien, Ordner.</translation>
+    </message>
+    <message>
+        <source>unexpected argument &quot;%1&quot;</source>
+        <translation>unerwartetes Argument „%1“</translation>
+    </message>
+    <message>
+        <source>(no files)</source>
+        <translation>(keine Dateien)</translation>
+    </message>
+    <message>
+        <source>no backups below %1</source>
+        <translation>keine Sicherungen unterhalb von %1</translation>
+    </message>
+</context>
+<context>
     <name>CCheckCommand</name>
     <message>
         <source>Check whether this computer can upgrade a device.</source>
@@ -730,10 +753,6 @@ Prüfen Sie, ob das Gerät richtig angeschlossen und betriebsbereit ist.</transl
         <translation>Eine Datei von einem Gerät herunterladen.</translation>
     </message>
     <message>
-        <source>Writes the file to standard output, or to FILE with -o (replaced only once the whole file has arrived). --base64 moves the bytes unchanged, which binary files need (devices of protocol version 1.2 and later).</source>
-        <translation>Schreibt die Datei auf die Standardausgabe oder mit -o nach FILE (erst ersetzt, wenn die ganze Datei angekommen ist). --base64 überträgt die Bytes unverändert, was Binärdateien brauchen (Geräte ab Protokollversion 1.2).</translation>
-    </message>
-    <message>
         <source>Write the file to FILE instead of standard output.</source>
         <translation>Die Datei nach FILE statt auf die Standardausgabe schreiben.</translation>
     </message>
@@ -762,12 +781,12 @@ Prüfen Sie, ob das Gerät richtig angeschlossen und betriebsbereit ist.</transl
         <translation>kann nicht auf die Standardausgabe schreiben</translation>
     </message>
     <message>
-        <source>cannot write %1: %2</source>
-        <translation>kann %1 nicht schreiben: %2</translation>
-    </message>
-    <message>
         <source>%1 bytes written to %2</source>
         <translation>%1 Bytes nach %2 geschrieben</translation>
+    </message>
+    <message>
+        <source>Writes the file to standard output, or to FILE with -o: a regular file is replaced only once the whole file has arrived, a character device or FIFO is written into, a directory is refused. --base64 moves the bytes unchanged, which binary files need (devices of protocol version 1.2 and later).</source>
+        <translation>Schreibt die Datei auf die Standardausgabe oder mit -o nach FILE: eine normale Datei wird erst ersetzt, wenn die ganze Datei angekommen ist, in ein zeichenorientiertes Gerät oder eine FIFO wird geschrieben, ein Verzeichnis wird abgelehnt. --base64 überträgt die Bytes unverändert, was Binärdateien brauchen (Geräte ab Protokollversion 1.2).</translation>
     </message>
 </context>
 <context>
@@ -786,10 +805,6 @@ Prüfen Sie, ob das Gerät richtig angeschlossen und betriebsbereit ist.</transl
     <message>
         <source>Find the devices on this computer&apos;s networks.</source>
         <translation>Die Geräte in den Netzwerken dieses Computers finden.</translation>
-    </message>
-    <message>
-        <source>Searches for --seconds seconds, then prints each device once: identifier, name, mode (operational or bootloader), address, build, board and the host interface it answers on; a device in its bootloader with its reasons. A device that asks for a password shows &quot;locked&quot; as its build. Devices in their bootloader are only heard with the privilege to open the BOOTP port (see nerovia-cli check).</source>
-        <translation>Sucht --seconds Sekunden lang und gibt dann jedes Gerät einmal aus: Kennung, Name, Modus (operational oder bootloader), Adresse, Build, Platine und die Schnittstelle des Computers, auf der es antwortet; ein Gerät im Bootloader mit seinen Gründen. Ein Gerät, das ein Kennwort verlangt, zeigt „locked“ als Build. Geräte im Bootloader sind nur mit der Berechtigung zu hören, den BOOTP-Port zu öffnen (siehe nerovia-cli check).</translation>
     </message>
     <message>
         <source>Search for N seconds (default %1).</source>
@@ -851,6 +866,26 @@ Prüfen Sie, ob das Gerät richtig angeschlossen und betriebsbereit ist.</transl
         <source>reasons:</source>
         <translation>Gründe:</translation>
     </message>
+    <message>
+        <source>Searches for --seconds seconds, then prints each device once: identifier, name, mode (operational or bootloader), address, build, board and the host interface it answers on; a device in its bootloader with its reasons. A device that asks for a password shows &quot;locked&quot; as its build; one that does not answer within %1 s after the search is listed with the reason. Devices in their bootloader are only heard with the privilege to open the BOOTP port (see nerovia-cli check).</source>
+        <translation>Sucht --seconds Sekunden lang und gibt dann jedes Gerät einmal aus: Kennung, Name, Modus (operational oder bootloader), Adresse, Build, Platine und die Schnittstelle des Computers, auf der es antwortet; ein Gerät im Bootloader mit seinen Gründen. Ein Gerät, das ein Kennwort verlangt, zeigt „locked“ als Build; eines, das innerhalb von %1 s nach der Suche nicht antwortet, wird mit dem Grund aufgeführt. Geräte im Bootloader sind nur mit der Berechtigung zu hören, den BOOTP-Port zu öffnen (siehe nerovia-cli check).</translation>
+    </message>
+    <message>
+        <source>no answer to the information request</source>
+        <translation>keine Antwort auf die Informationsanfrage</translation>
+    </message>
+    <message>
+        <source>busy, not asked for its information</source>
+        <translation>beschäftigt, nicht nach seinen Angaben gefragt</translation>
+    </message>
+    <message>
+        <source>no answer to the information request within %1 s</source>
+        <translation>keine Antwort auf die Informationsanfrage innerhalb von %1 s</translation>
+    </message>
+    <message>
+        <source>not asked for its information: the time was up</source>
+        <translation>nicht nach seinen Angaben gefragt: die Zeit war um</translation>
+    </message>
 </context>
 <context>
     <name>CMyWizard</name>
@@ -889,6 +924,21 @@ Please make sure that no BOOTP or DHCP server is running on this system.
         <translation>Der Assistent kann nicht laufen, weil er die benötigten TCP/IP-Ports nicht öffnen kann.
 Bitte stellen Sie sicher, dass auf diesem System kein BOOTP- oder DHCP-Server läuft.                   
 </translation>
+    </message>
+</context>
+<context>
+    <name>COutputFile</name>
+    <message>
+        <source>%1 is a directory</source>
+        <translation>%1 ist ein Verzeichnis</translation>
+    </message>
+    <message>
+        <source>%1 is neither a regular file, a character device nor a FIFO</source>
+        <translation>%1 ist weder eine normale Datei noch ein zeichenorientiertes Gerät noch eine FIFO</translation>
+    </message>
+    <message>
+        <source>cannot write %1: %2</source>
+        <translation>kann %1 nicht schreiben: %2</translation>
     </message>
 </context>
 <context>
@@ -1084,6 +1134,31 @@ Folgender Fehler ist aufgetreten:</translation>
     <message>
         <source>To retry, go back or restart the Wizard.</source>
         <translation>Um es erneut zu versuchen, gehen Sie zurück oder starten Sie den Assistenten neu.</translation>
+    </message>
+</context>
+<context>
+    <name>CPageFailedImpl</name>
+    <message>
+        <source>Warnings and errors are written to the log %1.</source>
+        <translation>Warnungen und Fehler stehen im Protokoll %1.</translation>
+    </message>
+    <message>
+        <source>The full diagnostic log is %1.</source>
+        <translation>Das vollständige Diagnoseprotokoll ist %1.</translation>
+    </message>
+    <message>
+        <source>The Wizard upgraded your Nerovia device but could not restore its configuration.
+Following error occured:</source>
+        <translation>Der Assistent hat Ihr Nerovia-Gerät aktualisiert, konnte aber seine Konfiguration nicht wiederherstellen.
+Folgender Fehler ist aufgetreten:</translation>
+    </message>
+    <message>
+        <source>The new system software is installed on your Nerovia device, but your configuration has not been restored yet.</source>
+        <translation>Die neue Systemsoftware ist auf Ihrem Nerovia-Gerät installiert, Ihre Konfiguration wurde aber noch nicht wiederhergestellt.</translation>
+    </message>
+    <message>
+        <source>A copy of your configuration is kept in %1.</source>
+        <translation>Eine Kopie Ihrer Konfiguration liegt in %1.</translation>
     </message>
 </context>
 <context>
@@ -1496,6 +1571,10 @@ Bitte wählen Sie eine gültige Datei bzw. einen gültigen Pfad.</translation>
         <source>the password is too long</source>
         <translation>das Kennwort ist zu lang</translation>
     </message>
+    <message>
+        <source>nothing arrived within %1 s</source>
+        <translation>innerhalb von %1 s ist nichts angekommen</translation>
+    </message>
 </context>
 <context>
     <name>CPutCommand</name>
@@ -1674,6 +1753,22 @@ Bitte wählen Sie eine gültige Datei bzw. einen gültigen Pfad.</translation>
         <source>%1 runs build %2, not the image&apos;s %3</source>
         <translation>%1 führt Build %2 aus, nicht %3 aus dem Abbild</translation>
     </message>
+    <message>
+        <source>The device is attached by USB: VENDOR:PRODUCT,INTERFACE,IN,OUT names the USB device, its interface and its bulk endpoints (for example 1a2b:3c4d,0,0x81,0x02).</source>
+        <translation>Das Gerät hängt an USB: VENDOR:PRODUCT,INTERFACE,IN,OUT nennt das USB-Gerät, seine Schnittstelle und seine Bulk-Endpunkte (zum Beispiel 1a2b:3c4d,0,0x81,0x02).</translation>
+    </message>
+    <message>
+        <source>The device&apos;s USB link is a frame socket at PATH (PATH0 to PATH9 are tried when PATH is none), as nerovia-devsim --usb-socket offers.</source>
+        <translation>Die USB-Verbindung des Geräts ist ein Frame-Socket unter PATH (PATH0 bis PATH9 werden versucht, wenn PATH keiner ist), wie ihn nerovia-devsim --usb-socket anbietet.</translation>
+    </message>
+    <message>
+        <source>--usb and --usb-socket exclude each other</source>
+        <translation>--usb und --usb-socket schließen einander aus</translation>
+    </message>
+    <message>
+        <source>--usb wants VENDOR:PRODUCT,INTERFACE,IN,OUT, for example 1a2b:3c4d,0,0x81,0x02</source>
+        <translation>--usb erwartet VENDOR:PRODUCT,INTERFACE,IN,OUT, zum Beispiel 1a2b:3c4d,0,0x81,0x02</translation>
+    </message>
 </context>
 <context>
     <name>CSocketHelper</name>
@@ -1721,6 +1816,165 @@ Die Konfigurationsdatei wird nicht beachtet!</translation>
     <message>
         <source>Nerovia Upgrade Wizard</source>
         <translation>Nerovia-Upgrade-Assistent</translation>
+    </message>
+</context>
+<context>
+    <name>CUpgradeCommand</name>
+    <message>
+        <source>saves a device&apos;s configuration files on disk</source>
+        <translation>sichert die Konfigurationsdateien eines Geräts auf dem Datenträger</translation>
+    </message>
+    <message>
+        <source>puts a saved configuration back on a device</source>
+        <translation>spielt eine gesicherte Konfiguration auf ein Gerät zurück</translation>
+    </message>
+    <message>
+        <source>upgrades devices: backup to disk, new software, restore of the configuration</source>
+        <translation>aktualisiert Geräte: Sicherung auf den Datenträger, neue Software, Wiederherstellung der Konfiguration</translation>
+    </message>
+    <message>
+        <source>Reads the configuration files that an upgrade saves and writes them, with a manifest, into a new folder DIR/ID/TIME/ (DIR defaults to %1). Prints the folder.</source>
+        <translation>Liest die Konfigurationsdateien, die eine Aktualisierung sichert, und schreibt sie mit einem Verzeichnis der Dateien in einen neuen Ordner DIR/ID/TIME/ (DIR ist standardmäßig %1). Gibt den Ordner aus.</translation>
+    </message>
+    <message>
+        <source>Uploads the files of the backup folder DIR (default: the newest backup of ID below %1 that an upgrade left unrestored), loads the configuration and marks the backup restored.</source>
+        <translation>Lädt die Dateien des Sicherungsordners DIR hoch (Vorgabe: die neueste Sicherung von ID unterhalb von %1, die eine Aktualisierung nicht wiederhergestellt hat), lädt die Konfiguration und markiert die Sicherung als wiederhergestellt.</translation>
+    </message>
+    <message>
+        <source>Does what the wizard does, device after device: finds each device, saves its configuration files below %1, sends it into its bootloader, serves IMAGE, waits for the new software and puts the configuration and the languages back. A configuration that could not go back stays there for &quot;nerovia-cli restore&quot;. Needs ports 67 and 69 and ICMP probes, as recover does.</source>
+        <translation>Tut, was der Assistent tut, Gerät für Gerät: findet jedes Gerät, sichert seine Konfigurationsdateien unterhalb von %1, schickt es in seinen Bootloader, liefert IMAGE, wartet auf die neue Software und spielt Konfiguration und Sprachen zurück. Eine Konfiguration, die nicht zurückgespielt werden konnte, bleibt dort für „nerovia-cli restore“. Braucht wie recover die Ports 67 und 69 und ICMP-Proben.</translation>
+    </message>
+    <message>
+        <source>Read no configuration from the device and restore none.</source>
+        <translation>Keine Konfiguration vom Gerät lesen und keine wiederherstellen.</translation>
+    </message>
+    <message>
+        <source>Upgrade even when the image is not meant for the device&apos;s board.</source>
+        <translation>Auch dann aktualisieren, wenn das Abbild nicht für die Platine des Geräts bestimmt ist.</translation>
+    </message>
+    <message>
+        <source>User name for the devices (default: none).</source>
+        <translation>Benutzername für die Geräte (Vorgabe: keiner).</translation>
+    </message>
+    <message>
+        <source>Read the device password from the first line of FILE (&quot;-&quot;: standard input). Otherwise NEROVIA_PASSWORD is used, or it is asked for on the terminal.</source>
+        <translation>Das Kennwort des Geräts aus der ersten Zeile von FILE lesen („-“: Standardeingabe). Sonst wird NEROVIA_PASSWORD verwendet oder es wird am Terminal abgefragt.</translation>
+    </message>
+    <message>
+        <source>Look for each device for at most SECONDS (default %1).</source>
+        <translation>Höchstens SECONDS Sekunden nach jedem Gerät suchen (Vorgabe %1).</translation>
+    </message>
+    <message>
+        <source>the device identifier ID is missing</source>
+        <translation>die Gerätekennung ID fehlt</translation>
+    </message>
+    <message>
+        <source>unexpected argument &quot;%1&quot;</source>
+        <translation>unerwartetes Argument „%1“</translation>
+    </message>
+    <message>
+        <source>upgrade needs at least one ID and the IMAGE</source>
+        <translation>upgrade braucht mindestens eine ID und das IMAGE</translation>
+    </message>
+    <message>
+        <source>--timeout wants a number of seconds from 1 to 3600</source>
+        <translation>--timeout erwartet eine Zahl von Sekunden zwischen 1 und 3600</translation>
+    </message>
+    <message>
+        <source>cannot use %1: %2</source>
+        <translation>kann %1 nicht verwenden: %2</translation>
+    </message>
+    <message>
+        <source>no unrestored backup of %1 below %2 (nerovia-cli backups %1 lists them; name one as DIR)</source>
+        <translation>keine nicht wiederhergestellte Sicherung von %1 unterhalb von %2 (nerovia-cli backups %1 listet sie; eine als DIR angeben)</translation>
+    </message>
+    <message>
+        <source>cannot use the backup %1: %2</source>
+        <translation>kann die Sicherung %1 nicht verwenden: %2</translation>
+    </message>
+    <message>
+        <source>the backup %1 belongs to %2, not to %3</source>
+        <translation>die Sicherung %1 gehört zu %2, nicht zu %3</translation>
+    </message>
+    <message>
+        <source>looking for %1 ...</source>
+        <translation>suche %1 ...</translation>
+    </message>
+    <message>
+        <source>%1: %2</source>
+        <translation>%1: %2</translation>
+    </message>
+    <message>
+        <source>device not found within %1 s (is it connected and running? see nerovia-cli list)</source>
+        <translation>Gerät innerhalb von %1 s nicht gefunden (ist es angeschlossen und eingeschaltet? siehe nerovia-cli list)</translation>
+    </message>
+    <message>
+        <source>found %1 on %2</source>
+        <translation>%1 auf %2 gefunden</translation>
+    </message>
+    <message>
+        <source>the device is in its bootloader; its configuration can be %1 once it runs its system software (nerovia-cli recover)</source>
+        <translation>das Gerät ist im Bootloader; seine Konfiguration kann %1 werden, sobald es seine Systemsoftware ausführt (nerovia-cli recover)</translation>
+    </message>
+    <message>
+        <source>saved</source>
+        <translation>gesichert</translation>
+    </message>
+    <message>
+        <source>restored</source>
+        <translation>wiederhergestellt</translation>
+    </message>
+    <message>
+        <source>the device refused the request</source>
+        <translation>das Gerät hat die Anfrage abgelehnt</translation>
+    </message>
+    <message>
+        <source>Password for %1%2: </source>
+        <translation>Kennwort für %1%2: </translation>
+    </message>
+    <message>
+        <source>%1 is not compatible: the image is for board %2, the device is a %3 (--force upgrades anyway)</source>
+        <translation>%1 passt nicht: das Abbild ist für die Platine %2, das Gerät ist ein %3 (--force aktualisiert trotzdem)</translation>
+    </message>
+    <message>
+        <source>upgrading a %1 with an image for board %2</source>
+        <translation>aktualisiere ein %1 mit einem Abbild für die Platine %2</translation>
+    </message>
+    <message>
+        <source>the upgrade could not start</source>
+        <translation>die Aktualisierung konnte nicht starten</translation>
+    </message>
+    <message>
+        <source>%1: configuration saved in %2 (%3)</source>
+        <translation>%1: Konfiguration in %2 gesichert (%3)</translation>
+    </message>
+    <message>
+        <source>no files</source>
+        <translation>keine Dateien</translation>
+    </message>
+    <message>
+        <source>%1: configuration restored from %2</source>
+        <translation>%1: Konfiguration aus %2 wiederhergestellt</translation>
+    </message>
+    <message>
+        <source>%1 upgraded to %2, configuration restored (backup in %3)</source>
+        <translation>%1 auf %2 aktualisiert, Konfiguration wiederhergestellt (Sicherung in %3)</translation>
+    </message>
+    <message>
+        <source>%1 upgraded to %2</source>
+        <translation>%1 auf %2 aktualisiert</translation>
+    </message>
+    <message>
+        <source>the new software %1 is installed, but the configuration is not back yet: %2</source>
+        <translation>die neue Software %1 ist installiert, die Konfiguration aber noch nicht zurück: %2</translation>
+    </message>
+    <message>
+        <source>step &quot;%1&quot; failed: %2</source>
+        <translation>Schritt „%1“ fehlgeschlagen: %2</translation>
+    </message>
+    <message>
+        <source>; the configuration is kept in %1 (nerovia-cli restore %2)</source>
+        <translation>; die Konfiguration liegt in %1 (nerovia-cli restore %2)</translation>
     </message>
 </context>
 </TS>

@@ -2,6 +2,29 @@
 <!DOCTYPE TS>
 <TS version="2.1" language="fr_FR">
 <context>
+    <name>CBackupsCommand</name>
+    <message>
+        <source>lists the configuration backups on disk and their state</source>
+        <translation>liste les sauvegardes de configuration sur le disque et leur état</translation>
+    </message>
+    <message>
+        <source>Lists the backups below %1, of device ID or of all devices, newest first: device, time (UTC), state (pending: saved before an upgrade and not yet back on the device; restored; saved: taken with nerovia-cli backup), files, folder.</source>
+        <translation>Liste les sauvegardes sous %1, de l’appareil ID ou de tous les appareils, la plus récente d’abord : appareil, heure (UTC), état (pending : sauvegardée avant une mise à niveau et pas encore remise sur l’appareil ; restored : restaurée ; saved : faite avec nerovia-cli backup), fichiers, dossier.</translation>
+    </message>
+    <message>
+        <source>unexpected argument &quot;%1&quot;</source>
+        <translation>argument inattendu « %1 »</translation>
+    </message>
+    <message>
+        <source>(no files)</source>
+        <translation>(aucun fichier)</translation>
+    </message>
+    <message>
+        <source>no backups below %1</source>
+        <translation>aucune sauvegarde sous %1</translation>
+    </message>
+</context>
+<context>
     <name>CCheckCommand</name>
     <message>
         <source>Check whether this computer can upgrade a device.</source>
@@ -730,10 +753,6 @@ Vérifiez que l’appareil est correctement branché et en état de marche.</tra
         <translation>Télécharger un fichier depuis un appareil.</translation>
     </message>
     <message>
-        <source>Writes the file to standard output, or to FILE with -o (replaced only once the whole file has arrived). --base64 moves the bytes unchanged, which binary files need (devices of protocol version 1.2 and later).</source>
-        <translation>Écrit le fichier sur la sortie standard, ou dans FILE avec -o (remplacé seulement une fois le fichier entier reçu). --base64 transfère les octets sans les modifier, ce dont les fichiers binaires ont besoin (appareils de version de protocole 1.2 et suivantes).</translation>
-    </message>
-    <message>
         <source>Write the file to FILE instead of standard output.</source>
         <translation>Écrire le fichier dans FILE au lieu de la sortie standard.</translation>
     </message>
@@ -762,12 +781,12 @@ Vérifiez que l’appareil est correctement branché et en état de marche.</tra
         <translation>impossible d’écrire sur la sortie standard</translation>
     </message>
     <message>
-        <source>cannot write %1: %2</source>
-        <translation>impossible d’écrire %1 : %2</translation>
-    </message>
-    <message>
         <source>%1 bytes written to %2</source>
         <translation>%1 octets écrits dans %2</translation>
+    </message>
+    <message>
+        <source>Writes the file to standard output, or to FILE with -o: a regular file is replaced only once the whole file has arrived, a character device or FIFO is written into, a directory is refused. --base64 moves the bytes unchanged, which binary files need (devices of protocol version 1.2 and later).</source>
+        <translation>Écrit le fichier sur la sortie standard, ou dans FILE avec -o : un fichier ordinaire n’est remplacé qu’une fois le fichier entier reçu, un périphérique caractère ou une FIFO est écrit directement, un répertoire est refusé. --base64 transfère les octets sans les modifier, ce dont les fichiers binaires ont besoin (appareils de version de protocole 1.2 et suivantes).</translation>
     </message>
 </context>
 <context>
@@ -786,10 +805,6 @@ Vérifiez que l’appareil est correctement branché et en état de marche.</tra
     <message>
         <source>Find the devices on this computer&apos;s networks.</source>
         <translation>Trouver les appareils sur les réseaux de cet ordinateur.</translation>
-    </message>
-    <message>
-        <source>Searches for --seconds seconds, then prints each device once: identifier, name, mode (operational or bootloader), address, build, board and the host interface it answers on; a device in its bootloader with its reasons. A device that asks for a password shows &quot;locked&quot; as its build. Devices in their bootloader are only heard with the privilege to open the BOOTP port (see nerovia-cli check).</source>
-        <translation>Cherche pendant --seconds secondes, puis affiche chaque appareil une fois : identifiant, nom, mode (operational ou bootloader), adresse, build, carte et l’interface de l’ordinateur sur laquelle il répond ; un appareil dans son chargeur d’amorçage avec ses raisons. Un appareil qui demande un mot de passe affiche « locked » comme build. Les appareils dans leur chargeur d’amorçage ne sont entendus qu’avec le privilège d’ouvrir le port BOOTP (voir nerovia-cli check).</translation>
     </message>
     <message>
         <source>Search for N seconds (default %1).</source>
@@ -851,6 +866,26 @@ Vérifiez que l’appareil est correctement branché et en état de marche.</tra
         <source>reasons:</source>
         <translation>raisons :</translation>
     </message>
+    <message>
+        <source>Searches for --seconds seconds, then prints each device once: identifier, name, mode (operational or bootloader), address, build, board and the host interface it answers on; a device in its bootloader with its reasons. A device that asks for a password shows &quot;locked&quot; as its build; one that does not answer within %1 s after the search is listed with the reason. Devices in their bootloader are only heard with the privilege to open the BOOTP port (see nerovia-cli check).</source>
+        <translation>Cherche pendant --seconds secondes, puis affiche chaque appareil une fois : identifiant, nom, mode (operational ou bootloader), adresse, build, carte et l’interface de l’ordinateur sur laquelle il répond ; un appareil dans son chargeur d’amorçage avec ses raisons. Un appareil qui demande un mot de passe affiche « locked » comme build ; celui qui ne répond pas dans les %1 s suivant la recherche est listé avec la raison. Les appareils dans leur chargeur d’amorçage ne sont entendus qu’avec le privilège d’ouvrir le port BOOTP (voir nerovia-cli check).</translation>
+    </message>
+    <message>
+        <source>no answer to the information request</source>
+        <translation>pas de réponse à la demande d’informations</translation>
+    </message>
+    <message>
+        <source>busy, not asked for its information</source>
+        <translation>occupé, ses informations n’ont pas été demandées</translation>
+    </message>
+    <message>
+        <source>no answer to the information request within %1 s</source>
+        <translation>pas de réponse à la demande d’informations en %1 s</translation>
+    </message>
+    <message>
+        <source>not asked for its information: the time was up</source>
+        <translation>ses informations n’ont pas été demandées : le temps était écoulé</translation>
+    </message>
 </context>
 <context>
     <name>CMyWizard</name>
@@ -889,6 +924,21 @@ Please make sure that no BOOTP or DHCP server is running on this system.
         <translation>L’assistant ne peut pas fonctionner car il ne peut pas ouvrir les ports TCP/IP nécessaires.
 Veuillez vérifier qu’aucun serveur BOOTP ou DHCP ne fonctionne sur ce système.                   
 </translation>
+    </message>
+</context>
+<context>
+    <name>COutputFile</name>
+    <message>
+        <source>%1 is a directory</source>
+        <translation>%1 est un répertoire</translation>
+    </message>
+    <message>
+        <source>%1 is neither a regular file, a character device nor a FIFO</source>
+        <translation>%1 n’est ni un fichier ordinaire, ni un périphérique caractère, ni une FIFO</translation>
+    </message>
+    <message>
+        <source>cannot write %1: %2</source>
+        <translation>impossible d’écrire %1 : %2</translation>
     </message>
 </context>
 <context>
@@ -1084,6 +1134,31 @@ L’erreur suivante s’est produite :</translation>
     <message>
         <source>To retry, go back or restart the Wizard.</source>
         <translation>Pour réessayer, revenez en arrière ou redémarrez l’assistant.</translation>
+    </message>
+</context>
+<context>
+    <name>CPageFailedImpl</name>
+    <message>
+        <source>Warnings and errors are written to the log %1.</source>
+        <translation>Les avertissements et les erreurs sont écrits dans le journal %1.</translation>
+    </message>
+    <message>
+        <source>The full diagnostic log is %1.</source>
+        <translation>Le journal de diagnostic complet est %1.</translation>
+    </message>
+    <message>
+        <source>The Wizard upgraded your Nerovia device but could not restore its configuration.
+Following error occured:</source>
+        <translation>L’assistant a mis à niveau votre appareil Nerovia mais n’a pas pu restaurer sa configuration.
+L’erreur suivante s’est produite :</translation>
+    </message>
+    <message>
+        <source>The new system software is installed on your Nerovia device, but your configuration has not been restored yet.</source>
+        <translation>Le nouveau logiciel système est installé sur votre appareil Nerovia, mais votre configuration n’a pas encore été restaurée.</translation>
+    </message>
+    <message>
+        <source>A copy of your configuration is kept in %1.</source>
+        <translation>Une copie de votre configuration est conservée dans %1.</translation>
     </message>
 </context>
 <context>
@@ -1496,6 +1571,10 @@ Veuillez choisir un fichier ou un chemin valide.</translation>
         <source>the password is too long</source>
         <translation>le mot de passe est trop long</translation>
     </message>
+    <message>
+        <source>nothing arrived within %1 s</source>
+        <translation>rien n’est arrivé en %1 s</translation>
+    </message>
 </context>
 <context>
     <name>CPutCommand</name>
@@ -1674,6 +1753,22 @@ Veuillez choisir un fichier ou un chemin valide.</translation>
         <source>%1 runs build %2, not the image&apos;s %3</source>
         <translation>%1 exécute le build %2, et non le %3 de l’image</translation>
     </message>
+    <message>
+        <source>The device is attached by USB: VENDOR:PRODUCT,INTERFACE,IN,OUT names the USB device, its interface and its bulk endpoints (for example 1a2b:3c4d,0,0x81,0x02).</source>
+        <translation>L’appareil est relié par USB : VENDOR:PRODUCT,INTERFACE,IN,OUT désigne le périphérique USB, son interface et ses points de terminaison bulk (par exemple 1a2b:3c4d,0,0x81,0x02).</translation>
+    </message>
+    <message>
+        <source>The device&apos;s USB link is a frame socket at PATH (PATH0 to PATH9 are tried when PATH is none), as nerovia-devsim --usb-socket offers.</source>
+        <translation>Le lien USB de l’appareil est un socket de trames à PATH (PATH0 à PATH9 sont essayés si PATH n’en est pas un), comme le propose nerovia-devsim --usb-socket.</translation>
+    </message>
+    <message>
+        <source>--usb and --usb-socket exclude each other</source>
+        <translation>--usb et --usb-socket s’excluent mutuellement</translation>
+    </message>
+    <message>
+        <source>--usb wants VENDOR:PRODUCT,INTERFACE,IN,OUT, for example 1a2b:3c4d,0,0x81,0x02</source>
+        <translation>--usb attend VENDOR:PRODUCT,INTERFACE,IN,OUT, par exemple 1a2b:3c4d,0,0x81,0x02</translation>
+    </message>
 </context>
 <context>
     <name>CSocketHelper</name>
@@ -1721,6 +1816,165 @@ Le fichier de configuration est ignoré !</translation>
     <message>
         <source>Nerovia Upgrade Wizard</source>
         <translation>Assistant de mise à niveau Nerovia</translation>
+    </message>
+</context>
+<context>
+    <name>CUpgradeCommand</name>
+    <message>
+        <source>saves a device&apos;s configuration files on disk</source>
+        <translation>sauvegarde sur le disque les fichiers de configuration d’un appareil</translation>
+    </message>
+    <message>
+        <source>puts a saved configuration back on a device</source>
+        <translation>remet une configuration sauvegardée sur un appareil</translation>
+    </message>
+    <message>
+        <source>upgrades devices: backup to disk, new software, restore of the configuration</source>
+        <translation>met à niveau des appareils : sauvegarde sur disque, nouveau logiciel, restauration de la configuration</translation>
+    </message>
+    <message>
+        <source>Reads the configuration files that an upgrade saves and writes them, with a manifest, into a new folder DIR/ID/TIME/ (DIR defaults to %1). Prints the folder.</source>
+        <translation>Lit les fichiers de configuration qu’une mise à niveau sauvegarde et les écrit, avec un manifeste, dans un nouveau dossier DIR/ID/TIME/ (DIR vaut %1 par défaut). Affiche le dossier.</translation>
+    </message>
+    <message>
+        <source>Uploads the files of the backup folder DIR (default: the newest backup of ID below %1 that an upgrade left unrestored), loads the configuration and marks the backup restored.</source>
+        <translation>Envoie les fichiers du dossier de sauvegarde DIR (par défaut : la sauvegarde la plus récente de ID sous %1 qu’une mise à niveau n’a pas restaurée), charge la configuration et marque la sauvegarde comme restaurée.</translation>
+    </message>
+    <message>
+        <source>Does what the wizard does, device after device: finds each device, saves its configuration files below %1, sends it into its bootloader, serves IMAGE, waits for the new software and puts the configuration and the languages back. A configuration that could not go back stays there for &quot;nerovia-cli restore&quot;. Needs ports 67 and 69 and ICMP probes, as recover does.</source>
+        <translation>Fait ce que fait l’assistant, appareil après appareil : trouve chaque appareil, sauvegarde ses fichiers de configuration sous %1, le fait passer dans son chargeur d’amorçage, sert IMAGE, attend le nouveau logiciel et remet la configuration et les langues. Une configuration qui n’a pas pu être remise y reste pour « nerovia-cli restore ». Nécessite les ports 67 et 69 et les sondes ICMP, comme recover.</translation>
+    </message>
+    <message>
+        <source>Read no configuration from the device and restore none.</source>
+        <translation>Ne lire aucune configuration de l’appareil et n’en restaurer aucune.</translation>
+    </message>
+    <message>
+        <source>Upgrade even when the image is not meant for the device&apos;s board.</source>
+        <translation>Mettre à niveau même si l’image n’est pas destinée à la carte de l’appareil.</translation>
+    </message>
+    <message>
+        <source>User name for the devices (default: none).</source>
+        <translation>Nom d’utilisateur pour les appareils (par défaut : aucun).</translation>
+    </message>
+    <message>
+        <source>Read the device password from the first line of FILE (&quot;-&quot;: standard input). Otherwise NEROVIA_PASSWORD is used, or it is asked for on the terminal.</source>
+        <translation>Lire le mot de passe de l’appareil sur la première ligne de FILE (« - » : entrée standard). Sinon NEROVIA_PASSWORD est utilisé, ou il est demandé dans le terminal.</translation>
+    </message>
+    <message>
+        <source>Look for each device for at most SECONDS (default %1).</source>
+        <translation>Chercher chaque appareil pendant au plus SECONDS secondes (par défaut %1).</translation>
+    </message>
+    <message>
+        <source>the device identifier ID is missing</source>
+        <translation>l’identifiant ID de l’appareil manque</translation>
+    </message>
+    <message>
+        <source>unexpected argument &quot;%1&quot;</source>
+        <translation>argument inattendu « %1 »</translation>
+    </message>
+    <message>
+        <source>upgrade needs at least one ID and the IMAGE</source>
+        <translation>upgrade exige au moins un ID et l’IMAGE</translation>
+    </message>
+    <message>
+        <source>--timeout wants a number of seconds from 1 to 3600</source>
+        <translation>--timeout attend un nombre de secondes de 1 à 3600</translation>
+    </message>
+    <message>
+        <source>cannot use %1: %2</source>
+        <translation>impossible d’utiliser %1 : %2</translation>
+    </message>
+    <message>
+        <source>no unrestored backup of %1 below %2 (nerovia-cli backups %1 lists them; name one as DIR)</source>
+        <translation>aucune sauvegarde non restaurée de %1 sous %2 (nerovia-cli backups %1 les liste ; indiquez-en une comme DIR)</translation>
+    </message>
+    <message>
+        <source>cannot use the backup %1: %2</source>
+        <translation>impossible d’utiliser la sauvegarde %1 : %2</translation>
+    </message>
+    <message>
+        <source>the backup %1 belongs to %2, not to %3</source>
+        <translation>la sauvegarde %1 appartient à %2, et non à %3</translation>
+    </message>
+    <message>
+        <source>looking for %1 ...</source>
+        <translation>recherche de %1 ...</translation>
+    </message>
+    <message>
+        <source>%1: %2</source>
+        <translation>%1 : %2</translation>
+    </message>
+    <message>
+        <source>device not found within %1 s (is it connected and running? see nerovia-cli list)</source>
+        <translation>appareil introuvable en %1 s (est-il branché et en marche ? voir nerovia-cli list)</translation>
+    </message>
+    <message>
+        <source>found %1 on %2</source>
+        <translation>%1 trouvé sur %2</translation>
+    </message>
+    <message>
+        <source>the device is in its bootloader; its configuration can be %1 once it runs its system software (nerovia-cli recover)</source>
+        <translation>l’appareil est dans son chargeur d’amorçage ; sa configuration pourra être %1 dès qu’il exécutera son logiciel système (nerovia-cli recover)</translation>
+    </message>
+    <message>
+        <source>saved</source>
+        <translation>sauvegardée</translation>
+    </message>
+    <message>
+        <source>restored</source>
+        <translation>restaurée</translation>
+    </message>
+    <message>
+        <source>the device refused the request</source>
+        <translation>l’appareil a refusé la requête</translation>
+    </message>
+    <message>
+        <source>Password for %1%2: </source>
+        <translation>Mot de passe pour %1%2 : </translation>
+    </message>
+    <message>
+        <source>%1 is not compatible: the image is for board %2, the device is a %3 (--force upgrades anyway)</source>
+        <translation>%1 n’est pas compatible : l’image est destinée à la carte %2, l’appareil est un %3 (--force met à niveau quand même)</translation>
+    </message>
+    <message>
+        <source>upgrading a %1 with an image for board %2</source>
+        <translation>mise à niveau d’un %1 avec une image pour la carte %2</translation>
+    </message>
+    <message>
+        <source>the upgrade could not start</source>
+        <translation>la mise à niveau n’a pas pu démarrer</translation>
+    </message>
+    <message>
+        <source>%1: configuration saved in %2 (%3)</source>
+        <translation>%1 : configuration sauvegardée dans %2 (%3)</translation>
+    </message>
+    <message>
+        <source>no files</source>
+        <translation>aucun fichier</translation>
+    </message>
+    <message>
+        <source>%1: configuration restored from %2</source>
+        <translation>%1 : configuration restaurée depuis %2</translation>
+    </message>
+    <message>
+        <source>%1 upgraded to %2, configuration restored (backup in %3)</source>
+        <translation>%1 mis à niveau vers %2, configuration restaurée (sauvegarde dans %3)</translation>
+    </message>
+    <message>
+        <source>%1 upgraded to %2</source>
+        <translation>%1 mis à niveau vers %2</translation>
+    </message>
+    <message>
+        <source>the new software %1 is installed, but the configuration is not back yet: %2</source>
+        <translation>le nouveau logiciel %1 est installé, mais la configuration n’est pas encore remise : %2</translation>
+    </message>
+    <message>
+        <source>step &quot;%1&quot; failed: %2</source>
+        <translation>l’étape « %1 » a échoué : %2</translation>
+    </message>
+    <message>
+        <source>; the configuration is kept in %1 (nerovia-cli restore %2)</source>
+        <translation>; la configuration est conservée dans %1 (nerovia-cli restore %2)</translation>
     </message>
 </context>
 </TS>
