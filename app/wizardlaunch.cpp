@@ -5,6 +5,7 @@
 #include "mywizard.h"
 #include "neroviadevfinder.h"
 #include "osversion.h"
+#include "sockethelper.h"
 
 #include <QCoreApplication>
 
@@ -62,6 +63,17 @@ bool startupChecks(QWidget *parent, const QList<CIpInterface> &interfaces)
     {
         CNeroviaDevFinder finder;
         portsFree = finder.checkPorts();
+    }
+    // Without the socket helper's help the ports are closed to a normal user: that is no BOOTP
+    // server to stop, and the message says what the user does instead.
+    const QString remedy = portsFree ? QString() : CSocketHelper::privilegeRemedy();
+    if (!remedy.isEmpty()) {
+        CApplication::messageBox(parent,
+            CMyWizard::tr("The Wizard can't run because it may not open the required TCP/IP "
+                          "ports (BOOTP port 67, TFTP port 69).\n%1.")
+                .arg(remedy.left(1).toUpper() + remedy.mid(1)),
+            CApplication::Critical, CApplication::Ok);
+        return false;
     }
     if (!portsFree) {
         CApplication::messageBox(parent,

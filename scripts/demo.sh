@@ -9,9 +9,14 @@
 #                                        # the device's bootloader behind a USB link: the
 #                                        # emulator offers it as a frame socket, the wizard's
 #                                        # USB relay serves it
+#   scripts/demo.sh --auto --unprivileged [build-dir]
 #
 # Without a DISPLAY the script runs the --auto form. It needs root for the namespaces and,
 # started by another user, asks for it through sudo (keeping DISPLAY and XAUTHORITY).
+# --unprivileged runs the wizard as a normal user would: as nobody, a member of the group
+# nerovia, without any capability, laid out as installed with the socket helper beside it (set
+# up by scripts/setup-privileges.sh); the script checks that the wizard's effective
+# capabilities stay empty during the whole run.
 set -eu
 
 if [ "$(id -u)" -ne 0 ]; then
@@ -24,10 +29,12 @@ fi
 
 auto=0
 usb=0
+unprivileged=0
 while [ $# -gt 0 ]; do
     case "$1" in
     --auto) auto=1 ;;
     --usb) usb=1 ;;
+    --unprivileged) unprivileged=1 ;;
     *) break ;;
     esac
     shift
@@ -79,9 +86,33 @@ ip -n "$host" link set h0 up
 ip -n "$dev" link set d0 up
 
 # The wizard looks for images and its configuration beside itself: give it a folder of its own.
-cp "$wizard" "$work/"
-wizard=$work/nerovia-upgrade-wizard
-"$devsim" --interface lo --write-image "$work/nerovia-6.0.1.4.0.bin" \
+run_as=
+if [ "$unprivileged" -eq 1 ]; then
+    helper=$build/tools/sockethelper/nerovia-socket-helper
+    mkdir -p "$work/bin" "$work/libexec/nerovia-upgrade-wizard" "$work/home"
+    cp "$wizard" "$work/bin/"
+    cp "$helper" "$work/libexec/nerovia-upgrade-wizard/"
+    sh "$(dirname "$0")/setup-privileges.sh" "$work" libexec >/dev/null
+    chmod 755 "$work" "$work/bin" "$work/libexec" "$work/libexec/nerovia-upgrade-wizard"
+    chown 65534:65534 "$work/home"
+    chmod 700 "$work/home"
+    gid=$(getent group nerovia | cut -d: -f3)
+    run_as="setpriv --reuid=65534 --regid=65534 --groups=$gid --inh-caps=-all --"
+    wizard=$work/bin/nerovia-upgrade-wizard
+    images=$work/bin
+    home=$work/home
+    echo "the wizard runs as nobody in group nerovia ($gid); $(getcap "$work"/libexec/nerovia-upgrade-wizard/nerovia-socket-helper)"
+    if [ -n "$(getcap "$wizard")" ]; then
+        echo "demo.sh: the wizard has capabilities" >&2
+        exit 1
+    fi
+else
+    cp "$wizard" "$work/"
+    wizard=$work/nerovia-upgrade-wizard
+    images=$work
+    home=$work
+fi
+"$devsim" --interface lo --write-image "$images/nerovia-6.0.1.4.0.bin" \
     --image-version 6.0.1.4.0 --image-size 262144 >/dev/null
 config=
 usb_args=
@@ -94,7 +125,7 @@ if [ "$usb" -eq 1 ]; then
     usb_args="--usb-socket $work/usb0 --bootloader-version 2.1.0"
 fi
 if [ -n "$config" ]; then
-    printf '<configuration>%s</configuration>\n' "$config" >"$work/nerovia-upgrade-wizard.config"
+    printf '<configuration>%s</configuration>\n' "$config" >"$images/nerovia-upgrade-wizard.config"
 fi
 
 # shellcheck disable=SC2086 # usb_args holds separate words and no blanks in paths of mktemp
@@ -107,7 +138,7 @@ echo "device emulator running in namespace $dev (10.99.0.2), event log $work/dev
 
 if [ "$auto" -eq 0 ]; then
     echo "starting the wizard in namespace $host (10.99.0.1) on $DISPLAY"
-    HOME=$work XDG_RUNTIME_DIR=$work ip netns exec "$host" "$wizard" || true
+    HOME=$home XDG_RUNTIME_DIR=$home ip netns exec "$host" $run_as "$wizard" || true
 else
     display=90
     while [ -e "/tmp/.X11-unix/X$display" ] || [ -e "/tmp/.X$display-lock" ]; do
@@ -117,7 +148,7 @@ else
     xvfb_pid=$!
     sleep 2
     echo "starting the wizard in namespace $host (10.99.0.1) on Xvfb :$display, auto-run"
-    DISPLAY=:$display HOME=$work XDG_RUNTIME_DIR=$work ip netns exec "$host" "$wizard" &
+    DISPLAY=:$display HOME=$home XDG_RUNTIME_DIR=$home ip netns exec "$host" $run_as "$wizard" &
     wizard_pid=$!
     # Welcome and licence wait for the user: the script presses Next on both.
     for page in welcome licence; do
@@ -128,7 +159,12 @@ else
     done
     # The wizard ends on the completion page; the emulator's log shows how far it got.
     seconds=0
+    capabilities=
     while kill -0 "$wizard_pid" 2>/dev/null && [ $seconds -lt 240 ]; do
+        # ip and setpriv become the wizard: the same process, once its name says so.
+        if [ "$(cat "/proc/$wizard_pid/comm" 2>/dev/null)" = "nerovia-upgrade" ]; then
+            capabilities="$capabilities $(sed -n 's/^CapEff:[[:space:]]*//p' "/proc/$wizard_pid/status" 2>/dev/null)"
+        fi
         if grep -q '"config_loaded"' "$work/devsim.jsonl" \
             && grep -q '"flashed"' "$work/devsim.jsonl"; then
             sleep 6
@@ -145,6 +181,15 @@ else
     *"AutoRun:1"*) echo "the wizard reached its completion page" ;;
     *) echo "the wizard did not reach its completion page" >&2; exit 1 ;;
     esac
+    if [ "$unprivileged" -eq 1 ]; then
+        samples=$(echo $capabilities | wc -w)
+        held=$(echo $capabilities | tr ' ' '\n' | grep -cv '^0000000000000000$' || true)
+        echo "the wizard's effective capabilities, read $samples times during the run: $held not empty"
+        if [ "$samples" -eq 0 ] || [ "$held" -ne 0 ]; then
+            echo "demo.sh: the wizard held capabilities (or was never seen)" >&2
+            exit 1
+        fi
+    fi
 fi
 
 echo "what the device saw:"
