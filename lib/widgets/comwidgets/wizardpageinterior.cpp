@@ -24,7 +24,7 @@ CWizardPageInterior::CWizardPageInterior(QWidget *parent, const char *name, Qt::
 {
     d->headerFrame = new QFrame(this);
     d->headerFrame->setObjectName(QStringLiteral("headerFrame"));
-    whitenWizardWidget(d->headerFrame);
+    setContentAreaColors(d->headerFrame);
     d->headerFrame->setFixedHeight(60);
     d->headerFrame->setMinimumWidth(200);
 
@@ -35,7 +35,7 @@ CWizardPageInterior::CWizardPageInterior(QWidget *parent, const char *name, Qt::
 
     d->titleFrame = new QFrame(d->headerFrame);
     d->titleFrame->setObjectName(QStringLiteral("titleFrame"));
-    whitenWizardWidget(d->titleFrame);
+    setContentAreaColors(d->titleFrame);
     auto *titleFrameLayout = new QVBoxLayout(d->titleFrame);
     titleFrameLayout->setObjectName(QStringLiteral("titleFrameLayout"));
     titleFrameLayout->setContentsMargins(0, 0, 0, 0);
@@ -72,7 +72,7 @@ CWizardPageInterior::CWizardPageInterior(QWidget *parent, const char *name, Qt::
 
     d->labelImage = new QLabel(d->headerFrame);
     d->labelImage->setObjectName(QStringLiteral("labelImage"));
-    whitenWizardWidget(d->labelImage);
+    setContentAreaColors(d->labelImage);
     d->labelImage->setMinimumSize(50, 50);
     d->labelImage->setMaximumHeight(50);
     d->labelImage->setAlignment(Qt::AlignCenter);

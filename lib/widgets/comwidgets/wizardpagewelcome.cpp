@@ -2,14 +2,22 @@
 
 #include "wizardpagewelcome_p.h"
 
+#include <QApplication>
 #include <QBoxLayout>
 #include <QFrame>
 #include <QLabel>
 
-void whitenWizardWidget(QWidget *widget)
+void setContentAreaColors(QWidget *widget)
 {
+    // Background and text both come from the theme's content-area roles, so that a dark theme
+    // never puts its light text on a forced white background.
+    const QPalette theme = QApplication::palette(widget);
     QPalette palette = widget->palette();
-    palette.setColor(QPalette::Window, QColor(255, 255, 255));
+    for (const QPalette::ColorGroup group :
+        {QPalette::Active, QPalette::Inactive, QPalette::Disabled}) {
+        palette.setColor(group, QPalette::Window, theme.color(group, QPalette::Base));
+        palette.setColor(group, QPalette::WindowText, theme.color(group, QPalette::Text));
+    }
     widget->setPalette(palette);
     widget->setAutoFillBackground(true);
 }
@@ -17,7 +25,7 @@ void whitenWizardWidget(QWidget *widget)
 CWizardPageWelcomePrivate::CWizardPageWelcomePrivate(
     QWidget *page, const QString &title, const QString &subTitle)
 {
-    whitenWizardWidget(page);
+    setContentAreaColors(page);
     page->setWindowTitle(QString());
 
     labelImage = new QLabel(page);
@@ -27,7 +35,7 @@ CWizardPageWelcomePrivate::CWizardPageWelcomePrivate(
 
     headerFrame = new QFrame(page);
     headerFrame->setObjectName(QStringLiteral("d->headerFrame"));
-    whitenWizardWidget(headerFrame);
+    setContentAreaColors(headerFrame);
     headerFrame->setMaximumHeight(100);
 
     auto *headerFrameLayout = new QVBoxLayout(headerFrame);
@@ -37,7 +45,7 @@ CWizardPageWelcomePrivate::CWizardPageWelcomePrivate(
 
     labelTitle = new QLabel(title, headerFrame);
     labelTitle->setObjectName(QStringLiteral("d->labelTitle"));
-    whitenWizardWidget(labelTitle);
+    setContentAreaColors(labelTitle);
     QFont titleFont = labelTitle->font();
     titleFont.setPointSize(13);
     labelTitle->setFont(titleFont);
@@ -48,7 +56,7 @@ CWizardPageWelcomePrivate::CWizardPageWelcomePrivate(
 
     labelSubTitle = new QLabel(subTitle, headerFrame);
     labelSubTitle->setObjectName(QStringLiteral("d->labelSubTitle"));
-    whitenWizardWidget(labelSubTitle);
+    setContentAreaColors(labelSubTitle);
     labelSubTitle->setWordWrap(true);
     labelSubTitle->setMinimumWidth(100);
     headerFrameLayout->addWidget(labelSubTitle);

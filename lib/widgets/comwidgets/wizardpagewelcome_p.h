@@ -27,7 +27,8 @@ public:
     QVBoxLayout *contentLayout = nullptr;
 };
 
-// Gives widget a white background of its own.
-void whitenWizardWidget(QWidget *widget);
+// Paints widget as the page's paper: the background and the text of the theme's content area
+// (white and black in a light theme).
+void setContentAreaColors(QWidget *widget);
 
 #endif // WIZARDPAGEWELCOME_P_H
