@@ -12,8 +12,16 @@
 #include <QTextEdit>
 #include <QTimer>
 
+class CPageDeviceImplPrivate
+{
+public:
+    // Auto-run waits for the device's answer before it moves on.
+    bool nextOnAnswer = false;
+};
+
 CPageDeviceImpl::CPageDeviceImpl(QWidget *parent, const char *name)
     : CWizardPageInterior(parent, name)
+    , d(new CPageDeviceImplPrivate)
 {
     setupUi(this);
     contentLayout()->addWidget(pageContent);
@@ -45,17 +53,51 @@ void CPageDeviceImpl::setActive()
     if (dev->isPasswordProtected())
         dev->getInfo();
     showDeviceInfo(*dev, 0);
+    d->nextOnAnswer = false;
     if (!WizardHelpers::property("AutoRun").isEmpty()) {
         QPointer<CPageDeviceImpl> self(this);
         QTimer::singleShot(WizardHelpers::autoRunTimeout(), this, [self] {
             if (self && self->wizard() && self->wizard()->currentPage() == self)
-                self->pageNext();
+                self->autoRunNext();
         });
     }
 }
 
+// Leaving the page asks for the password of a device that has not let the wizard in yet. A
+// device found a moment ago has not been asked anything: without a password of its own it
+// lets the wizard in on the first question, so auto-run asks that first and moves on with the
+// answer, whatever the delay.
+void CPageDeviceImpl::autoRunNext()
+{
+    CNeroviaDev *dev = device();
+    if (!dev || dev->isAccessGranted()) {
+        pageNext();
+        return;
+    }
+    d->nextOnAnswer = true;
+    // A device busy with a question answers that one first.
+    if (dev->action() == CNeroviaDev::ActionNone && !dev->getInfo()) {
+        d->nextOnAnswer = false;
+        pageNext();
+    }
+}
+
+void CPageDeviceImpl::nextAfterAnswer()
+{
+    if (!d->nextOnAnswer)
+        return;
+    d->nextOnAnswer = false;
+    // Not from inside the device's own signal: leaving the page may start a new action on it.
+    QPointer<CPageDeviceImpl> self(this);
+    QTimer::singleShot(0, this, [self] {
+        if (self && self->wizard() && self->wizard()->currentPage() == self)
+            self->pageNext();
+    });
+}
+
 void CPageDeviceImpl::killActive()
 {
+    d->nextOnAnswer = false;
     // The later pages drive the same device; its results are no longer this page's.
     if (CNeroviaDev *dev = device())
         disconnect(dev, nullptr, this, nullptr);
@@ -74,16 +116,18 @@ void CPageDeviceImpl::slotDeviceActionFinished(
     if (action == CNeroviaDev::ActionGetInfo) {
         if (CNeroviaDev *dev = device())
             showDeviceInfo(*dev, 0);
+        nextAfterAnswer();
     }
 }
 
 void CPageDeviceImpl::slotDeviceActionFailed(
     CNeroviaDev::Action action, CNeroviaDev::Error error, const QString &details)
 {
-    Q_UNUSED(action)
     Q_UNUSED(details)
     if (CNeroviaDev *dev = device())
         showDeviceInfo(*dev, error);
+    if (action == CNeroviaDev::ActionGetInfo)
+        nextAfterAnswer();
 }
 
 void CPageDeviceImpl::showDeviceInfo(const CNeroviaDev &dev, int error)

@@ -4,6 +4,10 @@
 #include "neroviadev.h"
 #include "ui_pagedevice.h"
 
+#include <memory>
+
+class CPageDeviceImplPrivate;
+
 /// Describes the one device found: what it told us, why some of it is missing (password,
 /// bootloader), and its details on request.
 class CPageDeviceImpl : public CWizardPageInterior, private Ui::CPageDevice
@@ -27,11 +31,14 @@ private Q_SLOTS:
 
 private:
     CNeroviaDev *device() const;
+    void autoRunNext();
+    void nextAfterAnswer();
     void showDeviceInfo(const CNeroviaDev &device, int error);
     void showDetails(const CNeroviaDev &device);
 
     friend class CPageTestAccess;
     Q_DISABLE_COPY(CPageDeviceImpl)
+    std::unique_ptr<CPageDeviceImplPrivate> const d;
 };
 
 #endif // PAGEDEVICEIMPL_H

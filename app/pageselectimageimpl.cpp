@@ -12,10 +12,13 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QLocale>
+#include <QLoggingCategory>
 #include <QPointer>
 #include <QStandardPaths>
 #include <QTimer>
 #include <QTreeWidget>
+
+Q_LOGGING_CATEGORY(lcImagePage, "nerovia.app.wizard.image")
 
 class CPageSelectImageImplPrivate
 {
@@ -155,18 +158,24 @@ void CPageSelectImageImpl::addImagesFromDir(
         addImage(path, board, build, variant, true);
 }
 
-void CPageSelectImageImpl::selectFirstCompatible()
+// An upgrade wizard that preselects a downgrade flashes older software on the operator's
+// auto-run: the newest compatible image wins, the first of equal versions in list order. The
+// installed version or an older one is preselected only when nothing newer is listed.
+void CPageSelectImageImpl::selectNewestCompatible()
 {
     setEnabledNext(false);
+    CImageItem *newest = nullptr;
     for (int i = 0; i < listBuilds->topLevelItemCount(); ++i) {
         auto *item = static_cast<CImageItem *>(listBuilds->topLevelItem(i));
-        if (!item->compatible)
-            continue;
-        listBuilds->setCurrentItem(item);
-        item->setSelected(true);
-        listBuilds->scrollToItem(item);
+        if (item->compatible
+            && (!newest || CBootLoaderImage::compareVersions(item->version, newest->version) > 0))
+            newest = item;
+    }
+    if (newest) {
+        listBuilds->setCurrentItem(newest);
+        newest->setSelected(true);
+        listBuilds->scrollToItem(newest);
         setEnabledNext(true);
-        break;
     }
     labelWarning->setVisible(listBuilds->topLevelItemCount() == 0);
 }
@@ -188,14 +197,23 @@ void CPageSelectImageImpl::setActive()
     const QString variant = device.property(QStringLiteral("_BUILDVARIANT"));
     for (const QString &path : std::as_const(d->imagePaths))
         addImage(path, device.boardName(), device.build(false), variant, true);
-    selectFirstCompatible();
+    selectNewestCompatible();
     d->listedAntId = device.antId();
 
     if (!WizardHelpers::property("AutoRun").isEmpty()) {
         QPointer<CPageSelectImageImpl> self(this);
         QTimer::singleShot(WizardHelpers::autoRunTimeout(), this, [self] {
-            if (self && self->wizard() && self->wizard()->currentPage() == self)
-                self->pageNext();
+            if (!self || !self->wizard() || self->wizard()->currentPage() != self)
+                return;
+            // Without an image the later pages would read the device's configuration and
+            // then fail on the missing file; the page's warning says what is wrong.
+            if (!self->enabledNext()) {
+                qCWarning(lcImagePage,
+                    "auto-run stops: no system software image can be chosen "
+                    "for the device");
+                return;
+            }
+            self->pageNext();
         });
         d->listedAntId.clear();
         d->selectedVersion.clear();
@@ -255,7 +273,7 @@ bool CPageSelectImageImpl::useDiskSelection(const QString &path)
         addImage(path, device.boardName(), device.build(false), variant, false);
     d->fromDisk = true;
     labelWarning->setVisible(listBuilds->topLevelItemCount() == 0);
-    selectFirstCompatible();
+    selectNewestCompatible();
     return true;
 }
 

@@ -10,7 +10,7 @@
 class CPageSelectImageImplPrivate;
 
 /// Lists the image files beside the program that suit the selected device, preselects the
-/// first compatible one, lets the user pick another file or directory with Have Disk, and on
+/// newest compatible one, lets the user pick another file or directory with Have Disk, and on
 /// Next opens the chosen file as the wizard's image.
 class CPageSelectImageImpl : public CWizardPageInterior, private Ui::CPageSelectImage
 {
@@ -52,7 +52,7 @@ private:
         const QString &variant, bool sameBoardOnly);
     void addImagesFromDir(
         const QString &dir, const QString &board, const QString &build, const QString &variant);
-    void selectFirstCompatible();
+    void selectNewestCompatible();
 
     friend class CPageTestAccess;
     Q_DISABLE_COPY(CPageSelectImageImpl)

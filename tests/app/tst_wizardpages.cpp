@@ -52,6 +52,8 @@ private Q_SLOTS:
     void imageCandidates();
     void imageList_data();
     void imageList();
+    void imagePreselection_data();
+    void imagePreselection();
     void haveDiskSingleFileOfAnotherBoard();
     void haveDiskPathLength_data();
     void haveDiskPathLength();
@@ -280,6 +282,58 @@ void tst_WizardPages::imageList()
     QVERIFY(!page->isFromDisk());
     QVERIFY(!wizard.imageFile().isOpen());
     QCOMPARE(form->listBuilds->topLevelItemCount(), 0);
+}
+
+void tst_WizardPages::imagePreselection_data()
+{
+    QTest::addColumn<QStringList>("images"); // file name|version, for a device on 5.2.0.8.1
+    QTest::addColumn<QString>("selected");
+    QTest::newRow("a downgrade first by name")
+        << QStringList {QStringLiteral("nerovia-5.bin|5.1.0.0.0"),
+               QStringLiteral("nerovia-6.bin|6.0.1.4.0")}
+        << QStringLiteral("nerovia-6.bin");
+    QTest::newRow("the newer of two upgrades") << QStringList {QStringLiteral("a.bin|6.0.1.4.0"),
+        QStringLiteral("b.bin|6.1.0.0.0"), QStringLiteral("c.bin|5.3.0.0.0")}
+                                               << QStringLiteral("b.bin");
+    QTest::newRow("nothing newer: the installed one")
+        << QStringList {QStringLiteral("a.bin|5.1.0.0.0"), QStringLiteral("b.bin|5.2.0.8.1")}
+        << QStringLiteral("b.bin");
+    QTest::newRow("only older ones: the newest of them")
+        << QStringList {QStringLiteral("a.bin|5.0.0.0.0"), QStringLiteral("b.bin|5.1.0.0.0")}
+        << QStringLiteral("b.bin");
+    QTest::newRow("equal versions: the first in list order")
+        << QStringList {QStringLiteral("a.bin|6.0.1.4.0"), QStringLiteral("b.bin|6.0.1.4.0")}
+        << QStringLiteral("a.bin");
+}
+
+// What auto-run flashes is what the page preselects: never a downgrade while a newer image
+// is listed. The list keeps its order by name.
+void tst_WizardPages::imagePreselection()
+{
+    QFETCH(QStringList, images);
+    QFETCH(QString, selected);
+    QTemporaryDir folder;
+    QStringList names;
+    for (const QString &spec : images) {
+        const QString name = spec.section(QLatin1Char('|'), 0, 0);
+        const QString path
+            = image(name, {QStringLiteral("--image-version"), spec.section(QLatin1Char('|'), 1)});
+        QVERIFY(!path.isEmpty() && QFile::rename(path, folder.filePath(name)));
+        names.append(name);
+    }
+    CMyWizard wizard;
+    wizard.selectDevice(device());
+    auto *page = static_cast<CPageSelectImageImpl *>(wizard.page(CMyWizard::PageSelectImage));
+    auto *form = CPageTestAccess::form(page);
+    wizard.showPage(page);
+    QVERIFY(page->useDiskSelection(folder.path()));
+    QStringList shown;
+    for (int i = 0; i < form->listBuilds->topLevelItemCount(); ++i)
+        shown.append(form->listBuilds->topLevelItem(i)->text(CImageItem::FileColumn));
+    QCOMPARE(shown, names);
+    QVERIFY(form->listBuilds->currentItem());
+    QCOMPARE(form->listBuilds->currentItem()->text(CImageItem::FileColumn), selected);
+    QVERIFY(page->enabledNext());
 }
 
 void tst_WizardPages::haveDiskSingleFileOfAnotherBoard()

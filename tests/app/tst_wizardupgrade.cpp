@@ -1,3 +1,4 @@
+#include "bootloaderimage.h"
 #include "configbackup.h"
 #include "deviceview.h"
 #include "deviceviewitem.h"
@@ -27,7 +28,48 @@
 #include <QTest>
 #include <QTimer>
 
+#include <algorithm>
+
 using WizardTest::BoxAnswerer;
+
+namespace {
+
+// Keeps the warnings the program logs, for the tests that wait on one.
+class WarningLog
+{
+public:
+    WarningLog()
+    {
+        s_current = this;
+        m_previous = qInstallMessageHandler(&WarningLog::handle);
+    }
+    ~WarningLog()
+    {
+        qInstallMessageHandler(m_previous);
+        s_current = nullptr;
+    }
+    bool contains(const QString &text) const
+    {
+        return std::any_of(m_lines.cbegin(), m_lines.cend(),
+            [&](const QString &line) { return line.contains(text); });
+    }
+
+private:
+    static void handle(QtMsgType type, const QMessageLogContext &context, const QString &text)
+    {
+        if (s_current) {
+            if (type == QtWarningMsg)
+                s_current->m_lines.append(text);
+            s_current->m_previous(type, context, text);
+        }
+    }
+
+    static inline WarningLog *s_current = nullptr;
+    QtMessageHandler m_previous = nullptr;
+    QStringList m_lines;
+};
+
+} // namespace
 using WizardTest::clearProperties;
 
 // The whole wizard, driven the way an operator's auto-run drives it, upgrades an emulated
@@ -48,6 +90,8 @@ private Q_SLOTS:
     void passwordChangedByTheRestoredConfiguration();
     void newPasswordEnteredAfterTheRestore();
     void unwritableBackupFolderStopsBeforeTheUpgrade();
+    void autoRunStopsWhereNoImageFits();
+    void autoRunWithoutDelay();
 
 private:
     QProcess *startSim(const QStringList &args);
@@ -524,6 +568,67 @@ void tst_WizardUpgrade::newPasswordEnteredAfterTheRestore()
         qPrintable(steps.join(QLatin1Char(','))));
     QCOMPARE(wizard.selectedDevice().build(false), QStringLiteral("6.0.1.4.0"));
     QVERIFY(wizard.close());
+}
+
+// Auto-run with only an image for another board beside the program: the image page has
+// nothing to offer, so the run stops there with the page's own warning, before the device is
+// asked for anything (the emulator sees no request after the image page).
+void tst_WizardUpgrade::autoRunStopsWhereNoImageFits()
+{
+    QVERIFY(!writeProgramDirImage(
+        QStringLiteral("tst_wizardupgrade_board_%1.bin").arg(QCoreApplication::applicationPid()),
+        {QStringLiteral("--image-board"), QStringLiteral("OTHERBRD")})
+                 .isEmpty());
+    QVERIFY2(startSim({}), "the emulator did not start");
+    CApplication::instance()->setProperty(QStringLiteral("AutoRunTimeout"), 300);
+
+    WarningLog log;
+    CMyWizard wizard;
+    WizardTest::DialogCloser closer;
+    wizard.show();
+    wizard.slotNext(); // welcome
+    if (wizard.currentPage() == wizard.page(CMyWizard::PageLicense))
+        wizard.slotNext();
+    CWizardPage *image = wizard.page(CMyWizard::PageSelectImage);
+    QTRY_VERIFY_WITH_TIMEOUT(wizard.currentPage() == image, 60000);
+    const qsizetype requestsBefore = events(QStringLiteral("request")).size();
+    QTRY_VERIFY_WITH_TIMEOUT(log.contains(QStringLiteral("auto-run stops")), 30000);
+    QCOMPARE(wizard.currentPage(), image);
+    QVERIFY(!image->enabledNext());
+    QVERIFY(image->findChild<QLabel *>(QStringLiteral("labelWarning"))->isVisibleTo(image));
+    QVERIFY(!wizard.imageFile().isOpen());
+    QCOMPARE(events(QStringLiteral("request")).size(), requestsBefore);
+    QVERIFY2(closer.closed.isEmpty(), qPrintable(closer.closed.join(QLatin1Char(','))));
+    BoxAnswerer yes {QMessageBox::Yes};
+    QVERIFY(wizard.close());
+}
+
+// An operator's auto-run without any delay: the device page must not move on before the
+// device has told whether it wants a password, and this one wants none.
+void tst_WizardUpgrade::autoRunWithoutDelay()
+{
+    QVERIFY(!writeProgramDirImage(
+        QStringLiteral("tst_wizardupgrade_now_%1.bin").arg(QCoreApplication::applicationPid()),
+        {QStringLiteral("--image-version"), QStringLiteral("6.0.1.4.0")})
+                 .isEmpty());
+    QVERIFY2(startSim({QStringLiteral("--upgrade-delay"), QStringLiteral("500"),
+                 QStringLiteral("--bootp-interval"), QStringLiteral("500"),
+                 QStringLiteral("--flash-time"), QStringLiteral("500"),
+                 QStringLiteral("--boot-time"), QStringLiteral("500")}),
+        "the emulator did not start");
+    CApplication::instance()->setProperty(QStringLiteral("AutoRunTimeout"), 0);
+
+    CMyWizard wizard;
+    WizardTest::DialogCloser closer;
+    const bool done = runWizard(wizard, CMyWizard::PageCompletion, 180000);
+    QVERIFY2(done,
+        qPrintable(QStringLiteral("stopped on page %1, result %2/%3, dialogs %4")
+                       .arg(wizard.indexOf(wizard.currentPage()))
+                       .arg(wizard.upgradeResult())
+                       .arg(wizard.upgradeResultDetail())
+                       .arg(closer.closed.join(QLatin1Char(',')))));
+    QCOMPARE(wizard.upgradeResult(), 0);
+    QVERIFY2(closer.closed.isEmpty(), qPrintable(closer.closed.join(QLatin1Char(','))));
 }
 
 int main(int argc, char **argv)
