@@ -6,6 +6,7 @@
 
 #include <QDataStream>
 #include <QEventLoop>
+#include <QFileInfo>
 #include <QIODevice>
 #include <QLoggingCategory>
 #include <QTimer>
@@ -29,6 +30,17 @@ QString serviceName()
 }
 
 bool g_unavailableLogged = false;
+
+// Without a session bus D-Bus starts one of its own for the display ("autolaunch"): a
+// dbus-launch, a dbus-daemon and a secret service that outlive the program. The store is only
+// asked when the desktop has a bus: one named in the environment or the user's bus socket.
+bool sessionBusPresent()
+{
+    if (!qEnvironmentVariableIsEmpty("DBUS_SESSION_BUS_ADDRESS"))
+        return true;
+    const QString runtimeDir = qEnvironmentVariable("XDG_RUNTIME_DIR");
+    return !runtimeDir.isEmpty() && QFileInfo::exists(runtimeDir + QStringLiteral("/bus"));
+}
 
 void noteFailure(QKeychain::Error error, const QString &text)
 {
@@ -84,6 +96,18 @@ bool decode(const QByteArray &bytes, CPasswordStore::Entry *entry)
     return true;
 }
 
+// Written by older versions: "user:password" in clear.
+bool lookupPlain(const QString &key, CPasswordStore::Entry *entry)
+{
+    const QString plain = CSettings().readEntry(key);
+    const int colon = plain.indexOf(QLatin1Char(':'));
+    if (colon < 0)
+        return false;
+    entry->user = plain.left(colon);
+    entry->password = plain.mid(colon + 1);
+    return true;
+}
+
 } // namespace
 
 QString CPasswordStore::keyFor(const QString &settingsPath, const QString &target)
@@ -95,6 +119,10 @@ bool CPasswordStore::lookup(const QString &key, Entry *entry)
 {
     // The secret store's answer passes through this process's memory.
     CCoreDumpGuard::passwordHeld();
+    if (!sessionBusPresent()) {
+        noteFailure(QKeychain::NoBackendAvailable, QStringLiteral("no session bus"));
+        return lookupPlain(key, entry);
+    }
     auto *job = new QKeychain::ReadPasswordJob(serviceName());
     job->setKey(key);
     if (!runJob(job)) {
@@ -109,19 +137,15 @@ bool CPasswordStore::lookup(const QString &key, Entry *entry)
             noteFailure(job->error(), job->errorString());
         }
     }
-
-    // Written by older versions: "user:password" in clear.
-    const QString plain = CSettings().readEntry(key);
-    const int colon = plain.indexOf(QLatin1Char(':'));
-    if (colon < 0)
-        return false;
-    entry->user = plain.left(colon);
-    entry->password = plain.mid(colon + 1);
-    return true;
+    return lookupPlain(key, entry);
 }
 
 bool CPasswordStore::store(const QString &key, const Entry &entry)
 {
+    if (!sessionBusPresent()) {
+        noteFailure(QKeychain::NoBackendAvailable, QStringLiteral("no session bus"));
+        return false;
+    }
     auto *job = new QKeychain::WritePasswordJob(serviceName());
     job->setKey(key);
     job->setBinaryData(encode(entry));
