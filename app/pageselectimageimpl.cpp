@@ -27,6 +27,8 @@ public:
     QString listedAntId;
     QString selectedVersion;
     QStringList imagePaths;
+    // The form's warning for a device without images beside the program.
+    QString noImageText;
 };
 
 CPageSelectImageImpl::CPageSelectImageImpl(QWidget *parent, const char *name)
@@ -39,8 +41,15 @@ CPageSelectImageImpl::CPageSelectImageImpl(QWidget *parent, const char *name)
     connect(this, &CWizardPage::wizardBack, this, &CPageSelectImageImpl::wizardBack);
     connect(this, &CWizardPage::wizardNext, this, &CPageSelectImageImpl::wizardNext);
     connect(btnHaveDisk, &QPushButton::clicked, this, &CPageSelectImageImpl::btnHaveDisk_clicked);
+    d->noImageText = labelWarning->text();
     listBuilds->setAllColumnsShowFocus(true);
-    listBuilds->header()->setStretchLastSection(true);
+    // Every column is as wide as its texts, so that the remark ("Not compatible", "Downgrade")
+    // is seen without scrolling; the file name takes what is left and loses its middle first.
+    QHeaderView *header = listBuilds->header();
+    header->setStretchLastSection(false);
+    header->setSectionResizeMode(QHeaderView::ResizeToContents);
+    header->setSectionResizeMode(CImageItem::FileColumn, QHeaderView::Stretch);
+    listBuilds->setTextElideMode(Qt::ElideMiddle);
     connect(listBuilds, &QTreeWidget::currentItemChanged, this,
         [this](
             QTreeWidgetItem *current, QTreeWidgetItem *) { listBuilds_selectionChanged(current); });
@@ -131,6 +140,7 @@ void CPageSelectImageImpl::addImage(const QString &path, const QString &board, c
     item->version = image.version();
     const QFileInfo info(path);
     item->setText(CImageItem::FileColumn, info.fileName());
+    item->setToolTip(CImageItem::FileColumn, QDir::toNativeSeparators(path));
     item->setIcon(
         CImageItem::FileColumn, CMyWizard::picture(QStringLiteral("neroviaIcon16x16.png")));
     item->setText(CImageItem::BoardColumn, image.boardName());
@@ -146,8 +156,7 @@ void CPageSelectImageImpl::addImage(const QString &path, const QString &board, c
     if (!created.isValid())
         created = info.lastModified();
     item->setText(CImageItem::DateColumn, QLocale().toString(created.date(), QLocale::ShortFormat));
-    item->setText(
-        CImageItem::RemarkColumn, remark.isEmpty() ? QString(50, QLatin1Char(' ')) : remark);
+    item->setText(CImageItem::RemarkColumn, remark);
     image.close();
 }
 
@@ -194,6 +203,7 @@ void CPageSelectImageImpl::setActive()
         return;
 
     listBuilds->clear();
+    labelWarning->setText(d->noImageText);
     const QString variant = device.property(QStringLiteral("_BUILDVARIANT"));
     for (const QString &path : std::as_const(d->imagePaths))
         addImage(path, device.boardName(), device.build(false), variant, true);
@@ -272,7 +282,13 @@ bool CPageSelectImageImpl::useDiskSelection(const QString &path)
     else
         addImage(path, device.boardName(), device.build(false), variant, false);
     d->fromDisk = true;
-    labelWarning->setVisible(listBuilds->topLevelItemCount() == 0);
+    // An empty list says where nothing was found, so that a mistyped path shows as one.
+    if (listBuilds->topLevelItemCount() == 0) {
+        labelWarning->setText(
+            tr("No system software file was found at \"%1\".\nIf you want to specify another "
+               "file, click Have Disk.")
+                .arg(QDir::toNativeSeparators(path)));
+    }
     selectNewestCompatible();
     return true;
 }

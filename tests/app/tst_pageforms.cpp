@@ -1,14 +1,20 @@
+#include "havediskdlg.h"
 #include "imageitem.h"
 #include "mywizard.h"
+#include "pageselectimageimpl.h"
 #include "wizardpage.h"
+#include "wizardtestsupport.h"
 
 #include <QApplication>
 #include <QDir>
 #include <QFile>
+#include <QHeaderView>
 #include <QLabel>
+#include <QLineEdit>
 #include <QProcess>
 #include <QPushButton>
 #include <QRegularExpression>
+#include <QScrollBar>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
@@ -28,6 +34,10 @@ private Q_SLOTS:
     void formTextsTranslateInTheFormContext();
     void lupdateFindsTheFormTexts_data();
     void lupdateFindsTheFormTexts();
+    void imageListFitsThePage_data();
+    void imageListFitsThePage();
+    void haveDiskSaysWhereNothingWasFound();
+    void haveDiskTypingReplacesTheProposal();
 };
 
 void tst_PageForms::namesKept_data()
@@ -153,6 +163,109 @@ void tst_PageForms::lupdateFindsTheFormTexts()
         QVERIFY2(!xml.hasError(), qPrintable(xml.errorString()));
     }
     QVERIFY2(messages.values(context).contains(source), qPrintable(source));
+}
+
+void tst_PageForms::imageListFitsThePage_data()
+{
+    QTest::addColumn<QStringList>("images"); // file name|board|version
+    QTest::addColumn<bool>("single"); // Have Disk with the first file rather than the folder
+    QTest::newRow("two images") << QStringList {QStringLiteral(
+                                                    "nerovia-5.1.0.0.0.bin|NVR4410B|5.1.0.0.0"),
+        QStringLiteral("nerovia-6.0.1.4.0.bin|NVR4410B|6.0.1.4.0")}
+                                << false;
+    QTest::newRow("a long file name")
+        << QStringList {QStringLiteral("nerovia-nvr4410b-6.0.1.4.0-release-candidate-2026-12-18-"
+                                       "build.bin|NVR4410B|6.0.1.4.0"),
+               QStringLiteral("nerovia-5.2.0.8.1.bin|NVR4410B|5.2.0.8.1")}
+        << false;
+    QTest::newRow("incompatible from Have Disk")
+        << QStringList {QStringLiteral("nerovia-otherboard-6.0.1.4.0.bin|OTHERBRD|6.0.1.4.0")}
+        << true;
+}
+
+// At the wizard's own size every column of the image list is in view, the remark included,
+// no column but the file name is cut, and the device line stays inside the page.
+void tst_PageForms::imageListFitsThePage()
+{
+    QFETCH(QStringList, images);
+    QFETCH(bool, single);
+    QTemporaryDir folder;
+    for (const QString &spec : images) {
+        const QStringList parts = spec.split(QLatin1Char('|'));
+        QString error;
+        QVERIFY2(!WizardTest::writeImage(folder.filePath(parts.at(0)),
+                     {QStringLiteral("--image-board"), parts.at(1),
+                         QStringLiteral("--image-version"), parts.at(2)},
+                     &error)
+                      .isEmpty(),
+            qPrintable(error));
+    }
+    CMyWizard wizard;
+    CNeroviaDev device(QStringLiteral("Nerovia"), QStringLiteral("NV0001"), true);
+    device.setProperty(QStringLiteral("_BUILD"), QStringLiteral("5.2.0.8.1"));
+    device.setProperty(QStringLiteral("_BOARD_NAME"), QStringLiteral("NVR4410B"));
+    wizard.selectDevice(device);
+    auto *page = static_cast<CPageSelectImageImpl *>(wizard.page(CMyWizard::PageSelectImage));
+    wizard.showPage(page);
+    wizard.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&wizard));
+    const QString first = folder.filePath(images.first().section(QLatin1Char('|'), 0, 0));
+    QVERIFY(page->useDiskSelection(single ? first : folder.path()));
+    QApplication::processEvents();
+
+    auto *list = page->findChild<QTreeWidget *>(QStringLiteral("listBuilds"));
+    QCOMPARE(list->topLevelItemCount(), images.size());
+    QCOMPARE(list->horizontalScrollBar()->maximum(), 0);
+    const QRect viewport = list->viewport()->rect();
+    for (int row = 0; row < list->topLevelItemCount(); ++row) {
+        for (int column = 0; column < list->columnCount(); ++column) {
+            const QRect cell = list->visualRect(list->model()->index(row, column));
+            QVERIFY2(viewport.contains(cell),
+                qPrintable(QStringLiteral("row %1 column %2 out of view").arg(row).arg(column)));
+        }
+    }
+    for (int column = CImageItem::FileColumn + 1; column < list->columnCount(); ++column)
+        QVERIFY2(list->header()->sectionSize(column)
+                >= static_cast<QAbstractItemView *>(list)->sizeHintForColumn(column),
+            qPrintable(QStringLiteral("column %1 is cut").arg(column)));
+    auto *labelDevice = page->findChild<QLabel *>(QStringLiteral("labelDevice"));
+    const QRect deviceRect(labelDevice->mapTo(page, QPoint(0, 0)), labelDevice->size());
+    QVERIFY(page->rect().contains(deviceRect));
+}
+
+// A mistyped Have Disk path: the empty list says where nothing was found.
+void tst_PageForms::haveDiskSaysWhereNothingWasFound()
+{
+    QTemporaryDir folder;
+    const QString missing = folder.filePath(QStringLiteral("no-such-folder"));
+    CMyWizard wizard;
+    CNeroviaDev device(QStringLiteral("Nerovia"), QStringLiteral("NV0001"), true);
+    device.setProperty(QStringLiteral("_BOARD_NAME"), QStringLiteral("NVR4410B"));
+    wizard.selectDevice(device);
+    auto *page = static_cast<CPageSelectImageImpl *>(wizard.page(CMyWizard::PageSelectImage));
+    wizard.showPage(page);
+    QVERIFY(page->useDiskSelection(missing));
+    auto *warning = page->findChild<QLabel *>(QStringLiteral("labelWarning"));
+    QVERIFY(warning->isVisibleTo(page));
+    QVERIFY2(warning->text().contains(QLatin1Char('"') + missing + QLatin1Char('"')),
+        qPrintable(warning->text()));
+    QVERIFY(!page->enabledNext());
+    // Back to the program folder's list: the warning speaks of the device again.
+    emit page->CWizardPage::wizardBack();
+    wizard.showPage(page);
+    QVERIFY(!warning->text().contains(missing));
+}
+
+void tst_PageForms::haveDiskTypingReplacesTheProposal()
+{
+    CHaveDiskDlg dialog(nullptr, nullptr, true);
+    dialog.setFileName(QStringLiteral("/opt/nerovia"));
+    dialog.show();
+    QVERIFY(QTest::qWaitForWindowActive(&dialog));
+    auto *edit = dialog.findChild<QLineEdit *>(QStringLiteral("LineEdit1"));
+    QVERIFY(edit->hasFocus());
+    QTest::keyClicks(edit, QStringLiteral("/media/usb/image.bin"));
+    QCOMPARE(dialog.fileName(), QStringLiteral("/media/usb/image.bin"));
 }
 
 int main(int argc, char **argv)

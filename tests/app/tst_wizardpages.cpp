@@ -210,14 +210,13 @@ void tst_WizardPages::imageList_data()
     QTest::addColumn<bool>("expert");
     QTest::addColumn<QStringList>("rows"); // file, remark
     QTest::addColumn<QString>("selected");
-    const QString blank(50, QLatin1Char(' '));
     QTest::newRow("normal") << false
-                            << QStringList {QStringLiteral("newer.bin|") + blank,
+                            << QStringList {QStringLiteral("newer.bin|"),
                                    QStringLiteral("older.bin|Downgrade"),
                                    QStringLiteral("same.bin|Already installed")}
                             << QStringLiteral("newer.bin");
     QTest::newRow("expert") << true
-                            << QStringList {QStringLiteral("newer.bin|") + blank,
+                            << QStringList {QStringLiteral("newer.bin|"),
                                    QStringLiteral("older.bin|Downgrade"),
                                    QStringLiteral("other.bin|Not compatible"),
                                    QStringLiteral("same.bin|Already installed")}

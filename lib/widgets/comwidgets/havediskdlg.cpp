@@ -80,6 +80,9 @@ QString CHaveDiskDlg::fileName() const
 void CHaveDiskDlg::setFileName(const QString &fileName)
 {
     d->lineEdit->setText(fileName);
+    // What the user types replaces the proposal instead of being appended to it.
+    d->lineEdit->selectAll();
+    d->lineEdit->setFocus();
 }
 
 QString CHaveDiskDlg::text() const
