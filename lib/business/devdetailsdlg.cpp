@@ -4,7 +4,10 @@
 
 #include <QEvent>
 #include <QPushButton>
+#include <QScreen>
+#include <QTextDocument>
 #include <QTextEdit>
+#include <QtMath>
 
 class CDevDetailsDlgPrivate
 {
@@ -149,6 +152,30 @@ void CDevDetailsDlg::changeEvent(QEvent *event)
 void CDevDetailsDlg::windowActivationChange(bool previousActive)
 {
     if (!previousActive)
-        editDetails->setHtml(detailsText());
+        showDetails();
     btnClose->setFocus();
+}
+
+void CDevDetailsDlg::showEvent(QShowEvent *event)
+{
+    CDevDetails::showEvent(event);
+    showDetails();
+}
+
+// The table is a handful of lines; the dialog grows to show all of them rather than leave the
+// last ones ("Board type", the configuration) behind a scroll bar, up to what the screen holds.
+void CDevDetailsDlg::showDetails()
+{
+    editDetails->setHtml(detailsText());
+    QTextDocument *document = editDetails->document();
+    document->setTextWidth(editDetails->viewport()->width());
+    const int frame = editDetails->height() - editDetails->viewport()->height();
+    const int wanted = qCeil(document->size().height()) + frame;
+    const int grow = wanted - editDetails->height();
+    if (grow <= 0)
+        return;
+    int limit = height() + grow;
+    if (const QScreen *where = screen())
+        limit = qMin(limit, where->availableGeometry().height() * 9 / 10);
+    resize(width(), qMax(height(), limit));
 }

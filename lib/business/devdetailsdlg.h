@@ -28,7 +28,11 @@ protected:
     /// previousActive is the activation state before the change.
     virtual void windowActivationChange(bool previousActive);
 
+    void showEvent(QShowEvent *event) override;
+
 private:
+    void showDetails();
+
     Q_DISABLE_COPY(CDevDetailsDlg)
     std::unique_ptr<CDevDetailsDlgPrivate> const d;
 };

@@ -3,6 +3,8 @@
 
 #include <QApplication>
 #include <QPushButton>
+#include <QScreen>
+#include <QScrollBar>
 #include <QTest>
 #include <QTextEdit>
 
@@ -17,6 +19,7 @@ private Q_SLOTS:
     void operationalDeviceWithUnknownBootloaderAndNoExtras();
     void bootLoaderDevice();
     void tableShownWhenActivated();
+    void everyLineInView();
 
 private:
     static CIpInterface hostInterface(bool dhcp, bool withServers);
@@ -164,6 +167,28 @@ void tst_DevDetailsDlg::tableShownWhenActivated()
     QVERIFY(QTest::qWaitForWindowActive(&dialog));
     QTRY_VERIFY(dialog.editDetails->toPlainText().contains(QLatin1String("CP77")));
     QTRY_VERIFY(dialog.btnClose->hasFocus());
+}
+
+// The dialog opens tall enough for the whole table of a fully described device: nothing to
+// scroll to, the board line and the configuration included.
+void tst_DevDetailsDlg::everyLineInView()
+{
+    CNeroviaDev device(QStringLiteral("Router"), QStringLiteral("CP0615JT1AB"), true);
+    QVERIFY(device.parseInfo(QStringLiteral(
+        "_PROD_FRIENDLY_NAME:Nerovia Home Gateway 580\r\n_BUILD:6.1.7.2\r\n_TPVERSION:1.2.3\r\n"
+        "_MACADDR:00:14:7f:01:02:03\r\n_PRL:NHG-580\r\n_BOOTLOADER_VERSION:1.0.3\r\n"
+        "_BOARD_NAME:BANT-R\r\n_FIA:AB\r\nCONF_DATE:2024-02-01\r\nCONF_REGION:EU\r\n"
+        "CONF_PROVIDER:Lab\r\nCONF_SERVICE:Routed PPPoE\r\nCONF_DESCRIPTION:Bench set-up\r\n"
+        "IP_MAIN:10.0.0.138\r\nIPMASK_MAIN:255.255.255.0")));
+    device.setInterface(hostInterface(true, true));
+    CDevDetailsDlg dialog;
+    dialog.setDevice(device);
+    dialog.show();
+    dialog.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&dialog));
+    QTRY_VERIFY(dialog.editDetails->toPlainText().contains(QLatin1String("Board type:")));
+    QTRY_COMPARE(dialog.editDetails->verticalScrollBar()->maximum(), 0);
+    QVERIFY(dialog.height() <= dialog.screen()->availableGeometry().height());
 }
 
 QTEST_MAIN(tst_DevDetailsDlg)

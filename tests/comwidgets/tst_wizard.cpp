@@ -123,6 +123,8 @@ private Q_SLOTS:
     void welcomeStyleWidgets();
     void interiorStyleWidgets();
     void bareAndForeignPages();
+    void sidePictureFillsThePage_data();
+    void sidePictureFillsThePage();
     void nullPicturesHideTheirLabels();
 
     void navigation_data();
@@ -394,6 +396,35 @@ void tst_Wizard::bareAndForeignPages()
     QVERIFY(page.canGoNext());
     QVERIFY(page.canGoBack());
     QVERIFY(page.canFinish());
+}
+
+// A page taller than its side picture: the picture still fills the side panel to the bottom
+// instead of leaving a white band under it.
+void tst_Wizard::sidePictureFillsThePage_data()
+{
+    QTest::addColumn<bool>("completion");
+    QTest::newRow("welcome") << false;
+    QTest::newRow("completion") << true;
+}
+
+void tst_Wizard::sidePictureFillsThePage()
+{
+    QFETCH(bool, completion);
+    std::unique_ptr<CWizardPage> page;
+    if (completion)
+        page.reset(new CWizardPageCompletion);
+    else
+        page.reset(new CWizardPageWelcome);
+    page->resize(500, 424);
+    page->show();
+    QVERIFY(QTest::qWaitForWindowExposed(page.get()));
+    const auto *side = page->findChild<QLabel *>(QStringLiteral("d->labelImage"));
+    QCOMPARE(side->height(), page->height());
+    const QImage shot = page->grab().toImage();
+    const QColor white(255, 255, 255);
+    for (int y : {side->pixmap().height() + 10, page->height() - 2})
+        QVERIFY2(shot.pixelColor(side->width() / 2, y) != white,
+            qPrintable(QStringLiteral("white at y=%1").arg(y)));
 }
 
 void tst_Wizard::nullPicturesHideTheirLabels()

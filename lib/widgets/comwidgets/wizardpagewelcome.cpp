@@ -6,6 +6,34 @@
 #include <QBoxLayout>
 #include <QFrame>
 #include <QLabel>
+#include <QPainter>
+
+namespace {
+
+// The side picture fills the whole height of the page, however tall the wizard is: it is
+// scaled up with its proportions kept, its top at the top and centred across, and what passes
+// the side panel's width is cut off.
+class SidePicture : public QLabel
+{
+public:
+    using QLabel::QLabel;
+
+protected:
+    void paintEvent(QPaintEvent *event) override
+    {
+        const QPixmap picture = pixmap();
+        if (picture.isNull() || picture.height() >= height()) {
+            QLabel::paintEvent(event);
+            return;
+        }
+        const QSize scaled = picture.size().scaled(size(), Qt::KeepAspectRatioByExpanding);
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::SmoothPixmapTransform);
+        painter.drawPixmap(QRect(QPoint((width() - scaled.width()) / 2, 0), scaled), picture);
+    }
+};
+
+} // namespace
 
 void setContentAreaColors(QWidget *widget)
 {
@@ -28,10 +56,10 @@ CWizardPageWelcomePrivate::CWizardPageWelcomePrivate(
     setContentAreaColors(page);
     page->setWindowTitle(QString());
 
-    labelImage = new QLabel(page);
+    labelImage = new SidePicture(page);
     labelImage->setObjectName(QStringLiteral("d->labelImage"));
     labelImage->setAlignment(Qt::AlignLeft | Qt::AlignTop);
-    labelImage->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Preferred);
+    labelImage->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Expanding);
 
     headerFrame = new QFrame(page);
     headerFrame->setObjectName(QStringLiteral("d->headerFrame"));
@@ -65,7 +93,7 @@ CWizardPageWelcomePrivate::CWizardPageWelcomePrivate(
     auto *pageLayout = new QHBoxLayout(page);
     pageLayout->setContentsMargins(0, 0, 10, 0);
     pageLayout->setSpacing(0);
-    pageLayout->addWidget(labelImage, 0, Qt::AlignTop);
+    pageLayout->addWidget(labelImage);
     auto *column = new QVBoxLayout;
     column->setSpacing(0);
     column->addWidget(headerFrame);
