@@ -116,6 +116,7 @@ private Q_SLOTS:
     void disconnectAndReconnectEvery2500ms();
     void emulatorClosingLinkMidTransfer();
     void badFramesAreDropped();
+    void libusbWithoutDeviceIsRetried();
     void hostMacIsLocallyAdministered();
 
 private:
@@ -531,6 +532,41 @@ void tst_BootLoaderUsbRelay::badFramesAreDropped()
     QCOMPARE(reply.size(), 60);
     QVERIFY(started.isEmpty());
     QVERIFY(!relay.isRelayingTransfer());
+}
+
+void tst_BootLoaderUsbRelay::libusbWithoutDeviceIsRetried()
+{
+    // Identifiers that no attached device has: the relay keeps asking, and nothing else.
+    CUsbLinkSettings s;
+    QVERIFY(CUsbLinkSettings::parseIds(QStringLiteral("f00d:0bad"), &s.ids));
+    s.endpointIn = 0x81;
+    s.endpointOut = 0x02;
+    {
+        QMutexLocker lock(&logMutex);
+        relayLines.clear();
+    }
+    CBootLoaderUsbRelay relay(2500, 10000, s);
+    QSignalSpy connected(relay.usbController(), &CUsbController::connected);
+    QSignalSpy disconnected(relay.usbController(), &CUsbController::disconnected);
+    QSignalSpy started(&relay, &CBootLoaderUsbRelay::transferRelayStarted);
+    relay.connectUsb();
+    QTRY_VERIFY_WITH_TIMEOUT(
+        [] {
+            QMutexLocker lock(&logMutex);
+            return relayLines.size() >= 3;
+        }(),
+        20000);
+    QMutexLocker lock(&logMutex);
+    for (int i = 0; i < relayLines.size(); ++i) {
+        QVERIFY2(relayLines.at(i).second.contains(QLatin1String("f00d:0bad")),
+            qPrintable(relayLines.at(i).second));
+        if (i > 0)
+            QVERIFY(relayLines.at(i).first - relayLines.at(i - 1).first >= 2400);
+    }
+    QVERIFY(connected.isEmpty());
+    QVERIFY(disconnected.isEmpty());
+    QVERIFY(started.isEmpty());
+    QVERIFY(!relay.usbController()->isConnected());
 }
 
 void tst_BootLoaderUsbRelay::hostMacIsLocallyAdministered()
