@@ -99,6 +99,8 @@ CMyWizard::CMyWizard(QWidget *parent, const char *name)
     for (CWizardPage *page : d->pages)
         addPage(page);
 
+    nameControls();
+
     d->pages[PageFailed]->setAppropriate(false);
     if (WizardHelpers::hasProperty("GuiTest"))
         d->pages[PageFailed]->setAppropriate(true);
@@ -130,6 +132,35 @@ CMyWizard::CMyWizard(QWidget *parent, const char *name)
         const QPixmap pixmap = configPicture(value);
         completion->setIcon(pixmap);
         welcome->setIcon(pixmap);
+    }
+}
+
+// Screen readers name a button by its text; the pages' lists, text views and progress bars
+// have no text of their own, so they get a name, and the page's subtitle as description.
+void CMyWizard::nameControls()
+{
+    const struct
+    {
+        const char *objectName;
+        const char *name;
+    } names[] = {
+        {"deviceView", QT_TR_NOOP("Nerovia devices found")},
+        {"listBuilds", QT_TR_NOOP("System software files")},
+        {"editLicense", QT_TR_NOOP("License agreement")},
+        {"editSettings", QT_TR_NOOP("Upgrade settings")},
+        {"labelConfig", QT_TR_NOOP("Device information")},
+        {"progressDiscover", QT_TR_NOOP("Search progress")},
+        {"progressBarDetail", QT_TR_NOOP("Progress of the current task")},
+        {"progressBar", QT_TR_NOOP("Total progress")},
+    };
+    for (CWizardPage *page : d->pages) {
+        for (const auto &entry : names) {
+            auto *control = page->findChild<QWidget *>(QLatin1String(entry.objectName));
+            if (!control || control->inherits("QLabel"))
+                continue;
+            control->setAccessibleName(tr(entry.name));
+            control->setAccessibleDescription(page->subTitle());
+        }
     }
 }
 

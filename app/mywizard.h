@@ -82,6 +82,8 @@ public Q_SLOTS:
     void slotAuthenticationFailed();
 
 private:
+    void nameControls();
+
     Q_DISABLE_COPY(CMyWizard)
     std::unique_ptr<CMyWizardPrivate> const d;
 };

@@ -107,6 +107,7 @@ void CPageUpgradeImpl::setActive()
         rowPicture(row)->hide();
         rowLabel(row)->setEnabled(true);
         setWeight(rowLabel(row), 50);
+        setRowState(row, tr("not started"));
     }
     auto *wiz = qobject_cast<CMyWizard *>(wizard());
     if (!wiz)
@@ -238,6 +239,14 @@ void CPageUpgradeImpl::slotAuthenticationFailed()
     d->session.failAuthentication();
 }
 
+// The row's picture shows its state; screen readers get it as text, on the picture and on the
+// row's text.
+void CPageUpgradeImpl::setRowState(int row, const QString &state)
+{
+    rowPicture(row)->setAccessibleName(state);
+    rowLabel(row)->setAccessibleDescription(state);
+}
+
 void CPageUpgradeImpl::showArrow(int step)
 {
     const int row = CUpgradeSession::stepInfo(step).row;
@@ -246,6 +255,7 @@ void CPageUpgradeImpl::showArrow(int step)
     rowPicture(row)->setPixmap(CMyWizard::picture(QStringLiteral("arrow.png")));
     rowPicture(row)->show();
     setWeight(rowLabel(row), 75);
+    setRowState(row, tr("in progress"));
 }
 
 void CPageUpgradeImpl::showDone(int step)
@@ -255,6 +265,7 @@ void CPageUpgradeImpl::showDone(int step)
         return;
     rowPicture(row)->setPixmap(CMyWizard::picture(QStringLiteral("done.png")));
     setWeight(rowLabel(row), 50);
+    setRowState(row, tr("done"));
     // The backup row is marked done after each of its parts; it counts once on the total.
     if (!d->rowCounted[row]) {
         d->rowCounted[row] = true;
@@ -269,6 +280,7 @@ void CPageUpgradeImpl::showFailed(int step)
     if (row >= 0) {
         rowPicture(row)->setPixmap(CMyWizard::picture(QStringLiteral("failed.png")));
         rowPicture(row)->show();
+        setRowState(row, tr("failed"));
     }
     setEnabledCancel(true);
 }

@@ -48,6 +48,7 @@ private:
     void slotStepFailed(int step);
     void slotFinished(CNeroviaDev::Error error, int step);
     void slotAuthenticationRequired();
+    void setRowState(int row, const QString &state);
     void showArrow(int step);
     void showDone(int step);
     void showFailed(int step);

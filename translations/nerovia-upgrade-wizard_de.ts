@@ -31,10 +31,6 @@
         <translation>Prüfen, ob dieser Computer ein Gerät aktualisieren kann.</translation>
     </message>
     <message>
-        <source>Checks the interfaces with a usable IPv4 address, whether the BOOTP port 67 and the TFTP port 69 can be opened (and who holds them when not), whether ICMP probing works and whether the device search groups can be joined on each interface. Each line is a verdict; a failed one is followed by its remedy.</source>
-        <translation>Prüft die Schnittstellen mit einer nutzbaren IPv4-Adresse, ob sich der BOOTP-Port 67 und der TFTP-Port 69 öffnen lassen (und wer sie belegt, falls nicht), ob ICMP-Proben funktionieren und ob den Suchgruppen der Geräte auf jeder Schnittstelle beigetreten werden kann. Jede Zeile ist ein Ergebnis; auf ein fehlgeschlagenes folgt die Abhilfe.</translation>
-    </message>
-    <message>
         <source>check takes no arguments</source>
         <translation>check erwartet keine Argumente</translation>
     </message>
@@ -193,6 +189,26 @@
     <message>
         <source>raw socket %1</source>
         <translation>Raw-Socket %1</translation>
+    </message>
+    <message>
+        <source>Checks the interfaces with a usable IPv4 address, whether the BOOTP port 67 (on each interface) and the TFTP port 69 can be opened (and who holds them, on which interfaces, when not), whether ICMP probing works and whether the device search groups can be joined on each interface. Each line is a verdict; a failed one is followed by its remedy.</source>
+        <translation>Prüft die Schnittstellen mit einer nutzbaren IPv4-Adresse, ob sich der BOOTP-Port 67 (auf jeder Schnittstelle) und der TFTP-Port 69 öffnen lassen (und wer sie auf welchen Schnittstellen belegt, falls nicht), ob ICMP-Proben funktionieren und ob den Suchgruppen der Geräte auf jeder Schnittstelle beigetreten werden kann. Jede Zeile ist ein Ergebnis; auf ein fehlgeschlagenes folgt die Abhilfe.</translation>
+    </message>
+    <message>
+        <source>%1 on %2</source>
+        <translation>%1 auf %2</translation>
+    </message>
+    <message>
+        <source>; or connect the device to an interface where the port is free</source>
+        <translation>; oder das Gerät an eine Schnittstelle anschließen, auf der der Port frei ist</translation>
+    </message>
+    <message>
+        <source>, on every interface</source>
+        <translation>, auf jeder Schnittstelle</translation>
+    </message>
+    <message>
+        <source>, tied to %1</source>
+        <translation>, gebunden an %1</translation>
     </message>
 </context>
 <context>
@@ -925,6 +941,44 @@ Please make sure that no BOOTP or DHCP server is running on this system.
 Bitte stellen Sie sicher, dass auf diesem System kein BOOTP- oder DHCP-Server läuft.                   
 </translation>
     </message>
+    <message>
+        <source>Nerovia devices found</source>
+        <translation>Gefundene Nerovia-Geräte</translation>
+    </message>
+    <message>
+        <source>System software files</source>
+        <translation>Systemsoftware-Dateien</translation>
+    </message>
+    <message>
+        <source>License agreement</source>
+        <translation>Lizenzvertrag</translation>
+    </message>
+    <message>
+        <source>Upgrade settings</source>
+        <translation>Einstellungen der Aktualisierung</translation>
+    </message>
+    <message>
+        <source>Device information</source>
+        <translation>Angaben zum Gerät</translation>
+    </message>
+    <message>
+        <source>Search progress</source>
+        <translation>Fortschritt der Suche</translation>
+    </message>
+    <message>
+        <source>Progress of the current task</source>
+        <translation>Fortschritt des aktuellen Schritts</translation>
+    </message>
+    <message>
+        <source>Total progress</source>
+        <translation>Gesamtfortschritt</translation>
+    </message>
+    <message>
+        <source>The Wizard can&apos;t run because it may not open the required TCP/IP ports (BOOTP port 67, TFTP port 69).
+%1.</source>
+        <translation>Der Assistent kann nicht laufen, weil er die benötigten TCP/IP-Ports (BOOTP-Port 67, TFTP-Port 69) nicht öffnen darf.
+%1.</translation>
+    </message>
 </context>
 <context>
     <name>COutputFile</name>
@@ -1533,6 +1587,22 @@ Bitte wählen Sie eine gültige Datei bzw. einen gültigen Pfad.</translation>
     <message>
         <source>The password has changed, please enter the new user name and password.</source>
         <translation>Das Kennwort wurde geändert, bitte geben Sie den neuen Benutzernamen und das neue Kennwort ein.</translation>
+    </message>
+    <message>
+        <source>not started</source>
+        <translation>nicht begonnen</translation>
+    </message>
+    <message>
+        <source>in progress</source>
+        <translation>läuft</translation>
+    </message>
+    <message>
+        <source>done</source>
+        <translation>erledigt</translation>
+    </message>
+    <message>
+        <source>failed</source>
+        <translation>fehlgeschlagen</translation>
     </message>
 </context>
 <context>

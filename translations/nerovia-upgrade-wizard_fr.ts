@@ -31,10 +31,6 @@
         <translation>Vérifier si cet ordinateur peut mettre à niveau un appareil.</translation>
     </message>
     <message>
-        <source>Checks the interfaces with a usable IPv4 address, whether the BOOTP port 67 and the TFTP port 69 can be opened (and who holds them when not), whether ICMP probing works and whether the device search groups can be joined on each interface. Each line is a verdict; a failed one is followed by its remedy.</source>
-        <translation>Vérifie les interfaces dotées d’une adresse IPv4 utilisable, si le port BOOTP 67 et le port TFTP 69 peuvent être ouverts (et qui les occupe sinon), si les sondes ICMP fonctionnent et si les groupes de recherche des appareils peuvent être rejoints sur chaque interface. Chaque ligne est un verdict ; un échec est suivi de son remède.</translation>
-    </message>
-    <message>
         <source>check takes no arguments</source>
         <translation>check n’accepte aucun argument</translation>
     </message>
@@ -193,6 +189,26 @@
     <message>
         <source>raw socket %1</source>
         <translation>socket brut %1</translation>
+    </message>
+    <message>
+        <source>Checks the interfaces with a usable IPv4 address, whether the BOOTP port 67 (on each interface) and the TFTP port 69 can be opened (and who holds them, on which interfaces, when not), whether ICMP probing works and whether the device search groups can be joined on each interface. Each line is a verdict; a failed one is followed by its remedy.</source>
+        <translation>Vérifie les interfaces dotées d’une adresse IPv4 utilisable, si le port BOOTP 67 (sur chaque interface) et le port TFTP 69 peuvent être ouverts (et qui les occupe, sur quelles interfaces, sinon), si les sondes ICMP fonctionnent et si les groupes de recherche des appareils peuvent être rejoints sur chaque interface. Chaque ligne est un verdict ; un échec est suivi de son remède.</translation>
+    </message>
+    <message>
+        <source>%1 on %2</source>
+        <translation>%1 sur %2</translation>
+    </message>
+    <message>
+        <source>; or connect the device to an interface where the port is free</source>
+        <translation>; ou branchez l’appareil sur une interface où le port est libre</translation>
+    </message>
+    <message>
+        <source>, on every interface</source>
+        <translation>, sur chaque interface</translation>
+    </message>
+    <message>
+        <source>, tied to %1</source>
+        <translation>, lié à %1</translation>
     </message>
 </context>
 <context>
@@ -925,6 +941,44 @@ Please make sure that no BOOTP or DHCP server is running on this system.
 Veuillez vérifier qu’aucun serveur BOOTP ou DHCP ne fonctionne sur ce système.                   
 </translation>
     </message>
+    <message>
+        <source>Nerovia devices found</source>
+        <translation>Appareils Nerovia trouvés</translation>
+    </message>
+    <message>
+        <source>System software files</source>
+        <translation>Fichiers de logiciel système</translation>
+    </message>
+    <message>
+        <source>License agreement</source>
+        <translation>Contrat de licence</translation>
+    </message>
+    <message>
+        <source>Upgrade settings</source>
+        <translation>Paramètres de la mise à niveau</translation>
+    </message>
+    <message>
+        <source>Device information</source>
+        <translation>Informations sur l’appareil</translation>
+    </message>
+    <message>
+        <source>Search progress</source>
+        <translation>Progression de la recherche</translation>
+    </message>
+    <message>
+        <source>Progress of the current task</source>
+        <translation>Progression de la tâche en cours</translation>
+    </message>
+    <message>
+        <source>Total progress</source>
+        <translation>Progression totale</translation>
+    </message>
+    <message>
+        <source>The Wizard can&apos;t run because it may not open the required TCP/IP ports (BOOTP port 67, TFTP port 69).
+%1.</source>
+        <translation>L’assistant ne peut pas fonctionner car il n’a pas le droit d’ouvrir les ports TCP/IP nécessaires (port BOOTP 67, port TFTP 69).
+%1.</translation>
+    </message>
 </context>
 <context>
     <name>COutputFile</name>
@@ -1533,6 +1587,22 @@ Veuillez choisir un fichier ou un chemin valide.</translation>
     <message>
         <source>The password has changed, please enter the new user name and password.</source>
         <translation>Le mot de passe a changé, veuillez saisir le nouveau nom d’utilisateur et le nouveau mot de passe.</translation>
+    </message>
+    <message>
+        <source>not started</source>
+        <translation>pas commencé</translation>
+    </message>
+    <message>
+        <source>in progress</source>
+        <translation>en cours</translation>
+    </message>
+    <message>
+        <source>done</source>
+        <translation>terminé</translation>
+    </message>
+    <message>
+        <source>failed</source>
+        <translation>échoué</translation>
     </message>
 </context>
 <context>

@@ -5,18 +5,24 @@
 #include "wizardpage.h"
 #include "wizardtestsupport.h"
 
+#include <QAbstractButton>
+#include <QAbstractItemView>
+#include <QAccessible>
+#include <QHeaderView>
 #include <QLabel>
+#include <QProgressBar>
 #include <QStandardPaths>
 #include <QStyle>
 #include <QStyleFactory>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTextEdit>
 
 #include <cmath>
 
-// The wizard in a light and in a dark theme: on the render of Welcome, an interior page and
-// Completion, every label's text stands out from the background behind it by a contrast
-// ratio of at least 4.5:1 (the WCAG level for normal text), measured on the pixels.
+// Themes and screen readers. The wizard in a light and in a dark theme: on the render of Welcome,
+// an interior page and Completion, every label's text stands out from the background behind it by a
+// contrast ratio of at least 4.5:1 (the WCAG level for normal text), measured on the pixels.
 class tst_Themes : public QObject
 {
     Q_OBJECT
@@ -26,6 +32,7 @@ private Q_SLOTS:
     void cleanup();
     void textIsReadable_data();
     void textIsReadable();
+    void controlsHaveAccessibleNames();
 
 private:
     std::unique_ptr<NeroviaTest::NetnsLab> lab;
@@ -166,6 +173,47 @@ void tst_Themes::textIsReadable()
                           .arg(value, 0, 'f', 2);
     }
     QVERIFY2(measured >= 2, "no text measured on the page");
+    QVERIFY2(faults.isEmpty(), qPrintable(faults.join(QLatin1Char('\n'))));
+}
+
+// A screen reader can name every control of every page, and the upgrade rows tell their state
+// in text, not only by their picture.
+void tst_Themes::controlsHaveAccessibleNames()
+{
+    CMyWizard wizard;
+    wizard.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&wizard));
+    QStringList faults;
+    for (int index = 0; index < wizard.pageCount(); ++index) {
+        wizard.showPage(wizard.page(index));
+        QCoreApplication::processEvents();
+        const QString page = QString::fromLatin1(wizard.currentPage()->metaObject()->className());
+        for (QWidget *widget : wizard.findChildren<QWidget *>()) {
+            if (!widget->isVisibleTo(&wizard))
+                continue;
+            const bool control = qobject_cast<QAbstractButton *>(widget)
+                || qobject_cast<QAbstractItemView *>(widget) || qobject_cast<QTextEdit *>(widget)
+                || qobject_cast<QProgressBar *>(widget);
+            // A list's header is read with the list's columns.
+            if (!control || qobject_cast<QHeaderView *>(widget))
+                continue;
+            QAccessibleInterface *accessible = QAccessible::queryAccessibleInterface(widget);
+            const QString name = accessible ? accessible->text(QAccessible::Name) : QString();
+            if (name.trimmed().isEmpty())
+                faults << page + QLatin1String(": ") + widget->objectName() + QLatin1String(" (")
+                        + QLatin1String(widget->metaObject()->className())
+                        + QLatin1String(") has no accessible name");
+        }
+        if (index == CMyWizard::PageUpgrade) {
+            for (const char *row : {"labelDiscover", "labelGetConfig", "labelWaitForBootLoader",
+                     "labelTransferImage", "labelFlashImage", "labelPutConfig"}) {
+                auto *label = wizard.currentPage()->findChild<QLabel *>(QLatin1String(row));
+                if (!label || label->accessibleDescription().isEmpty())
+                    faults << page + QLatin1String(": row ") + QLatin1String(row)
+                            + QLatin1String(" tells no state");
+            }
+        }
+    }
     QVERIFY2(faults.isEmpty(), qPrintable(faults.join(QLatin1Char('\n'))));
 }
 
