@@ -29,7 +29,10 @@ if [ ${#targets[@]} -eq 0 ]; then
     targets=(mdapreply base64 bootp tftppacket tftptxn bootloaderimage configuration deviceinfo
         simrequest)
 fi
-command -v clang++ >/dev/null || { echo "fuzz.sh: clang++ is needed (package clang)" >&2; exit 1; }
+command -v clang++ >/dev/null || {
+    echo "fuzz.sh: clang++ is needed (apt-get install clang libclang-rt-14-dev)" >&2
+    exit 1
+}
 
 CC=clang CXX=clang++ cmake -S "$here" -B "$build" -G Ninja -DNEROVIA_FUZZ=ON >/dev/null
 cmake --build "$build" --target "${targets[@]/#/fuzz_}"
