@@ -252,7 +252,7 @@ void tst_CliPrivilege::checkAsGroupMember()
     QVERIFY2(helper.value("ok").toBool()
             && helper.value("verdict").toString().contains("is set up and answers"),
         qPrintable(run.describe()));
-    QVERIFY2(findCheck(run.result(), "bootp-port", "0.0.0.0:67")
+    QVERIFY2(findCheck(run.result(), "bootp-port", "0.0.0.0:67@h0")
                  .value("verdict")
                  .toString()
                  .contains("through the socket helper"),
@@ -276,7 +276,7 @@ void tst_CliPrivilege::checkOutsideTheGroup()
     QVERIFY2(!helper.value("ok").toBool()
             && helper.value("remedy").toString().contains("sudo usermod -aG nerovia nobody"),
         qPrintable(run.describe()));
-    const QJsonObject bootp = findCheck(run.result(), "bootp-port", "0.0.0.0:67");
+    const QJsonObject bootp = findCheck(run.result(), "bootp-port", "0.0.0.0:67@h0");
     QVERIFY2(!bootp.value("ok").toBool()
             && bootp.value("remedy").toString().contains("only members of the group nerovia"),
         qPrintable(run.describe()));
