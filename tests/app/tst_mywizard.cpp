@@ -1,9 +1,11 @@
 #include "bootloaderimage.h"
+#include "bootloaderusbrelay.h"
 #include "mywizard.h"
 #include "netnslab.h"
 #include "pagediscoverimpl.h"
 #include "pageupgradeimpl.h"
 #include "testsupport.h"
+#include "usbcontroller.h"
 #include "wizardlaunch.h"
 #include "wizardtestsupport.h"
 
@@ -31,6 +33,7 @@ private Q_SLOTS:
     void flow_data();
     void flow();
     void guiTestWalksEveryPage();
+    void usbRelayIsMadeOnceBeforeDiscover();
     void upToDateDeviceSkipsTheUpgrade();
     void closeAsks_data();
     void closeAsks();
@@ -413,6 +416,21 @@ void tst_MyWizard::busyBootpPortFailsTheChecks()
                                     "TCP/IP ports.\nPlease make sure that no BOOTP or DHCP "
                                     "server is running on this system.")
             + QString(19, QLatin1Char(' ')) + QStringLiteral("\n")});
+}
+
+void tst_MyWizard::usbRelayIsMadeOnceBeforeDiscover()
+{
+    CMyWizard wizard;
+    QVERIFY(!wizard.usbRelay());
+    wizard.aboutToShowPage(wizard.page(CMyWizard::PageWelcome));
+    QVERIFY(!wizard.usbRelay());
+    wizard.aboutToShowPage(wizard.page(CMyWizard::PageDiscover));
+    CBootLoaderUsbRelay *relay = wizard.usbRelay();
+    QVERIFY(relay);
+    // Without USB settings it finds no device, and keeps looking.
+    QVERIFY(!relay->usbController()->isConnected());
+    wizard.aboutToShowPage(wizard.page(CMyWizard::PageDiscover));
+    QCOMPARE(wizard.usbRelay(), relay);
 }
 
 int main(int argc, char **argv)

@@ -60,6 +60,8 @@ private Q_SLOTS:
     void overview_data();
     void overview();
     void overviewKeepsTheConfirmationForTheSameImage();
+    void overviewOfUsbBootloader_data();
+    void overviewOfUsbBootloader();
     void completion_data();
     void completion();
     void completionCountsAutoRuns();
@@ -449,6 +451,66 @@ void tst_WizardPages::overview()
         form->btnIAgree->click();
         QVERIFY(page->enabledNext());
         QCOMPARE(page->confirmedVersion(), imageVersion);
+    }
+}
+
+void tst_WizardPages::overviewOfUsbBootloader_data()
+{
+    QTest::addColumn<QString>("address");
+    QTest::addColumn<QString>("description");
+    QTest::addColumn<QString>("bootLoaderVersion");
+    QTest::addColumn<bool>("refused");
+    // A bootloader heard through the USB relay arrives on 127.0.0.1.
+    QTest::newRow("relay, 1.9.9") << "127.0.0.1"
+                                  << "lo"
+                                  << "1.9.9" << true;
+    QTest::newRow("relay, no version") << "127.0.0.1"
+                                       << "lo"
+                                       << "" << true;
+    QTest::newRow("relay, 2.1.0") << "127.0.0.1"
+                                  << "lo"
+                                  << "2.1.0" << false;
+    QTest::newRow("modem interface, 1.9.9") << "192.168.1.64"
+                                            << "Nerovia USB"
+                                            << "1.9.9" << true;
+    QTest::newRow("Ethernet, 1.9.9") << "192.168.1.64"
+                                     << "eth0"
+                                     << "1.9.9" << false;
+}
+
+void tst_WizardPages::overviewOfUsbBootloader()
+{
+    QFETCH(QString, address);
+    QFETCH(QString, description);
+    QFETCH(QString, bootLoaderVersion);
+    QFETCH(bool, refused);
+    const QString path = image(QStringLiteral("usb.bin"),
+        {QStringLiteral("--image-version"), QStringLiteral("6.0.1.4.0")});
+    QVERIFY(!path.isEmpty());
+    CMyWizard wizard;
+    CNeroviaDev dev(QStringLiteral("Nerovia"), QStringLiteral("NV0001"), false);
+    dev.setProperty(QStringLiteral("_BOARD_NAME"), QStringLiteral("NVR4410B"));
+    if (!bootLoaderVersion.isEmpty())
+        dev.setProperty(QStringLiteral("_BOOTLOADER_VERSION"), bootLoaderVersion);
+    CIpInterface intf(1);
+    intf.setDescription(description);
+    intf.addAddress(CIpAddress(address, QStringLiteral("255.255.255.0")));
+    dev.setInterface(intf);
+    wizard.selectDevice(dev);
+    QVERIFY(wizard.openImageFile(path));
+    auto *page = static_cast<CPageOverviewImpl *>(wizard.page(CMyWizard::PageOverview));
+    auto *form = CPageTestAccess::form(page);
+    wizard.aboutToShowPage(page);
+    wizard.showPage(page);
+    const QString html = form->editSettings->toPlainText();
+    QCOMPARE(html.contains(QLatin1String("does not support upgrade over USB")), refused);
+    if (refused) {
+        QVERIFY(!form->btnIAgree->isVisibleTo(page));
+        QVERIFY(!page->enabledNext());
+        QCOMPARE(form->labelHelp->text(), QStringLiteral("The Wizard detected a problem!"));
+    } else {
+        QVERIFY2(html.contains(QLatin1String("Any previous configuration will be lost.")),
+            qPrintable(html));
     }
 }
 
