@@ -62,6 +62,7 @@ bool startupChecks(QWidget *parent, const QList<CIpInterface> &interfaces)
     bool portsFree = false;
     {
         CNeroviaDevFinder finder;
+        CSocketHelper::forgetLastFailure();
         portsFree = finder.checkPorts();
     }
     // Without the socket helper's help the ports are closed to a normal user: that is no BOOTP

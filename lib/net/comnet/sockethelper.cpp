@@ -88,6 +88,13 @@ CSocketHelper::Result CSocketHelper::lastFailure()
     return lastFailureResult;
 }
 
+void CSocketHelper::forgetLastFailure()
+{
+    QMutexLocker lock(&lastFailureLock);
+    lastFailureResult = Result();
+    lastFailureResult.status = Opened;
+}
+
 void CSocketHelper::remember(const Result &result)
 {
     if (result.status == Opened)

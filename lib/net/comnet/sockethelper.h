@@ -68,6 +68,8 @@ public:
     static Result lastFailure();
     /// Whether the failure is one of privilege (not one of a port held by somebody else).
     static bool isPrivilegeFailure(const Result &result);
+    /// Forgets the last failure, so that a check sees only the failures of its own attempts.
+    static void forgetLastFailure();
     /// remedy() of lastFailure() when that is one of privilege, else empty.
     static QString privilegeRemedy();
 
