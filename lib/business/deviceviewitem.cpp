@@ -1,6 +1,7 @@
 #include "deviceviewitem.h"
 
 #include "deviceview.h"
+#include "picture.h"
 
 #include <QIcon>
 
@@ -19,7 +20,7 @@ const QString failed = QStringLiteral("?");
 
 QIcon embeddedIcon(const QString &name)
 {
-    return QIcon(QStringLiteral(":/comwidgets/") + name);
+    return CPicture::icon(name, QSize(16, 16));
 }
 
 } // namespace

@@ -1,6 +1,7 @@
 #include "enterpassworddlg.h"
 
 #include "coredumpguard.h"
+#include "picture.h"
 
 #include "passwordstore.h"
 
@@ -46,7 +47,7 @@ CEnterPasswordDlg::CEnterPasswordDlg(QWidget *parent, const QString &name, bool 
 
     d->picture = new QLabel(this);
     d->picture->setObjectName(QStringLiteral("picture"));
-    d->picture->setPixmap(QPixmap(QStringLiteral(":/comwidgets/devicepassw")));
+    d->picture->setPixmap(CPicture::pixmap(QStringLiteral("devicepassw"), QSize(16, 16)));
     d->picture->setAlignment(Qt::AlignTop | Qt::AlignLeft);
 
     d->info = new QLabel(tr("Please enter user name and password."), this);

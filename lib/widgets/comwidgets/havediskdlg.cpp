@@ -1,5 +1,7 @@
 #include "havediskdlg.h"
 
+#include "picture.h"
+
 #include <QFileDialog>
 #include <QLabel>
 #include <QLineEdit>
@@ -35,7 +37,7 @@ CHaveDiskDlg::CHaveDiskDlg(QWidget *parent, const char *name, bool modal)
     d->imgIconDisk->setGeometry(20, 10, 48, 36);
     d->imgIconDisk->setScaledContents(false);
     d->imgIconDisk->setAlignment(Qt::AlignCenter);
-    const QPixmap disk(QStringLiteral(":/comwidgets/disk"));
+    const QPixmap disk = CPicture::pixmap(QStringLiteral("disk"), QSize(32, 32));
     d->imgIconDisk->setPixmap(disk);
     d->imgIconDisk->setVisible(!disk.isNull());
 

@@ -1,6 +1,7 @@
 #include "languageselectiondlg.h"
 
 #include "languagecode.h"
+#include "picture.h"
 
 #include <QComboBox>
 #include <QLabel>
@@ -79,7 +80,7 @@ CLanguageSelectionDlg::CLanguageSelectionDlg(QWidget *parent, const char *name, 
     d->iconPixmap->setObjectName(QStringLiteral("iconPixmap"));
     d->iconPixmap->setGeometry(16, 16, 32, 32);
     d->iconPixmap->setScaledContents(true);
-    d->iconPixmap->setPixmap(QPixmap(QStringLiteral(":/comwidgets/res/language.png")));
+    d->iconPixmap->setPixmap(CPicture::pixmap(QStringLiteral("language"), QSize(32, 32)));
 
     d->message = new QLabel(this);
     d->message->setObjectName(QStringLiteral("message"));

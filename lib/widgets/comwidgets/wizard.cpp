@@ -1,6 +1,7 @@
 #include "wizard.h"
 
 #include "cassert.h"
+#include "picture.h"
 #include "wizardpage.h"
 
 #include <QBoxLayout>
@@ -86,7 +87,7 @@ CWizard::CWizard(QWidget *parent, const char *name)
     d->logo = new QLabel(this);
     d->logo->setObjectName(QStringLiteral("logo"));
     d->logo->setAlignment(Qt::AlignCenter);
-    setLogoPixmap(QPixmap(QStringLiteral(":/comwidgets/res/vantrelLogo.png")));
+    setLogoPixmap(CPicture::pixmap(QStringLiteral("vantrelLogo"), QSize(92, 26)));
 
     d->separator = new QFrame(this);
     d->separator->setObjectName(QStringLiteral("<hr>"));

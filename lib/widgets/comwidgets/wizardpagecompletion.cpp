@@ -1,5 +1,6 @@
 #include "wizardpagecompletion.h"
 
+#include "picture.h"
 #include "wizardpagewelcome_p.h"
 
 #include <QLabel>
@@ -19,8 +20,8 @@ CWizardPageCompletion::CWizardPageCompletion(
     setStyleLabels(d->labelTitle, d->labelSubTitle, d->labelImage);
     setDefaultFlags(true, true, true, false, true);
     setAppropriate(true);
-    CWizardPage::setPixmap(QPixmap(QStringLiteral(":/comwidgets/res/wizardwelcome.png")));
-    d->setIcon(QPixmap(QStringLiteral(":/comwidgets/res/wizardicon.png")));
+    CWizardPage::setPixmap(CPicture::pixmap(QStringLiteral("wizardwelcome"), QSize(164, 314)));
+    d->setIcon(CPicture::pixmap(QStringLiteral("wizardicon"), QSize(50, 50)));
 }
 
 CWizardPageCompletion::~CWizardPageCompletion() = default;

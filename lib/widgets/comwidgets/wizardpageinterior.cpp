@@ -1,5 +1,6 @@
 #include "wizardpageinterior.h"
 
+#include "picture.h"
 #include "wizardpagewelcome_p.h"
 
 #include <QBoxLayout>
@@ -98,7 +99,7 @@ CWizardPageInterior::CWizardPageInterior(QWidget *parent, const char *name, Qt::
     setStyleLabels(d->labelTitle, d->labelSubTitle, d->labelImage);
     setDefaultFlags(true, true, false, false, true);
     setAppropriate(true);
-    CWizardPage::setPixmap(QPixmap(QStringLiteral(":/comwidgets/res/wizardicon.png")));
+    CWizardPage::setPixmap(CPicture::pixmap(QStringLiteral("wizardicon"), QSize(50, 50)));
 }
 
 CWizardPageInterior::~CWizardPageInterior() = default;

@@ -1,5 +1,6 @@
 #include "wizardpagewelcome.h"
 
+#include "picture.h"
 #include "wizardpagewelcome_p.h"
 
 #include <QApplication>
@@ -128,8 +129,8 @@ CWizardPageWelcome::CWizardPageWelcome(QWidget *parent, const char *name, Qt::Wi
     setStyleLabels(d->labelTitle, d->labelSubTitle, d->labelImage);
     setDefaultFlags(false, true, false, false, true);
     setAppropriate(true);
-    CWizardPage::setPixmap(QPixmap(QStringLiteral(":/comwidgets/res/wizardwelcome.png")));
-    d->setIcon(QPixmap(QStringLiteral(":/comwidgets/res/wizardicon.png")));
+    CWizardPage::setPixmap(CPicture::pixmap(QStringLiteral("wizardwelcome"), QSize(164, 314)));
+    d->setIcon(CPicture::pixmap(QStringLiteral("wizardicon"), QSize(50, 50)));
 }
 
 CWizardPageWelcome::~CWizardPageWelcome() = default;

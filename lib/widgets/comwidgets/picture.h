@@ -1,0 +1,28 @@
+#ifndef PICTURE_H
+#define PICTURE_H
+
+#include <QIcon>
+#include <QPixmap>
+#include <QString>
+
+class QWidget;
+
+/// The framework's built-in pictures, drawn from their SVG sources at the device pixel ratio
+/// of the screen, so that they stay sharp on scaled screens. name is the picture's base name
+/// ("device", "wizardicon"); size is its size in logical pixels.
+namespace CPicture {
+
+/// The device pixel ratio to draw for: the widget's screen, else the highest of all screens.
+qreal deviceRatio(const QWidget *widget = nullptr);
+/// Null when there is no such picture.
+QPixmap pixmap(const QString &name, const QSize &size, qreal ratio);
+inline QPixmap pixmap(const QString &name, const QSize &size, const QWidget *widget = nullptr)
+{
+    return pixmap(name, size, deviceRatio(widget));
+}
+/// An icon with the picture drawn at 1x and 2x (and at the screen's ratio).
+QIcon icon(const QString &name, const QSize &size);
+
+} // namespace CPicture
+
+#endif // PICTURE_H
