@@ -218,9 +218,10 @@ void CBootLoaderUsbRelay::startTransfer(const QByteArray &frame)
     const CUsbFrame f(frame);
     if (opcodeOf(f.udpPayload()) != 1)
         return;
-    quint32 server = f.destinationAddress();
-    if (server == DeviceSideHost)
-        server = Loopback;
+    // The device may only read from us: a request for another host is not sent anywhere.
+    if (f.destinationAddress() != DeviceSideHost)
+        return;
+    const quint32 server = Loopback;
     auto *client = new CTftpClient(QHostAddress(server), this, "usbrelaytftp");
     client->setServerPort(d->tftpPort);
     if (!client->start()) {

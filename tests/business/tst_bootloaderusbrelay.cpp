@@ -49,7 +49,7 @@ QByteArray arpRequest(quint32 sender, quint32 target)
     return f;
 }
 
-QByteArray readRequest(const QByteArray &options = QByteArray())
+QByteArray readRequest(const QByteArray &options = QByteArray(), quint32 server = 0x0A000001)
 {
     QByteArray rrq("\x00\x01", 2);
     rrq += "image.bin";
@@ -58,7 +58,7 @@ QByteArray readRequest(const QByteArray &options = QByteArray())
     rrq += '\0';
     rrq += options;
     return CUsbFrame::udp(
-        CBootLoaderUsbRelay::hostMac(), DeviceMac, 0x0A00008A, 0x0A000001, 8192, 69, rrq);
+        CBootLoaderUsbRelay::hostMac(), DeviceMac, 0x0A00008A, server, 8192, 69, rrq);
 }
 
 QByteArray ackFrame(quint16 localPort, quint16 block)
@@ -510,6 +510,8 @@ void tst_BootLoaderUsbRelay::badFramesAreDropped()
         QByteArray(6, char(0xff)), DeviceMac, 0, 0xffffffffu, 68, 67, bootLoaderRequest(fields));
     bootp[38] = char(0x02); // UDP length 512 in a 342-byte frame
     bad << bootp;
+    // A read request for another host than 10.0.0.1 is relayed nowhere.
+    bad << readRequest(QByteArray(), 0xC0000201);
     QByteArray shortArp = arpRequest(0x0A00008A, 0x0A000001).left(30);
     bad << shortArp;
     // 10,000 frames a second for a second: every kind above, over and over.
