@@ -3,6 +3,7 @@
 #include "application.h"
 #include "bootloaderimage.h"
 #include "bootloaderusbrelay.h"
+#include "configbackup.h"
 #include "configuration.h"
 #include "devauthhandler.h"
 #include "pagecompletionimpl.h"
@@ -22,6 +23,7 @@
 #include <QApplication>
 #include <QDir>
 #include <QImageReader>
+#include <QLocale>
 #include <QLoggingCategory>
 
 #include <algorithm>
@@ -212,6 +214,10 @@ CWizardPage *CMyWizard::nextPage(CWizardPage *current, CWizardPage *next)
             return current;
         }
         d->pages[PageSelectImage]->setAppropriate(true);
+        if (offerRestore()) {
+            d->pages[PageUpgrade]->setAppropriate(true);
+            return d->pages[PageUpgrade];
+        }
         return next;
     }
     if (index == PageUpgrade) {
@@ -262,6 +268,32 @@ void CMyWizard::aboutToShowPage(CWizardPage *page)
     } else if (index == PageCompletion) {
         WizardHelpers::setProperty("finished", QStringLiteral("1"));
     }
+}
+
+bool CMyWizard::offerRestore()
+{
+    const CNeroviaDev &device = d->selectedDevice;
+    if (!device.isOperational())
+        return false;
+    const CConfigBackup backup
+        = CConfigBackup::newestPending(CConfigBackup::defaultRoot(), device.antId());
+    if (!backup.isValid())
+        return false;
+    qCInfo(lcWizard, "unrestored backup of %s in %s", qPrintable(device.antId()),
+        qPrintable(backup.folder()));
+    // Unattended runs put it back without asking: that is what the user would want.
+    if (!WizardHelpers::hasProperty("AutoRun")
+        && CApplication::messageBox(this,
+               tr("An earlier upgrade of %1 did not put its configuration back. The backup "
+                  "of %2 is kept in %3:\n%4\n\nRestore this configuration now?")
+                   .arg(device.antId(),
+                       QLocale().toString(backup.created.toLocalTime(), QLocale::ShortFormat),
+                       backup.folder(), backup.isEmpty() ? tr("(no files)") : backup.fileNames()),
+               CApplication::Warning, CApplication::Yes, CApplication::No)
+            != CApplication::Yes)
+        return false;
+    static_cast<CPageUpgradeImpl *>(d->pages[PageUpgrade])->setRestore(backup);
+    return true;
 }
 
 bool CMyWizard::canClose()

@@ -83,6 +83,9 @@ public Q_SLOTS:
 
 private:
     void nameControls();
+    /// A pending backup of the selected device: asks (unless in auto-run) whether to restore
+    /// it, and if so prepares the upgrade page for it.
+    bool offerRestore();
 
     Q_DISABLE_COPY(CMyWizard)
     std::unique_ptr<CMyWizardPrivate> const d;

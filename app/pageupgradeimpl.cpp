@@ -16,6 +16,8 @@ class CPageUpgradeImplPrivate
 {
 public:
     CUpgradeSession session;
+    // The saved configuration that the next activation restores instead of upgrading.
+    CConfigBackup restore;
     int rowsDone = 0;
     bool askingPassword = false;
     // The text of labelPutConfig while it says that no configuration will be restored.
@@ -60,6 +62,11 @@ CPageUpgradeImpl::CPageUpgradeImpl(QWidget *parent, const char *name)
 }
 
 CPageUpgradeImpl::~CPageUpgradeImpl() = default;
+
+void CPageUpgradeImpl::setRestore(const CConfigBackup &backup)
+{
+    d->restore = backup;
+}
 
 QLabel *CPageUpgradeImpl::rowPicture(int row) const
 {
@@ -137,6 +144,16 @@ void CPageUpgradeImpl::setActive()
         app ? app->configuration().stringValue(QStringLiteral("FactoryDevicePassword"), QString())
             : QString());
 
+    if (d->restore.isValid()) {
+        // Only the last row has work to do: the configuration saved by an earlier run.
+        const CConfigBackup backup = d->restore;
+        d->restore = CConfigBackup();
+        for (int row = CUpgradeSession::RowGetConfig; row < CUpgradeSession::RowPutConfig; ++row)
+            rowLabel(row)->setEnabled(false);
+        progressBar->setRange(0, CUpgradeSession::RowCount);
+        session.startRestore(backup);
+        return;
+    }
     if (!session.isFirstRun()) {
         labelGetConfig->setEnabled(false);
     } else if (!dev->isOperational() || !backup) {

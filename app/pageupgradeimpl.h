@@ -29,6 +29,8 @@ public:
     QList<int> stepsEntered() const;
     CNeroviaDev::Error errorCode() const;
     const CUpgradeSession &session() const;
+    /// The next activation only puts this saved configuration back on the device.
+    void setRestore(const CConfigBackup &backup);
 
     /// The picture and the text of a task row (CUpgradeSession::Row).
     QLabel *rowPicture(int row) const;

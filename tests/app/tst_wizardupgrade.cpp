@@ -29,6 +29,7 @@
 #include <QTimer>
 
 #include <algorithm>
+#include <csignal>
 
 using WizardTest::BoxAnswerer;
 
@@ -92,6 +93,7 @@ private Q_SLOTS:
     void unwritableBackupFolderStopsBeforeTheUpgrade();
     void autoRunStopsWhereNoImageFits();
     void autoRunWithoutDelay();
+    void killedAfterTheFlashRestoresOnTheNextStart();
 
 private:
     QProcess *startSim(const QStringList &args);
@@ -681,6 +683,115 @@ void tst_WizardUpgrade::unwritableBackupFolderStopsBeforeTheUpgrade()
         QVERIFY(e.value(QStringLiteral("to")).toString() == QLatin1String("operational"));
     QVERIFY(wizard.selectedDevice().isOperational());
     BoxAnswerer yes {QMessageBox::Yes};
+    QVERIFY(wizard.close());
+}
+
+void tst_WizardUpgrade::killedAfterTheFlashRestoresOnTheNextStart()
+{
+    // The upgrade runs in a process of its own (the console front end, on the same upgrade
+    // session as the wizard's page), which is killed between the flash and the restore.
+    const QString work = dir.filePath(QStringLiteral("killed"));
+    QVERIFY(QDir().mkpath(work));
+    QString error;
+    const QString imagePath = work + QStringLiteral("/new.bin");
+    QVERIFY2(!WizardTest::writeImage(imagePath,
+                 {QStringLiteral("--image-version"), QStringLiteral("6.0.1.4.0")}, &error)
+                  .isEmpty(),
+        qPrintable(error));
+    const QString extraFile = dir.filePath(QStringLiteral("wan.ini"));
+    {
+        QFile f(extraFile);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write("[wan]\r\nmtu=1492\r\n");
+    }
+    // The new software takes its time to start: the kill falls between flash and restore.
+    QVERIFY2(startSim({QStringLiteral("--upgrade-delay"), QStringLiteral("500"),
+                 QStringLiteral("--bootp-interval"), QStringLiteral("500"),
+                 QStringLiteral("--flash-time"), QStringLiteral("1000"),
+                 QStringLiteral("--boot-time"), QStringLiteral("4000"), QStringLiteral("--file"),
+                 QStringLiteral("wan.ini=") + extraFile}),
+        "the emulator did not start");
+    QProcess *wizardProcess = lab->start(hostNs,
+        {QStringLiteral("env"),
+            QStringLiteral("XDG_DATA_HOME=") + dir.filePath(QStringLiteral("xdg")),
+            QStringLiteral(NEROVIA_CLI_PATH), QStringLiteral("upgrade"),
+            QStringLiteral("NVSIM0001"), imagePath, QStringLiteral("--json")});
+    QVERIFY2(QTest::qWaitFor(
+                 [&] {
+                     return !events(QStringLiteral("flashed")).isEmpty()
+                         || wizardProcess->state() == QProcess::NotRunning;
+                 },
+                 180000),
+        qPrintable(QStringLiteral("the device was never flashed: %1")
+                       .arg(QString::fromLocal8Bit(wizardProcess->readAll().right(2000)))));
+    QVERIFY2(wizardProcess->state() == QProcess::Running, wizardProcess->readAll().constData());
+    QVERIFY(::kill(pid_t(wizardProcess->processId()), SIGKILL) == 0);
+    QVERIFY(wizardProcess->waitForFinished(10000));
+    QVERIFY2(events(QStringLiteral("upload")).isEmpty(), "the restore began before the kill");
+
+    // What the device sent is on disk, whole and for the owner only, waiting for its restore.
+    QList<CConfigBackup> saved = backups();
+    QCOMPARE(saved.size(), 1);
+    verifyBackupFiles(saved.first());
+    QCOMPARE(saved.first().state, CConfigBackup::StatePending);
+    QVERIFY(QTest::qWaitFor(
+        [&] {
+            for (const QJsonObject &e : events(QStringLiteral("state")))
+                if (e.value(QStringLiteral("to")).toString() == QLatin1String("operational")
+                    && e.value(QStringLiteral("build")).toString() == QLatin1String("6.0.1.4.0"))
+                    return true;
+            return false;
+        },
+        60000));
+
+    // The next start finds the device, offers the restore, and once accepted puts it back.
+    clearProperties();
+    CMyWizard wizard;
+    BoxAnswerer yes {QMessageBox::Yes, 120000};
+    // Without auto-run the device page waits for the user's Next.
+    wizard.show();
+    wizard.slotNext(); // welcome
+    if (wizard.currentPage() == wizard.page(CMyWizard::PageLicense))
+        wizard.slotNext();
+    CWizardPage *devicePage = wizard.page(CMyWizard::PageDevice);
+    QVERIFY2(QTest::qWaitFor(
+                 [&] {
+                     return wizard.currentPage() == devicePage && devicePage->enabledNext()
+                         && wizard.selectedDevice().isAccessGranted();
+                 },
+                 60000),
+        qPrintable(QString::number(wizard.indexOf(wizard.currentPage()))));
+    wizard.slotNext();
+    const bool done = QTest::qWaitFor(
+        [&] { return wizard.currentPage() == wizard.page(CMyWizard::PageCompletion); }, 120000);
+    const auto *upgrade = static_cast<CPageUpgradeImpl *>(wizard.page(CMyWizard::PageUpgrade));
+    QStringList steps;
+    for (int s : upgrade->stepsEntered())
+        steps.append(QString::number(s));
+    QVERIFY2(done,
+        qPrintable(QStringLiteral("stopped on page %1, steps %2, result %3/%4, boxes %5")
+                       .arg(wizard.indexOf(wizard.currentPage()))
+                       .arg(steps.join(QLatin1Char(',')))
+                       .arg(wizard.upgradeResult())
+                       .arg(wizard.upgradeResultDetail())
+                       .arg(yes.texts.join(QLatin1Char('|')))));
+    QVERIFY2(!yes.texts.isEmpty() && yes.texts.first().contains(saved.first().folder()),
+        qPrintable(yes.texts.join(QLatin1Char('|'))));
+    QVERIFY2(yes.texts.first().contains(QStringLiteral("wan.ini")), qPrintable(yes.texts.first()));
+    QCOMPARE(steps.join(QLatin1Char(',')), QStringLiteral("1,13,14,11,15,10,16"));
+    QMap<QString, QString> uploaded;
+    for (const QJsonObject &e : events(QStringLiteral("upload")))
+        uploaded.insert(e.value(QStringLiteral("file")).toString(),
+            e.value(QStringLiteral("sha256")).toString());
+    for (const CConfigBackup::File &file : saved.first().files)
+        QCOMPARE(uploaded.value(file.name),
+            QString::fromLatin1(
+                QCryptographicHash::hash(file.content, QCryptographicHash::Sha256).toHex()));
+    QCOMPARE(events(QStringLiteral("config_loaded")).size(), 1);
+    QCOMPARE(events(QStringLiteral("flashed")).size(), 1); // no second upgrade
+    saved = backups();
+    QCOMPARE(saved.size(), 1);
+    QCOMPARE(saved.first().state, CConfigBackup::StateRestored);
     QVERIFY(wizard.close());
 }
 
