@@ -159,7 +159,15 @@ void CDeviceCommand::slotActionFailed(
             return;
         }
     }
-    fail(exitCodeFor(error), failureText(error, details));
+    QString text = failureText(error, details);
+    if (error == CNeroviaDev::ErrorAuthentication && m_havePassword && m_user.isEmpty())
+        text += missingUserHint();
+    fail(exitCodeFor(error), text);
+}
+
+QString CDeviceCommand::missingUserHint()
+{
+    return tr(" A user name may be missing: give it with --user NAME.");
 }
 
 CCliCommand::ExitCode CDeviceCommand::exitCodeFor(CNeroviaDev::Error error)
@@ -176,7 +184,10 @@ CCliCommand::ExitCode CDeviceCommand::exitCodeFor(CNeroviaDev::Error error)
 
 QString CDeviceCommand::failureText(CNeroviaDev::Error error, const QString &details)
 {
-    QString text = CCliOutput::oneLine(CDevWizard::errorText(error));
+    // The catalogue speaks to the wizard's user; on the console there is no wizard to restart.
+    QString text = error == CNeroviaDev::ErrorAuthentication
+        ? tr("Authentication failed! The device refused the user name and password.")
+        : CCliOutput::oneLine(CDevWizard::errorText(error));
     if (!details.isEmpty())
         text += QStringLiteral(" (%1)").arg(CCliOutput::cleanPeerText(details, false));
     return text;

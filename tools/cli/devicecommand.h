@@ -34,6 +34,8 @@ public:
     static ExitCode exitCodeFor(CNeroviaDev::Error error);
     /// The catalogue text of the error on one line, with the details when there are some.
     static QString failureText(CNeroviaDev::Error error, const QString &details);
+    /// Appended when a device refuses a password that came without a user name.
+    static QString missingUserHint();
 
 protected:
     /// The positional arguments after ID; false with *error on a usage error.

@@ -318,7 +318,10 @@ void CUpgradeCommand::slotAccessFailed(CNeroviaDev::Error error, const QString &
             return;
         }
     }
-    deviceFailed(CDeviceCommand::exitCodeFor(error), CDeviceCommand::failureText(error, details));
+    QString text = CDeviceCommand::failureText(error, details);
+    if (error == CNeroviaDev::ErrorAuthentication && m_havePassword && m_user.isEmpty())
+        text += CDeviceCommand::missingUserHint();
+    deviceFailed(CDeviceCommand::exitCodeFor(error), text);
 }
 
 void CUpgradeCommand::slotAccessFinished()

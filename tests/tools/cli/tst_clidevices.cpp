@@ -259,7 +259,18 @@ void tst_CliDevices::infoOnLockedDevice()
     const CliRun locked = cli({"info", "LOCK0001", "--user", "admin"});
     QVERIFY2(locked.exitCode == 3, qPrintable(locked.describe()));
     QVERIFY(locked.err.contains("Authentication failed!"));
+    QVERIFY(!locked.err.contains("wizard"));
     QVERIFY(locked.out.isEmpty());
+
+    // The right password without the user name: the message points at the missing name.
+    QProcessEnvironment withPassword = QProcessEnvironment::systemEnvironment();
+    withPassword.insert("NEROVIA_PASSWORD", "s3cret");
+    const CliRun noUser = cli({"info", "LOCK0001"}, 60000, withPassword);
+    QVERIFY2(noUser.exitCode == 3, qPrintable(noUser.describe()));
+    QVERIFY2(noUser.err.contains("A user name may be missing: give it with --user NAME."),
+        qPrintable(noUser.describe()));
+    const CliRun withUser = cli({"info", "LOCK0001", "--user", "admin"}, 60000, withPassword);
+    QVERIFY2(withUser.exitCode == 0, qPrintable(withUser.describe()));
 
     QFile pw(m_dir->filePath("pw"));
     QVERIFY(pw.open(QIODevice::WriteOnly));

@@ -1,5 +1,6 @@
 #include "clioutput.h"
 #include "clirunner.h"
+#include "devicecommand.h"
 #include "hostprobe.h"
 #include "passwordsource.h"
 #include "progressprinter.h"
@@ -48,6 +49,8 @@ private Q_SLOTS:
     void commandLine();
     void helpListsExitCodes_data();
     void helpListsExitCodes();
+    void failureTextsNameNoWizard_data();
+    void failureTextsNameNoWizard();
 };
 
 namespace {
@@ -513,4 +516,22 @@ void tst_CliParts::helpListsExitCodes()
 }
 
 QTEST_GUILESS_MAIN(tst_CliParts)
+
+void tst_CliParts::failureTextsNameNoWizard_data()
+{
+    QTest::addColumn<int>("error");
+    for (int error = CNeroviaDev::ErrorNone; error <= CNeroviaDev::ErrorGeneral; ++error)
+        QTest::addRow("%d", error) << error;
+}
+
+void tst_CliParts::failureTextsNameNoWizard()
+{
+    // A console user has no wizard to restart.
+    QFETCH(int, error);
+    const QString text = CDeviceCommand::failureText(CNeroviaDev::Error(error), QString());
+    QVERIFY(!text.isEmpty());
+    QVERIFY2(!text.contains(QLatin1String("wizard"), Qt::CaseInsensitive), qPrintable(text));
+    QVERIFY2(!text.contains(QLatin1Char('\n')), qPrintable(text));
+}
+
 #include "tst_cliparts.moc"
