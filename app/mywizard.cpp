@@ -1,6 +1,8 @@
 #include "mywizard.h"
 
 #include "application.h"
+#include "applog_p.h"
+#include "appproperties.h"
 #include "bootloaderimage.h"
 #include "bootloaderusbrelay.h"
 #include "configbackup.h"
@@ -24,12 +26,9 @@
 #include <QDir>
 #include <QImageReader>
 #include <QLocale>
-#include <QLoggingCategory>
 
 #include <algorithm>
 #include <iterator>
-
-Q_LOGGING_CATEGORY(lcWizard, "nerovia.app.wizard")
 
 class CMyWizardPrivate
 {
@@ -104,7 +103,7 @@ CMyWizard::CMyWizard(QWidget *parent, const char *name)
     nameControls();
 
     d->pages[PageFailed]->setAppropriate(false);
-    if (WizardHelpers::hasProperty("GuiTest"))
+    if (WizardHelpers::hasProperty(AppProperty::GuiTest))
         d->pages[PageFailed]->setAppropriate(true);
 
     auto *welcome = static_cast<CPageWelcomeImpl *>(d->pages[PageWelcome]);
@@ -173,14 +172,14 @@ CMyWizard::~CMyWizard()
 
 CWizardPage *CMyWizard::nextPage(CWizardPage *current, CWizardPage *next)
 {
-    if (WizardHelpers::hasProperty("GuiTest"))
+    if (WizardHelpers::hasProperty(AppProperty::GuiTest))
         return next;
     if (!current)
         return next;
 
     const int index = d->indexOf(current);
     if (index == PageDiscover) {
-        if (WizardHelpers::hasProperty("expertMode")) {
+        if (WizardHelpers::hasProperty(AppProperty::ExpertMode)) {
             d->pages[PageNotFound]->setAppropriate(false);
             d->pages[PageDevice]->setAppropriate(false);
             d->pages[PageSelectDevice]->setAppropriate(true);
@@ -232,7 +231,7 @@ CWizardPage *CMyWizard::nextPage(CWizardPage *current, CWizardPage *next)
         return next;
     }
     if (index == PageCompletion) {
-        if (WizardHelpers::property("AutoRun").contains(QLatin1String("continue")))
+        if (WizardHelpers::property(AppProperty::AutoRun).contains(QLatin1String("continue")))
             return d->pages[PageDiscover];
         return next;
     }
@@ -245,12 +244,13 @@ void CMyWizard::aboutToShowPage(CWizardPage *page)
         return;
     const int index = d->indexOf(page);
     if (index == PageOverview) {
-        WizardHelpers::setProperty("upgradeRequired", QStringLiteral("1"));
+        WizardHelpers::setProperty(AppProperty::UpgradeRequired, QStringLiteral("1"));
         const CNeroviaDev &device = d->selectedDevice;
-        if (!WizardHelpers::hasProperty("expertMode") && !WizardHelpers::hasProperty("forceUpgrade")
+        if (!WizardHelpers::hasProperty(AppProperty::ExpertMode)
+            && !WizardHelpers::hasProperty(AppProperty::ForceUpgrade)
             && device.build(false) == d->imageFile.version() && device.isOperational()
             && device.property(QStringLiteral("_BUILDVARIANT")) == d->imageFile.buildVariant()) {
-            WizardHelpers::setProperty("upgradeRequired", QStringLiteral("0"));
+            WizardHelpers::setProperty(AppProperty::UpgradeRequired, QStringLiteral("0"));
             d->pages[PageUpgrade]->setAppropriate(false);
         } else {
             d->pages[PageUpgrade]->setAppropriate(true);
@@ -266,7 +266,7 @@ void CMyWizard::aboutToShowPage(CWizardPage *page)
             d->usbRelay->connectUsb();
         }
     } else if (index == PageCompletion) {
-        WizardHelpers::setProperty("finished", QStringLiteral("1"));
+        WizardHelpers::setProperty(AppProperty::Finished, QStringLiteral("1"));
     }
 }
 
@@ -282,7 +282,7 @@ bool CMyWizard::offerRestore()
     qCInfo(lcWizard, "unrestored backup of %s in %s", qPrintable(device.antId()),
         qPrintable(backup.folder()));
     // Unattended runs put it back without asking: that is what the user would want.
-    if (!WizardHelpers::hasProperty("AutoRun")
+    if (!WizardHelpers::hasProperty(AppProperty::AutoRun)
         && CApplication::messageBox(this,
                tr("An earlier upgrade of %1 did not put its configuration back. The backup "
                   "of %2 is kept in %3:\n%4\n\nRestore this configuration now?")
@@ -298,7 +298,7 @@ bool CMyWizard::offerRestore()
 
 bool CMyWizard::canClose()
 {
-    if (WizardHelpers::hasProperty("finished"))
+    if (WizardHelpers::hasProperty(AppProperty::Finished))
         return true;
     return CApplication::messageBox(this,
                tr("The Wizard has not finished upgrading your Nerovia. \n\n"

@@ -1,5 +1,6 @@
 #include "pagecompletionimpl.h"
 
+#include "appproperties.h"
 #include "mywizard.h"
 #include "wizardhelpers_p.h"
 
@@ -14,7 +15,7 @@ CPageCompletionImpl::CPageCompletionImpl(QWidget *parent, const char *name)
     contentLayout()->addWidget(pageContent);
     setDefaultFlags(false, false, true, false, false);
     connect(this, &CWizardPage::setActive, this, &CPageCompletionImpl::setActive);
-    const QString autoRun = WizardHelpers::property("AutoRun");
+    const QString autoRun = WizardHelpers::property(AppProperty::AutoRun);
     if (!autoRun.isEmpty() && autoRun.contains(QLatin1String("continue"))) {
         setEnabledNext(true);
         setEnabledCancel(true);
@@ -52,7 +53,7 @@ void CPageCompletionImpl::setActive()
         labelVersion->setText(QStringLiteral("-"));
     }
 
-    const QString autoRun = WizardHelpers::property("AutoRun");
+    const QString autoRun = WizardHelpers::property(AppProperty::AutoRun);
     if (autoRun.isEmpty())
         return;
     if (!autoRun.contains(QLatin1String("wait")) && autoRun.contains(QLatin1String("continue"))) {
@@ -62,8 +63,8 @@ void CPageCompletionImpl::setActive()
                 self->pageNext();
         });
     }
-    const int count = WizardHelpers::property("AutoRunCnt").toInt() + 1;
-    WizardHelpers::setProperty("AutoRunCnt", QString::number(count));
+    const int count = WizardHelpers::property(AppProperty::AutoRunCount).toInt() + 1;
+    WizardHelpers::setProperty(AppProperty::AutoRunCount, QString::number(count));
     CApplication *app = CApplication::instance();
     wiz->setWindowTitle(
         (app ? app->title() : QString()) + QStringLiteral(" - AutoRun:") + QString::number(count));

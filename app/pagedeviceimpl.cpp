@@ -1,5 +1,6 @@
 #include "pagedeviceimpl.h"
 
+#include "appproperties.h"
 #include "devauthhandler.h"
 #include "devdetailsdlg.h"
 #include "devwizard.h"
@@ -54,7 +55,7 @@ void CPageDeviceImpl::setActive()
         dev->getInfo();
     showDeviceInfo(*dev, 0);
     d->nextOnAnswer = false;
-    if (!WizardHelpers::property("AutoRun").isEmpty()) {
+    if (!WizardHelpers::property(AppProperty::AutoRun).isEmpty()) {
         QPointer<CPageDeviceImpl> self(this);
         QTimer::singleShot(WizardHelpers::autoRunTimeout(), this, [self] {
             if (self && self->wizard() && self->wizard()->currentPage() == self)
@@ -180,7 +181,7 @@ void CPageDeviceImpl::showDetails(const CNeroviaDev &dev)
 
 void CPageDeviceImpl::btnDetails_clicked()
 {
-    if (WizardHelpers::hasProperty("GuiTest")) {
+    if (WizardHelpers::hasProperty(AppProperty::GuiTest)) {
         showDetails(
             CNeroviaDev(QStringLiteral("Nerovia xxxx"), QStringLiteral("012345678"), false));
         return;

@@ -1,5 +1,6 @@
 #include "pagediscoverimpl.h"
 
+#include "appproperties.h"
 #include "ipmonitor.h"
 #include "mywizard.h"
 #include "neroviadevfinder.h"
@@ -76,7 +77,7 @@ void CPageDiscoverImpl::setActive()
         killTimer(d->timerId);
     d->timerId = startTimer(TickMs);
 
-    if (WizardHelpers::hasProperty("GuiTest")) {
+    if (WizardHelpers::hasProperty(AppProperty::GuiTest)) {
         setEnabledNext(true);
         return;
     }
@@ -112,7 +113,7 @@ void CPageDiscoverImpl::timerEvent(QTimerEvent *event)
         return;
     }
     if (d->tickCount == d->totalTicks) {
-        if (WizardHelpers::hasProperty("AutoRun")) {
+        if (WizardHelpers::hasProperty(AppProperty::AutoRun)) {
             d->tickCount = 0;
             return;
         }

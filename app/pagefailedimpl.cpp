@@ -1,5 +1,6 @@
 #include "pagefailedimpl.h"
 
+#include "appproperties.h"
 #include "devwizard.h"
 #include "diagnosticlog.h"
 #include "mywizard.h"
@@ -66,6 +67,6 @@ void CPageFailedImpl::setActive()
         text += logs;
     }
     labelError->setText(text);
-    if (WizardHelpers::hasProperty("GuiTest"))
+    if (WizardHelpers::hasProperty(AppProperty::GuiTest))
         setEnabledNext(true);
 }

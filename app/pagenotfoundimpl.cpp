@@ -1,5 +1,6 @@
 #include "pagenotfoundimpl.h"
 
+#include "appproperties.h"
 #include "wizardhelpers_p.h"
 
 CPageNotFoundImpl::CPageNotFoundImpl(QWidget *parent, const char *name)
@@ -7,7 +8,7 @@ CPageNotFoundImpl::CPageNotFoundImpl(QWidget *parent, const char *name)
 {
     setupUi(this);
     contentLayout()->addWidget(pageContent);
-    if (WizardHelpers::hasProperty("GuiTest"))
+    if (WizardHelpers::hasProperty(AppProperty::GuiTest))
         setEnabledNext(true);
 }
 

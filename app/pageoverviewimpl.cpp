@@ -1,5 +1,6 @@
 #include "pageoverviewimpl.h"
 
+#include "appproperties.h"
 #include "bootloaderimage.h"
 #include "bootloaderusbrelay.h"
 #include "mywizard.h"
@@ -95,7 +96,7 @@ void CPageOverviewImpl::setActive()
         labelHelp->setText(tr("The Wizard detected a problem!"));
         setEnabledNext(false);
         done = true;
-    } else if (WizardHelpers::property("upgradeRequired") == QLatin1String("0")) {
+    } else if (WizardHelpers::property(AppProperty::UpgradeRequired) == QLatin1String("0")) {
         table = QStringLiteral("<table>") + QStringLiteral("<tr><td></td><td></tr>")
             + QStringLiteral("<tr><td width=100%><center>")
             + tr("Your device's firmware is up to date, no upgrade is required.")
@@ -115,7 +116,7 @@ void CPageOverviewImpl::setActive()
                 + QStringLiteral("</font></td></tr>");
         }
         QString message;
-        if (device.isOperational() && !WizardHelpers::hasProperty("noBackup")) {
+        if (device.isOperational() && !WizardHelpers::hasProperty(AppProperty::NoBackup)) {
             const int tp = device.tpVersionNumber();
             const int config = image.configVersionNumber();
             if (tp != config && tp + 1 != config) {
@@ -145,9 +146,9 @@ void CPageOverviewImpl::setActive()
     }
 
     editSettings->setHtml(table);
-    if (WizardHelpers::hasProperty("GuiTest"))
+    if (WizardHelpers::hasProperty(AppProperty::GuiTest))
         setEnabledNext(true);
-    if (!WizardHelpers::property("AutoRun").isEmpty()) {
+    if (!WizardHelpers::property(AppProperty::AutoRun).isEmpty()) {
         btnIAgree->hide();
         QPointer<CPageOverviewImpl> self(this);
         QTimer::singleShot(WizardHelpers::autoRunTimeout(), this, [self] {

@@ -1,5 +1,6 @@
 #include "pageselectdeviceimpl.h"
 
+#include "appproperties.h"
 #include "devauthhandler.h"
 #include "devdetailsdlg.h"
 #include "deviceview.h"
@@ -75,7 +76,7 @@ void CPageSelectDeviceImpl::setActive()
     d->finder.setAntIdFilter(wiz ? wiz->deviceFilter() : QString());
     d->finder.start(FinderIntervalMs);
     btnDetails->setEnabled(false);
-    if (WizardHelpers::hasProperty("GuiTest")) {
+    if (WizardHelpers::hasProperty(AppProperty::GuiTest)) {
         btnDetails->setEnabled(true);
         setEnabledNext(true);
     }
@@ -180,7 +181,7 @@ void CPageSelectDeviceImpl::showDetails(const CNeroviaDev &device)
 
 void CPageSelectDeviceImpl::btnDetails_clicked()
 {
-    if (WizardHelpers::hasProperty("GuiTest")) {
+    if (WizardHelpers::hasProperty(AppProperty::GuiTest)) {
         showDetails(madeUpDevice());
         return;
     }
@@ -221,8 +222,8 @@ void CPageSelectDeviceImpl::deviceView_devicePropertiesUpdated(CDeviceViewItem *
     if (!item || !item->device())
         return;
     CNeroviaDev *device = item->device();
-    if (WizardHelpers::property("AutoStartBOOTP") == QLatin1String("1") && device->isOperational()
-        && device->isAccessGranted())
+    if (WizardHelpers::property(AppProperty::AutoStartBootp) == QLatin1String("1")
+        && device->isOperational() && device->isAccessGranted())
         device->restart(true);
 }
 
@@ -245,7 +246,7 @@ void CPageSelectDeviceImpl::wizardNext()
     auto *wiz = qobject_cast<CMyWizard *>(wizard());
     if (!wiz)
         return;
-    if (WizardHelpers::hasProperty("GuiTest")) {
+    if (WizardHelpers::hasProperty(AppProperty::GuiTest)) {
         wiz->selectDevice(madeUpDevice());
         return;
     }

@@ -1,5 +1,6 @@
 #include "pageselectimageimpl.h"
 
+#include "appproperties.h"
 #include "bootloaderimage.h"
 #include "havediskdlg.h"
 #include "imageitem.h"
@@ -123,7 +124,7 @@ void CPageSelectImageImpl::scanProgramDir()
 void CPageSelectImageImpl::addImage(const QString &path, const QString &board, const QString &build,
     const QString &variant, bool sameBoardOnly)
 {
-    if (WizardHelpers::hasProperty("expertMode"))
+    if (WizardHelpers::hasProperty(AppProperty::ExpertMode))
         sameBoardOnly = false;
     CBootLoaderImage image(path);
     if (!image.open(QIODevice::ReadOnly))
@@ -210,7 +211,7 @@ void CPageSelectImageImpl::setActive()
     selectNewestCompatible();
     d->listedAntId = device.antId();
 
-    if (!WizardHelpers::property("AutoRun").isEmpty()) {
+    if (!WizardHelpers::property(AppProperty::AutoRun).isEmpty()) {
         QPointer<CPageSelectImageImpl> self(this);
         QTimer::singleShot(WizardHelpers::autoRunTimeout(), this, [self] {
             if (!self || !self->wizard() || self->wizard()->currentPage() != self)
@@ -228,7 +229,7 @@ void CPageSelectImageImpl::setActive()
         d->listedAntId.clear();
         d->selectedVersion.clear();
     }
-    if (WizardHelpers::hasProperty("GuiTest"))
+    if (WizardHelpers::hasProperty(AppProperty::GuiTest))
         setEnabledNext(true);
 }
 
@@ -240,7 +241,7 @@ void CPageSelectImageImpl::listBuilds_selectionChanged(QTreeWidgetItem *item)
     }
     auto *image = static_cast<CImageItem *>(item);
     d->selectedVersion = image->version;
-    setEnabledNext(image->compatible || WizardHelpers::hasProperty("expertMode"));
+    setEnabledNext(image->compatible || WizardHelpers::hasProperty(AppProperty::ExpertMode));
 }
 
 void CPageSelectImageImpl::listBuilds_slotClicked(QTreeWidgetItem *item)
@@ -306,7 +307,7 @@ void CPageSelectImageImpl::wizardBack()
 
 void CPageSelectImageImpl::wizardNext()
 {
-    if (WizardHelpers::hasProperty("GuiTest"))
+    if (WizardHelpers::hasProperty(AppProperty::GuiTest))
         return;
     auto *wiz = qobject_cast<CMyWizard *>(wizard());
     auto *item = static_cast<CImageItem *>(listBuilds->currentItem());

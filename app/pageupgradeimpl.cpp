@@ -1,5 +1,6 @@
 #include "pageupgradeimpl.h"
 
+#include "appproperties.h"
 #include "bootloaderimage.h"
 #include "configuration.h"
 #include "devauthhandler.h"
@@ -120,7 +121,7 @@ void CPageUpgradeImpl::setActive()
     if (!wiz)
         return;
     wiz->setUpgradeResult(0, 0);
-    if (WizardHelpers::hasProperty("GuiTest"))
+    if (WizardHelpers::hasProperty(AppProperty::GuiTest))
         return;
 
     setEnabledNext(false);
@@ -128,13 +129,13 @@ void CPageUpgradeImpl::setActive()
     setEnabledCancel(false);
 
     CNeroviaDev *dev = &wiz->selectedDevice();
-    const bool backup = !WizardHelpers::hasProperty("noBackup");
+    const bool backup = !WizardHelpers::hasProperty(AppProperty::NoBackup);
     CUpgradeSession &session = d->session;
     session.setDevice(dev);
     session.setImage(&wiz->imageFile());
     session.setBackupEnabled(backup);
     session.setBackupRoot(CConfigBackup::defaultRoot());
-    session.setCopyFolder(WizardHelpers::hasProperty("expertMode")
+    session.setCopyFolder(WizardHelpers::hasProperty(AppProperty::ExpertMode)
             ? QFileInfo(wiz->imageFile().fileName()).absolutePath()
             : QString());
     CApplication *app = CApplication::instance();

@@ -1,6 +1,7 @@
 #include "startup.h"
 
 #include "application.h"
+#include "appproperties.h"
 #include "configuration.h"
 #include "diagnosticlog.h"
 
@@ -13,30 +14,30 @@ namespace {
 struct Option
 {
     const char *text;
-    const char *property; // nullptr: the device filter
+    QLatin1String property; // null: the device filter
 };
 
 // An option matches every argument that starts with its text, whatever the case.
 constexpr Option options[] = {
-    {"-f:", nullptr},
-    {"-e", "expertMode"},
-    {"-u", "forceUpgrade"},
-    {"-nb", "noBackup"},
-    {"-log", "log2File"},
-    {"-guitest", "guiTest"},
+    {"-f:", QLatin1String()},
+    {"-e", AppProperty::ExpertMode},
+    {"-u", AppProperty::ForceUpgrade},
+    {"-nb", AppProperty::NoBackup},
+    {"-log", AppProperty::Log2File},
+    {"-guitest", AppProperty::GuiTest},
 };
 
 struct ConfigurationFlag
 {
     const char *key;
-    const char *property;
+    QLatin1String property;
 };
 
 constexpr ConfigurationFlag configurationFlags[] = {
-    {"Expert", "expertMode"},
-    {"NoBackup", "noBackup"},
-    {"ForceUpgrade", "forceUpgrade"},
-    {"Log2File", "log2File"},
+    {"Expert", AppProperty::ExpertMode},
+    {"NoBackup", AppProperty::NoBackup},
+    {"ForceUpgrade", AppProperty::ForceUpgrade},
+    {"Log2File", AppProperty::Log2File},
 };
 
 QString tr(const char *text)
@@ -54,8 +55,8 @@ QString applyOptions(CApplication &app, const QStringList &arguments)
             const QLatin1String text(option.text);
             if (argument.left(text.size()).toLower() != text)
                 continue;
-            if (option.property)
-                app.setProperty(QLatin1String(option.property), QStringLiteral("1"));
+            if (!option.property.isNull())
+                app.setProperty(option.property, QStringLiteral("1"));
             else
                 filter = argument.mid(text.size());
         }
@@ -78,16 +79,16 @@ void applyConfiguration(CApplication &app)
     const CConfiguration &config = app.configuration();
     for (const ConfigurationFlag &flag : configurationFlags) {
         if (config.intValue(QLatin1String(flag.key), 0) != 0)
-            app.setProperty(QLatin1String(flag.property), QStringLiteral("1"));
+            app.setProperty(flag.property, QStringLiteral("1"));
     }
     const QString autoRun = config.stringValue(QStringLiteral("AutoRun"), QString());
     if (!autoRun.isEmpty()) {
-        app.setProperty(QStringLiteral("AutoRun"), autoRun);
-        app.setProperty(QStringLiteral("AutoRunCnt"), 0);
-        app.setProperty(QStringLiteral("AutoRunTimeout"), autoRunTimeout(autoRun));
+        app.setProperty(AppProperty::AutoRun, autoRun);
+        app.setProperty(AppProperty::AutoRunCount, 0);
+        app.setProperty(AppProperty::AutoRunTimeout, autoRunTimeout(autoRun));
     }
     app.setProperty(
-        QStringLiteral("AutoStartBOOTP"), config.intValue(QStringLiteral("AutoStartBOOTP"), 0));
+        AppProperty::AutoStartBootp, config.intValue(QStringLiteral("AutoStartBOOTP"), 0));
 }
 
 QString configurationMessage(const QString &errorText, int errorLine)
@@ -111,7 +112,7 @@ Result run(CApplication &app, const QStringList &arguments)
 
     result.deviceFilter = applyOptions(app, arguments);
 
-    if (!app.loadConfiguration(QString()) && app.hasProperty(QStringLiteral("expertMode"))) {
+    if (!app.loadConfiguration(QString()) && app.hasProperty(AppProperty::ExpertMode)) {
         const CConfiguration &config = app.configuration();
         CApplication::messageBox(nullptr,
             configurationMessage(config.errorText(), config.errorLine()), CApplication::Information,
@@ -123,8 +124,7 @@ Result run(CApplication &app, const QStringList &arguments)
 
     applyConfiguration(app);
 
-    if (app.hasProperty(QStringLiteral("expertMode"))
-        || app.hasProperty(QStringLiteral("log2File"))) {
+    if (app.hasProperty(AppProperty::ExpertMode) || app.hasProperty(AppProperty::Log2File)) {
         CDiagnosticLog::setFileName(QStringLiteral("upgradeNV.log"));
         CDiagnosticLog::setLevel(3);
     }

@@ -5,6 +5,7 @@
 // application object every property is absent.
 
 #include "application.h"
+#include "appproperties.h"
 #include "devauthhandler.h"
 #include "wizard.h"
 
@@ -15,28 +16,29 @@
 
 namespace WizardHelpers {
 
-inline bool hasProperty(const char *key)
+// Keys are the names of appproperties.h.
+inline bool hasProperty(QLatin1String key)
 {
     CApplication *app = CApplication::instance();
-    return app && app->hasProperty(QLatin1String(key));
+    return app && app->hasProperty(key);
 }
 
-inline QString property(const char *key)
+inline QString property(QLatin1String key)
 {
     CApplication *app = CApplication::instance();
-    return app ? app->property(QLatin1String(key)) : QString();
+    return app ? app->property(key) : QString();
 }
 
-inline void setProperty(const char *key, const QString &value)
+inline void setProperty(QLatin1String key, const QString &value)
 {
     if (CApplication *app = CApplication::instance())
-        app->setProperty(QLatin1String(key), value);
+        app->setProperty(key, value);
 }
 
 inline int autoRunTimeout()
 {
     bool ok = false;
-    const int ms = property("AutoRunTimeout").toInt(&ok, 10);
+    const int ms = property(AppProperty::AutoRunTimeout).toInt(&ok, 10);
     return ok ? ms : 1000;
 }
 

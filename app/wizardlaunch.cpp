@@ -1,6 +1,7 @@
 #include "wizardlaunch.h"
 
 #include "application.h"
+#include "appproperties.h"
 #include "ipmonitor.h"
 #include "mywizard.h"
 #include "neroviadevfinder.h"
@@ -18,13 +19,13 @@ QString wizardCaption(const QString &title)
     if (!app)
         return caption;
     // Each rule sets the caption again from the title: only the last one that applies stays.
-    if (!app->property(QStringLiteral("AutoRun")).isEmpty())
+    if (!app->property(AppProperty::AutoRun).isEmpty())
         caption = title + QStringLiteral(" - AutoRun:0");
-    if (app->property(QStringLiteral("AutoStartBOOTP")) == QLatin1String("1"))
+    if (app->property(AppProperty::AutoStartBootp) == QLatin1String("1"))
         caption = title + QStringLiteral(" - AutoStartBOOTP");
-    if (app->property(QStringLiteral("expertMode")) == QLatin1String("1"))
+    if (app->property(AppProperty::ExpertMode) == QLatin1String("1"))
         caption = title + QStringLiteral(" - ") + CMyWizard::tr("Expert");
-    if (app->property(QStringLiteral("guitest")) == QLatin1String("1"))
+    if (app->property(AppProperty::GuiTest) == QLatin1String("1"))
         caption = title + QStringLiteral(" - GuiTest");
     return caption;
 }

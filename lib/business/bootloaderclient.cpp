@@ -1,17 +1,15 @@
 #include "bootloaderclient.h"
 
+#include "businesslog_p.h"
 #include "cassert.h"
 #include "icmp.h"
 #include "ipmonitor.h"
 
 #include <QFileInfo>
-#include <QLoggingCategory>
 #include <QPointer>
 #include <QTimer>
 
 #include <algorithm>
-
-Q_LOGGING_CATEGORY(lcBootLoader, "nerovia.business.bootloader")
 
 class CBootLoaderClientPrivate
 {

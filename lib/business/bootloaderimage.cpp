@@ -1,12 +1,11 @@
 #include "bootloaderimage.h"
 
-#include <QLoggingCategory>
+#include "businesslog_p.h"
+
 #include <QStringList>
 
 #include <cstdlib>
 #include <cstring>
-
-Q_LOGGING_CATEGORY(lcImage, "nerovia.business.image")
 
 class CBootLoaderImagePrivate
 {

@@ -2,15 +2,13 @@
 
 #include "bootpclient.h"
 #include "bootpdatagram.h"
+#include "businesslog_p.h"
 #include "tftpclient.h"
 #include "usbcontroller.h"
 #include "usbframe.h"
 #include "usblinksettings.h"
 
-#include <QLoggingCategory>
 #include <QTimer>
-
-Q_LOGGING_CATEGORY(lcUsbRelay, "nerovia.business.usb.relay")
 
 namespace {
 

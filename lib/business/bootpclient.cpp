@@ -1,11 +1,8 @@
 #include "bootpclient.h"
 
 #include "broadcastserver.h"
+#include "businesslog_p.h"
 #include "cassert.h"
-
-#include <QLoggingCategory>
-
-Q_LOGGING_CATEGORY(lcBootpClient, "nerovia.business.bootp.client")
 
 class CBootpClientPrivate
 {

@@ -1,11 +1,8 @@
 #include "bootpserver.h"
 
 #include "broadcastserver.h"
+#include "businesslog_p.h"
 #include "cassert.h"
-
-#include <QLoggingCategory>
-
-Q_LOGGING_CATEGORY(lcBootp, "nerovia.business.bootp")
 
 namespace {
 

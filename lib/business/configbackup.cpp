@@ -1,5 +1,7 @@
 #include "configbackup.h"
 
+#include "businesslog_p.h"
+
 #include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
@@ -7,11 +9,8 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QLoggingCategory>
 #include <QRegularExpression>
 #include <QSaveFile>
-
-Q_LOGGING_CATEGORY(lcConfigBackup, "nerovia.business.configbackup")
 
 namespace {
 

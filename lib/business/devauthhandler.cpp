@@ -1,12 +1,10 @@
 #include "devauthhandler.h"
 
 #include "application.h"
+#include "businesslog_p.h"
 #include "enterpassworddlg.h"
 
-#include <QLoggingCategory>
 #include <QTimer>
-
-Q_LOGGING_CATEGORY(lcAuth, "nerovia.business.auth")
 
 class CDevAuthHandlerPrivate
 {

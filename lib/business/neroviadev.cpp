@@ -1,18 +1,15 @@
 #include "neroviadev.h"
 
-#include "coredumpguard.h"
-
+#include "businesslog_p.h"
 #include "cassert.h"
+#include "coredumpguard.h"
 #include "ipmonitor.h"
 #include "mdaprequest.h"
 
 #include <QFile>
 #include <QFileInfo>
-#include <QLoggingCategory>
 #include <QStringList>
 #include <QTimerEvent>
-
-Q_LOGGING_CATEGORY(lcDevice, "nerovia.business.device")
 
 namespace {
 

@@ -1,14 +1,12 @@
 #include "neroviadevfinder.h"
 
+#include "businesslog_p.h"
 #include "cassert.h"
 #include "mdapclient.h"
 #include "mdaprequest.h"
 
-#include <QLoggingCategory>
 #include <QMap>
 #include <QTimerEvent>
-
-Q_LOGGING_CATEGORY(lcFinder, "nerovia.business.finder")
 
 namespace {
 

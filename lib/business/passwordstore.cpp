@@ -1,21 +1,18 @@
 #include "passwordstore.h"
 
+#include "businesslog_p.h"
 #include "coredumpguard.h"
-
 #include "settings.h"
 
 #include <QDataStream>
 #include <QEventLoop>
 #include <QFileInfo>
 #include <QIODevice>
-#include <QLoggingCategory>
 #include <QTimer>
 
 #include <qt6keychain/keychain.h>
 
 #include <memory>
-
-Q_LOGGING_CATEGORY(lcPasswords, "nerovia.business.passwords")
 
 namespace {
 

@@ -1,11 +1,8 @@
 #include "tftpclient.h"
 
+#include "businesslog_p.h"
 #include "tftpudplink.h"
 #include "usbframe.h"
-
-#include <QLoggingCategory>
-
-Q_LOGGING_CATEGORY(lcTftpClient, "nerovia.business.usb.tftp")
 
 namespace {
 

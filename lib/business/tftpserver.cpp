@@ -1,13 +1,11 @@
 #include "tftpserver.h"
 
+#include "businesslog_p.h"
 #include "tftppacket.h"
 #include "tftpudplink.h"
 
-#include <QLoggingCategory>
 #include <QPointer>
 #include <QTimer>
-
-Q_LOGGING_CATEGORY(lcTftp, "nerovia.business.tftp")
 
 class CTftpServerPrivate
 {

@@ -1,15 +1,13 @@
 #include "tftptxn.h"
 
+#include "businesslog_p.h"
 #include "tftplink.h"
 #include "tftpudplink.h"
 
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
-#include <QLoggingCategory>
 #include <QTimer>
-
-Q_LOGGING_CATEGORY(lcTftpTxn, "nerovia.business.tftp.txn")
 
 class CTftpTxnPrivate
 {

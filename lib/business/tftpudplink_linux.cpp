@@ -8,11 +8,9 @@
 
 #include "tftpudplink.h"
 
-#include "tftpudplink_p.h"
-
+#include "businesslog_p.h"
 #include "sockethelper.h"
-
-#include <QLoggingCategory>
+#include "tftpudplink_p.h"
 
 #include <arpa/inet.h>
 #include <cerrno>
@@ -22,8 +20,6 @@
 #include <netinet/in.h>
 #include <sys/socket.h>
 #include <unistd.h>
-
-Q_LOGGING_CATEGORY(lcTftpLink, "nerovia.business.tftp.link")
 
 namespace {
 

@@ -1,17 +1,15 @@
 #include "upgradesession.h"
 
 #include "bootloaderimage.h"
+#include "businesslog_p.h"
 
 #include <QDomDocument>
 #include <QFile>
 #include <QFileInfo>
-#include <QLoggingCategory>
 #include <QPointer>
 #include <QRegularExpression>
 #include <QTextStream>
 #include <QTimer>
-
-Q_LOGGING_CATEGORY(lcUpgradeSession, "nerovia.business.upgradesession")
 
 namespace {
 

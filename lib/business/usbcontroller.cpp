@@ -1,17 +1,15 @@
 #include "usbcontroller.h"
 
+#include "businesslog_p.h"
 #include "usbframelink_p.h"
 #include "usblinksettings.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QEvent>
-#include <QLoggingCategory>
 #include <QMutex>
 #include <QThread>
 #include <QWaitCondition>
-
-Q_LOGGING_CATEGORY(lcUsb, "nerovia.business.usb")
 
 namespace {
 

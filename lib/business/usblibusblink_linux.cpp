@@ -1,11 +1,9 @@
+#include "businesslog_p.h"
 #include "usblibusblink_p.h"
 
 #include <QElapsedTimer>
-#include <QLoggingCategory>
 
 #include <libusb.h>
-
-Q_LOGGING_CATEGORY(lcUsbLibusb, "nerovia.business.usb.libusb")
 
 namespace {
 

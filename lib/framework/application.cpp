@@ -1,6 +1,7 @@
 #include "application.h"
 
 #include "application_p.h"
+#include "appproperties.h"
 #include "dialog.h"
 #include "languagecode.h"
 #include "languageselectiondlg.h"
@@ -85,7 +86,7 @@ CApplication::CApplication(int &argc, char **argv)
     for (int i = 0; i < argc; ++i) {
         const QString argument = argumentText(argv[i]);
         if (argument.left(3).toLower() == QLatin1String("-l:")) {
-            setProperty(QStringLiteral("commandLineForcedLanguage"), QStringLiteral("true"));
+            setProperty(AppProperty::CommandLineForcedLanguage, QStringLiteral("true"));
             d->language = argument.mid(3);
         }
     }
@@ -228,7 +229,7 @@ bool CApplication::initialize(bool ask)
             return true;
     }
 
-    if (!hasProperty(QStringLiteral("commandLineForcedLanguage"))) {
+    if (!hasProperty(AppProperty::CommandLineForcedLanguage)) {
         const QString value
             = config.stringValue(QStringLiteral("language"), QStringLiteral("default"));
         if (value != QLatin1String("default")) {

@@ -1,10 +1,8 @@
 #include "coredumpguard.h"
 
-#include <QLoggingCategory>
+#include "frameworklog_p.h"
 
 #include <sys/prctl.h>
-
-Q_LOGGING_CATEGORY(lcCoreDump, "nerovia.framework.coredump")
 
 void CCoreDumpGuard::passwordHeld()
 {

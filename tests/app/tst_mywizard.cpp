@@ -1,3 +1,4 @@
+#include "appproperties.h"
 #include "bootloaderimage.h"
 #include "bootloaderusbrelay.h"
 #include "mywizard.h"
@@ -230,8 +231,7 @@ void tst_MyWizard::upToDateDeviceSkipsTheUpgrade()
 
     wizard.showPage(wizard.page(CMyWizard::PageSelectImage));
     wizard.aboutToShowPage(wizard.page(CMyWizard::PageOverview));
-    QCOMPARE(
-        CApplication::instance()->property(QStringLiteral("upgradeRequired")), QStringLiteral("0"));
+    QCOMPARE(CApplication::instance()->property(AppProperty::UpgradeRequired), QStringLiteral("0"));
     QVERIFY(!wizard.page(CMyWizard::PageUpgrade)->appropriate());
     wizard.showPage(wizard.page(CMyWizard::PageOverview));
     QVERIFY2(wizard.nextButton()->isEnabled(), "an up-to-date device needs no confirmation");
@@ -241,8 +241,7 @@ void tst_MyWizard::upToDateDeviceSkipsTheUpgrade()
     // Forced, the same image is installed again.
     setProperties({QStringLiteral("forceUpgrade")});
     wizard.aboutToShowPage(wizard.page(CMyWizard::PageOverview));
-    QCOMPARE(
-        CApplication::instance()->property(QStringLiteral("upgradeRequired")), QStringLiteral("1"));
+    QCOMPARE(CApplication::instance()->property(AppProperty::UpgradeRequired), QStringLiteral("1"));
     QVERIFY(wizard.page(CMyWizard::PageUpgrade)->appropriate());
 }
 

@@ -1,4 +1,5 @@
 #include "application.h"
+#include "appproperties.h"
 #include "configuration.h"
 #include "startup.h"
 
@@ -185,7 +186,7 @@ void tst_Startup::zeroInConfigurationKeepsAnOption()
     CStartup::applyOptions(*app, {QStringLiteral("wizard"), QStringLiteral("-e")});
     QVERIFY(app->loadConfiguration(QString()));
     CStartup::applyConfiguration(*app);
-    QCOMPARE(app->property(QStringLiteral("expertMode")), QStringLiteral("1"));
+    QCOMPARE(app->property(AppProperty::ExpertMode), QStringLiteral("1"));
 }
 
 void tst_Startup::sequence()
@@ -200,9 +201,9 @@ void tst_Startup::sequence()
     QCOMPARE(app->settingsPath(), QStringLiteral("/Nerovia/UpgradeWizard/"));
     QCOMPARE(app->iconName(), QStringLiteral("neroviaIcon16x16.png"));
     QCOMPARE(app->language(), QStringLiteral("de"));
-    QCOMPARE(app->property(QStringLiteral("noBackup")), QStringLiteral("1"));
-    QCOMPARE(app->property(QStringLiteral("AutoRunTimeout")), QStringLiteral("1000"));
-    QCOMPARE(app->property(QStringLiteral("AutoStartBOOTP")), QStringLiteral("0"));
+    QCOMPARE(app->property(AppProperty::NoBackup), QStringLiteral("1"));
+    QCOMPARE(app->property(AppProperty::AutoRunTimeout), QStringLiteral("1000"));
+    QCOMPARE(app->property(AppProperty::AutoStartBootp), QStringLiteral("0"));
     QVERIFY(app->isInitialized());
 }
 
@@ -243,7 +244,7 @@ void tst_Startup::brokenConfigurationMessage()
                                   .arg(config.errorLine())));
     }
     // The file is ignored: its Expert key does not count.
-    QCOMPARE(app->hasProperty(QStringLiteral("expertMode")), shown);
+    QCOMPARE(app->hasProperty(AppProperty::ExpertMode), shown);
 }
 
 int main(int argc, char **argv)

@@ -1,3 +1,4 @@
+#include "appproperties.h"
 #include "bootloaderimage.h"
 #include "deviceview.h"
 #include "deviceviewitem.h"
@@ -158,7 +159,7 @@ void tst_WizardPages::licenseText()
 
 void tst_WizardPages::discoverInGuiTestMode()
 {
-    CApplication::instance()->setProperty(QStringLiteral("GuiTest"), QStringLiteral("1"));
+    CApplication::instance()->setProperty(AppProperty::GuiTest, QStringLiteral("1"));
     CMyWizard wizard;
     auto *page = static_cast<CPageDiscoverImpl *>(wizard.page(CMyWizard::PageDiscover));
     auto *form = CPageTestAccess::form(page);
@@ -253,7 +254,7 @@ void tst_WizardPages::imageList()
     }
     Q_UNUSED(tmp)
     if (expert)
-        CApplication::instance()->setProperty(QStringLiteral("expertMode"), QStringLiteral("1"));
+        CApplication::instance()->setProperty(AppProperty::ExpertMode, QStringLiteral("1"));
 
     CMyWizard wizard;
     wizard.selectDevice(device());
@@ -436,7 +437,7 @@ void tst_WizardPages::overview()
     dev.setProperty(QStringLiteral("CONF_DATE"), QStringLiteral("2026-12-01"));
     wizard.selectDevice(dev);
     QVERIFY(wizard.openImageFile(path));
-    CApplication::instance()->setProperty(QStringLiteral("forceUpgrade"), QStringLiteral("1"));
+    CApplication::instance()->setProperty(AppProperty::ForceUpgrade, QStringLiteral("1"));
     auto *page = static_cast<CPageOverviewImpl *>(wizard.page(CMyWizard::PageOverview));
     auto *form = CPageTestAccess::form(page);
     wizard.aboutToShowPage(page);
@@ -533,7 +534,7 @@ void tst_WizardPages::overviewKeepsTheConfirmationForTheSameImage()
     wizard.showPage(page);
     QVERIFY2(form->btnIAgree->isChecked() && page->enabledNext(), "same image: still ticked");
     QVERIFY(wizard.openImageFile(same));
-    CApplication::instance()->setProperty(QStringLiteral("forceUpgrade"), QStringLiteral("1"));
+    CApplication::instance()->setProperty(AppProperty::ForceUpgrade, QStringLiteral("1"));
     wizard.showPage(page);
     QVERIFY2(!form->btnIAgree->isChecked() && !page->enabledNext(), "another image: unticked");
 }
@@ -587,9 +588,9 @@ void tst_WizardPages::completionCountsAutoRuns()
 {
     CApplication *app = CApplication::instance();
     app->setTitle(QStringLiteral("Nerovia Upgrade Wizard"));
-    app->setProperty(QStringLiteral("AutoRun"), QStringLiteral("continue wait"));
-    app->setProperty(QStringLiteral("AutoRunTimeout"), 10);
-    app->setProperty(QStringLiteral("AutoRunCnt"), 0);
+    app->setProperty(AppProperty::AutoRun, QStringLiteral("continue wait"));
+    app->setProperty(AppProperty::AutoRunTimeout, 10);
+    app->setProperty(AppProperty::AutoRunCount, 0);
     CMyWizard wizard;
     wizard.selectDevice(device());
     auto *page = static_cast<CPageCompletionImpl *>(wizard.page(CMyWizard::PageCompletion));
@@ -601,7 +602,7 @@ void tst_WizardPages::completionCountsAutoRuns()
     }
     QTest::qWait(100);
     QCOMPARE(wizard.currentPage(), page); // "wait": it does not move on by itself
-    QCOMPARE(app->property(QStringLiteral("AutoRunCnt")), QStringLiteral("3"));
+    QCOMPARE(app->property(AppProperty::AutoRunCount), QStringLiteral("3"));
     QCOMPARE(wizard.windowTitle(), QStringLiteral("Nerovia Upgrade Wizard - AutoRun:3"));
 }
 
@@ -774,7 +775,7 @@ void tst_WizardPages::languageFileName()
 
 void tst_WizardPages::upgradePageIdleInGuiTestMode()
 {
-    CApplication::instance()->setProperty(QStringLiteral("GuiTest"), QStringLiteral("1"));
+    CApplication::instance()->setProperty(AppProperty::GuiTest, QStringLiteral("1"));
     CMyWizard wizard;
     wizard.setUpgradeResult(5, 9);
     auto *page = static_cast<CPageUpgradeImpl *>(wizard.page(CMyWizard::PageUpgrade));

@@ -1,3 +1,4 @@
+#include "appproperties.h"
 #include "bootloaderimage.h"
 #include "configbackup.h"
 #include "deviceview.h"
@@ -136,9 +137,9 @@ void tst_WizardUpgrade::init()
     // Auto-run moves the device, image and overview pages on by themselves; how long each
     // page waits is no part of what these runs check.
     CApplication *app = CApplication::instance();
-    app->setProperty(QStringLiteral("AutoRun"), QStringLiteral("on"));
-    app->setProperty(QStringLiteral("AutoRunTimeout"), 100);
-    app->setProperty(QStringLiteral("AutoRunCnt"), 0);
+    app->setProperty(AppProperty::AutoRun, QStringLiteral("on"));
+    app->setProperty(AppProperty::AutoRunTimeout, 100);
+    app->setProperty(AppProperty::AutoRunCount, 0);
 }
 
 void tst_WizardUpgrade::cleanup()
@@ -364,8 +365,8 @@ void tst_WizardUpgrade::upgradeFromDiscoveryToCompletion()
     QCOMPARE(saved.first().antId, wizard.selectedDevice().antId());
     QCOMPARE(saved.first().buildAfter, QStringLiteral("6.0.1.4.0"));
 
-    QCOMPARE(CApplication::instance()->property(QStringLiteral("finished")), QStringLiteral("1"));
-    QCOMPARE(CApplication::instance()->property(QStringLiteral("AutoRunCnt")), QStringLiteral("1"));
+    QCOMPARE(CApplication::instance()->property(AppProperty::Finished), QStringLiteral("1"));
+    QCOMPARE(CApplication::instance()->property(AppProperty::AutoRunCount), QStringLiteral("1"));
     QVERIFY(wizard.windowTitle().endsWith(QLatin1String(" - AutoRun:1")));
     QVERIFY(wizard.close());
 }
@@ -408,7 +409,7 @@ void tst_WizardUpgrade::bootLoaderDeviceSkipsBackupAndRestore()
 void tst_WizardUpgrade::imageForAnotherBoardFails()
 {
     // Expert mode lists the image of another board; the bootloader refuses it.
-    CApplication::instance()->setProperty(QStringLiteral("expertMode"), QStringLiteral("1"));
+    CApplication::instance()->setProperty(AppProperty::ExpertMode, QStringLiteral("1"));
     const QString image = writeProgramDirImage(
         QStringLiteral("tst_wizardupgrade_other_%1.bin").arg(QCoreApplication::applicationPid()),
         {QStringLiteral("--image-board"), QStringLiteral("OTHERBRD")});
@@ -460,7 +461,7 @@ void tst_WizardUpgrade::imageForAnotherBoardFails()
 
 void tst_WizardUpgrade::noBackupReadsNothing()
 {
-    CApplication::instance()->setProperty(QStringLiteral("noBackup"), QStringLiteral("1"));
+    CApplication::instance()->setProperty(AppProperty::NoBackup, QStringLiteral("1"));
     const QString image = writeProgramDirImage(
         QStringLiteral("tst_wizardupgrade_nb_%1.bin").arg(QCoreApplication::applicationPid()),
         {QStringLiteral("--image-version"), QStringLiteral("6.0.1.4.0")});
@@ -582,7 +583,7 @@ void tst_WizardUpgrade::autoRunStopsWhereNoImageFits()
         {QStringLiteral("--image-board"), QStringLiteral("OTHERBRD")})
                  .isEmpty());
     QVERIFY2(startSim({}), "the emulator did not start");
-    CApplication::instance()->setProperty(QStringLiteral("AutoRunTimeout"), 300);
+    CApplication::instance()->setProperty(AppProperty::AutoRunTimeout, 300);
 
     WarningLog log;
     CMyWizard wizard;
@@ -618,7 +619,7 @@ void tst_WizardUpgrade::autoRunWithoutDelay()
                  QStringLiteral("--flash-time"), QStringLiteral("500"),
                  QStringLiteral("--boot-time"), QStringLiteral("500")}),
         "the emulator did not start");
-    CApplication::instance()->setProperty(QStringLiteral("AutoRunTimeout"), 0);
+    CApplication::instance()->setProperty(AppProperty::AutoRunTimeout, 0);
 
     CMyWizard wizard;
     WizardTest::DialogCloser closer;

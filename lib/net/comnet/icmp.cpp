@@ -1,17 +1,14 @@
 #include "icmp.h"
 
-#include "sockethelper.h"
-
+#include "comnetlog_p.h"
 #include "icmpengine_p.h"
+#include "sockethelper.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
-#include <QLoggingCategory>
 #include <QPointer>
 #include <QSocketNotifier>
 #include <QTimer>
-
-Q_LOGGING_CATEGORY(lcIcmp, "nerovia.net.icmp")
 
 namespace {
 

@@ -1,12 +1,10 @@
 #include "ipmonitor.h"
 
 #include "cassert.h"
+#include "comnetlog_p.h"
 #include "ipmonitordrv_p.h"
 
-#include <QLoggingCategory>
 #include <QTimerEvent>
-
-Q_LOGGING_CATEGORY(lcIpMonitor, "nerovia.net.monitor")
 
 namespace {
 

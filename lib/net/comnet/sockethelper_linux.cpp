@@ -4,9 +4,10 @@
 
 #include "sockethelper.h"
 
+#include "comnetlog_p.h"
+
 #include <QFile>
 #include <QFileInfo>
-#include <QLoggingCategory>
 
 #include <cerrno>
 #include <cstring>
@@ -19,8 +20,6 @@
 #include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
-
-Q_LOGGING_CATEGORY(lcSocketHelper, "nerovia.net.sockethelper")
 
 namespace {
 

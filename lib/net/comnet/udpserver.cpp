@@ -1,11 +1,9 @@
 #include "udpserver.h"
 
+#include "comnetlog_p.h"
 #include "ipmonitor.h"
 
-#include <QLoggingCategory>
 #include <QPointer>
-
-Q_LOGGING_CATEGORY(lcUdpServer, "nerovia.net.udpserver")
 
 namespace {
 

@@ -1,15 +1,13 @@
 #include "udpsocket.h"
 
+#include "comnetlog_p.h"
 #include "sockethelper.h"
 #include "udpsocketengine_p.h"
 
-#include <QLoggingCategory>
 #include <QPointer>
 #include <QSocketNotifier>
 
 #include <cerrno>
-
-Q_LOGGING_CATEGORY(lcUdp, "nerovia.net.udp")
 
 namespace {
 

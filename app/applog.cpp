@@ -1,0 +1,3 @@
+#include "applog_p.h"
+
+Q_LOGGING_CATEGORY(lcWizard, "nerovia.app.wizard")

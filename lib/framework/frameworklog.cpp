@@ -1,0 +1,3 @@
+#include "frameworklog_p.h"
+
+Q_LOGGING_CATEGORY(lcCoreDump, "nerovia.framework.coredump")

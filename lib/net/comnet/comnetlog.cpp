@@ -1,0 +1,7 @@
+#include "comnetlog_p.h"
+
+Q_LOGGING_CATEGORY(lcIpMonitor, "nerovia.net.monitor")
+Q_LOGGING_CATEGORY(lcUdpServer, "nerovia.net.udpserver")
+Q_LOGGING_CATEGORY(lcIcmp, "nerovia.net.icmp")
+Q_LOGGING_CATEGORY(lcSocketHelper, "nerovia.net.sockethelper")
+Q_LOGGING_CATEGORY(lcUdp, "nerovia.net.udp")
