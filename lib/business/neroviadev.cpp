@@ -23,8 +23,6 @@ constexpr int SearchIntervalMs = 2000;
 constexpr int TickMs = 1000;
 constexpr int DefaultDetectTimeoutMs = 10000;
 constexpr int RestartBudgetMs = 45000;
-// After the transfer: the new software gets its flash time plus this to come up.
-constexpr int StartupAfterFlashMs = 35000;
 constexpr int SearchMdapVersion = 11;
 // Both lists use LF CR as line end.
 const char *const ListLineEnd = "\n\r";
@@ -1033,44 +1031,59 @@ void CNeroviaDev::slotBootLoaderDownloadFinished()
     d->setState(StateStartingUp);
 }
 
-void CNeroviaDev::slotBootLoaderDownloadFailed(CBootLoaderClient::Error error)
+qint64 CNeroviaDev::flashTimeMs(qint64 imageBytes)
 {
-    if (d->action != ActionUpgrade)
-        return;
+    return (qMax<qint64>(imageBytes, 0) / 20480 + 10) * 1000;
+}
+
+CNeroviaDev::Error CNeroviaDev::bootLoaderDownloadError(
+    CBootLoaderClient::Error error, QString *details, const QString &refusedFileName)
+{
     Error mapped = ErrorGeneral;
-    QString details;
+    QString text;
     switch (error) {
     case CBootLoaderClient::DeviceNotFound:
         mapped = ErrorDiscoveryTimeout;
-        details = QStringLiteral("No response from bootloader");
+        text = QStringLiteral("No response from bootloader");
         break;
     case CBootLoaderClient::SocketFailure:
         mapped = ErrorTransfer;
         break;
     case CBootLoaderClient::TransferTimeout:
         mapped = ErrorTransferTimeout;
-        details = QStringLiteral("Timeout during image file transfer");
+        text = QStringLiteral("Timeout during image file transfer");
         break;
     case CBootLoaderClient::TransferFileError:
         mapped = ErrorImageFile;
-        details = QStringLiteral("File error during image file transfer");
+        text = QStringLiteral("File error during image file transfer");
         break;
     case CBootLoaderClient::NoFreeAddress:
         mapped = ErrorNoFreeAddress;
-        details = QStringLiteral("Unable to find free TCP/IP address.");
+        text = QStringLiteral("Unable to find free TCP/IP address.");
         break;
     case CBootLoaderClient::WrongFileRequested:
         // Not the image file's fault: the bootloader wants another name.
         mapped = ErrorTransfer;
-        details = QStringLiteral("The device asked for the file \"%1\" instead of the image")
-                      .arg(d->bootLoaderClient->refusedFileName());
+        text = QStringLiteral("The device asked for the file \"%1\" instead of the image")
+                   .arg(refusedFileName);
         break;
     default:
         break;
     }
-    if (details.isEmpty())
-        details
-            = QStringLiteral("Bootloader download failed: ") + CBootLoaderClient::errorText(error);
+    if (text.isEmpty())
+        text = QStringLiteral("Bootloader download failed: ") + CBootLoaderClient::errorText(error);
+    if (details)
+        *details = text;
+    return mapped;
+}
+
+void CNeroviaDev::slotBootLoaderDownloadFailed(CBootLoaderClient::Error error)
+{
+    if (d->action != ActionUpgrade)
+        return;
+    QString details;
+    const Error mapped
+        = bootLoaderDownloadError(error, &details, d->bootLoaderClient->refusedFileName());
     d->fail(mapped, details);
 }
 
@@ -1079,7 +1092,7 @@ void CNeroviaDev::slotBootLoaderProgress(int done, int total)
     if (d->action != ActionUpgrade)
         return;
     if (done == total)
-        d->flashTime = (total / 20480 + 10) * 1000;
+        d->flashTime = int(flashTimeMs(total));
     const double share = total > 0 ? double(done) / double(total) : 0.0;
     d->reportProgress(d->bootLoaderWait + int(share * TransferTimeMs), 0);
     emitSignal(&CNeroviaDev::fileTransferProgress, d->state, done, total);

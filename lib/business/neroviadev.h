@@ -140,6 +140,15 @@ public:
     int transferTime() const;
     int flashTime() const;
 
+    /// After the transfer the new software gets its flash time plus this to come up.
+    static constexpr int StartupAfterFlashMs = 35000;
+    /// How long the device takes to write an image of that size: a second per 20 KiB plus ten.
+    static qint64 flashTimeMs(qint64 imageBytes);
+    /// The device error, and the details that go with it, of a failed bootloader download;
+    /// refusedFileName is the name a device asked for instead of the image.
+    static Error bootLoaderDownloadError(CBootLoaderClient::Error error, QString *details,
+        const QString &refusedFileName = QString());
+
     State state() const;
     Action action() const;
     QString result() const;

@@ -32,6 +32,10 @@ private Q_SLOTS:
     void factoryConfig();
     void interfaceWaits_data();
     void interfaceWaits();
+    void flashTime_data();
+    void flashTime();
+    void bootLoaderDownloadError_data();
+    void bootLoaderDownloadError();
     void interfaceRemoved();
     void credentials();
     void mdapVersionKeepsEightBits();
@@ -409,6 +413,71 @@ void tst_NeroviaDev::interfaceWaits()
     dev.setInterface(CIpInterface(4));
     QCOMPARE(dev.bootLoaderWaitTime(), 20000);
     QCOMPARE(dev.startupWaitTime(), 110000);
+}
+
+void tst_NeroviaDev::flashTime_data()
+{
+    QTest::addColumn<qint64>("bytes");
+    QTest::addColumn<qint64>("flashTime");
+    QTest::newRow("empty") << qint64(0) << qint64(10000);
+    QTest::newRow("just under 20 KiB") << qint64(20479) << qint64(10000);
+    QTest::newRow("20 KiB") << qint64(20480) << qint64(11000);
+    QTest::newRow("200 KiB") << qint64(204800) << qint64(20000);
+    QTest::newRow("8 MiB") << qint64(8388608) << qint64(419000);
+    QTest::newRow("4 GiB") << qint64(4294967296LL) << qint64(209725000);
+    QTest::newRow("negative") << qint64(-1) << qint64(10000);
+}
+
+void tst_NeroviaDev::flashTime()
+{
+    QFETCH(qint64, bytes);
+    QFETCH(qint64, flashTime);
+    QCOMPARE(CNeroviaDev::flashTimeMs(bytes), flashTime);
+}
+
+void tst_NeroviaDev::bootLoaderDownloadError_data()
+{
+    QTest::addColumn<int>("clientError");
+    QTest::addColumn<QString>("refusedFile");
+    QTest::addColumn<int>("error");
+    QTest::addColumn<QString>("details");
+    QTest::newRow("not found") << int(CBootLoaderClient::DeviceNotFound) << QString()
+                               << int(CNeroviaDev::ErrorDiscoveryTimeout)
+                               << "No response from bootloader";
+    QTest::newRow("socket") << int(CBootLoaderClient::SocketFailure) << QString()
+                            << int(CNeroviaDev::ErrorTransfer)
+                            << "Bootloader download failed: Socket error";
+    QTest::newRow("timeout") << int(CBootLoaderClient::TransferTimeout) << QString()
+                             << int(CNeroviaDev::ErrorTransferTimeout)
+                             << "Timeout during image file transfer";
+    QTest::newRow("file") << int(CBootLoaderClient::TransferFileError) << QString()
+                          << int(CNeroviaDev::ErrorImageFile)
+                          << "File error during image file transfer";
+    QTest::newRow("system") << int(CBootLoaderClient::SystemError) << QString()
+                            << int(CNeroviaDev::ErrorGeneral)
+                            << "Bootloader download failed: Download failed - system error";
+    QTest::newRow("no address") << int(CBootLoaderClient::NoFreeAddress) << QString()
+                                << int(CNeroviaDev::ErrorNoFreeAddress)
+                                << "Unable to find free TCP/IP address.";
+    QTest::newRow("wrong file")
+        << int(CBootLoaderClient::WrongFileRequested) << QStringLiteral("/etc/passwd")
+        << int(CNeroviaDev::ErrorTransfer)
+        << "The device asked for the file \"/etc/passwd\" instead of the image";
+    QTest::newRow("other") << 42 << QString() << int(CNeroviaDev::ErrorGeneral)
+                           << "Bootloader download failed: unknown";
+}
+
+void tst_NeroviaDev::bootLoaderDownloadError()
+{
+    QFETCH(int, clientError);
+    QFETCH(QString, refusedFile);
+    QFETCH(int, error);
+    QFETCH(QString, details);
+    const auto clientErr = CBootLoaderClient::Error(clientError);
+    QString text;
+    QCOMPARE(int(CNeroviaDev::bootLoaderDownloadError(clientErr, &text, refusedFile)), error);
+    QCOMPARE(text, details);
+    QCOMPARE(int(CNeroviaDev::bootLoaderDownloadError(clientErr, nullptr, refusedFile)), error);
 }
 
 void tst_NeroviaDev::interfaceRemoved()

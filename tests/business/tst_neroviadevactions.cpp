@@ -769,35 +769,23 @@ void tst_NeroviaDevActions::mdapErrorMapping()
 
 void tst_NeroviaDevActions::bootLoaderFailureTable_data()
 {
+    // The mapping itself is tested in tst_neroviadev; here every bootloader error ends the
+    // upgrade action with it.
     QTest::addColumn<int>("clientError");
-    QTest::addColumn<int>("error");
-    QTest::addColumn<QString>("details");
-    QTest::newRow("not found") << int(CBootLoaderClient::DeviceNotFound)
-                               << int(CNeroviaDev::ErrorDiscoveryTimeout)
-                               << "No response from bootloader";
-    QTest::newRow("socket") << int(CBootLoaderClient::SocketFailure)
-                            << int(CNeroviaDev::ErrorTransfer)
-                            << "Bootloader download failed: Socket error";
-    QTest::newRow("timeout") << int(CBootLoaderClient::TransferTimeout)
-                             << int(CNeroviaDev::ErrorTransferTimeout)
-                             << "Timeout during image file transfer";
-    QTest::newRow("file") << int(CBootLoaderClient::TransferFileError)
-                          << int(CNeroviaDev::ErrorImageFile)
-                          << "File error during image file transfer";
-    QTest::newRow("system") << int(CBootLoaderClient::SystemError) << int(CNeroviaDev::ErrorGeneral)
-                            << "Bootloader download failed: Download failed - system error";
-    QTest::newRow("no address") << int(CBootLoaderClient::NoFreeAddress)
-                                << int(CNeroviaDev::ErrorNoFreeAddress)
-                                << "Unable to find free TCP/IP address.";
-    QTest::newRow("other") << 42 << int(CNeroviaDev::ErrorGeneral)
-                           << "Bootloader download failed: unknown";
+    for (int clientError : {int(CBootLoaderClient::DeviceNotFound),
+             int(CBootLoaderClient::SocketFailure), int(CBootLoaderClient::TransferTimeout),
+             int(CBootLoaderClient::TransferFileError), int(CBootLoaderClient::SystemError),
+             int(CBootLoaderClient::NoFreeAddress), int(CBootLoaderClient::WrongFileRequested), 42})
+        QTest::addRow("%d", clientError) << clientError;
 }
 
 void tst_NeroviaDevActions::bootLoaderFailureTable()
 {
     QFETCH(int, clientError);
-    QFETCH(int, error);
-    QFETCH(QString, details);
+    QString details;
+    const int error
+        = CNeroviaDev::bootLoaderDownloadError(CBootLoaderClient::Error(clientError), &details);
+    QVERIFY(!details.isEmpty());
     CNeroviaDev dev(QStringLiteral("Sim"), DevId, true);
     QVERIFY(dev.upgrade(unusedImage()));
     Recorder rec(&dev);

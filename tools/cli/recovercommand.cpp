@@ -378,47 +378,16 @@ void CRecoverCommand::slotDownloadFailed(CBootLoaderClient::Error error)
 {
     m_progress->end();
     QString details;
-    const CNeroviaDev::Error mapped = mapDownloadError(error, &details);
-    if (error == CBootLoaderClient::WrongFileRequested)
-        details += QStringLiteral(" (\"%1\")").arg(m_client->refusedFileName());
+    const CNeroviaDev::Error mapped
+        = CNeroviaDev::bootLoaderDownloadError(error, &details, m_client->refusedFileName());
     fail(error == CBootLoaderClient::SocketFailure ? ExitHost : ExitTransfer,
         CDeviceCommand::failureText(mapped, details));
 }
 
-CNeroviaDev::Error CRecoverCommand::mapDownloadError(
-    CBootLoaderClient::Error error, QString *details)
-{
-    switch (error) {
-    case CBootLoaderClient::DeviceNotFound:
-        *details = QStringLiteral("No response from bootloader");
-        return CNeroviaDev::ErrorDiscoveryTimeout;
-    case CBootLoaderClient::SocketFailure:
-        *details
-            = QStringLiteral("Bootloader download failed: ") + CBootLoaderClient::errorText(error);
-        return CNeroviaDev::ErrorTransfer;
-    case CBootLoaderClient::TransferTimeout:
-        *details = QStringLiteral("Timeout during image file transfer");
-        return CNeroviaDev::ErrorTransferTimeout;
-    case CBootLoaderClient::TransferFileError:
-        *details = QStringLiteral("File error during image file transfer");
-        return CNeroviaDev::ErrorImageFile;
-    case CBootLoaderClient::NoFreeAddress:
-        *details = QStringLiteral("Unable to find free TCP/IP address.");
-        return CNeroviaDev::ErrorNoFreeAddress;
-    case CBootLoaderClient::WrongFileRequested:
-        *details = QStringLiteral("The device asked for another file than the image");
-        return CNeroviaDev::ErrorTransfer;
-    default:
-        *details
-            = QStringLiteral("Bootloader download failed: ") + CBootLoaderClient::errorText(error);
-        return CNeroviaDev::ErrorGeneral;
-    }
-}
-
 int CRecoverCommand::startupWaitMs(qint64 imageBytes, int extraWaitMs)
 {
-    // As the device's upgrade action reckons: a second per 20 KiB plus ten to write it, and
-    // 35 s to start the new software.
-    const qint64 flashMs = (imageBytes / 20480 + 10) * 1000;
-    return int(qMin<qint64>(qMax(0, extraWaitMs) + flashMs + 35000, 3600 * 1000));
+    // As the device's upgrade action reckons.
+    const qint64 wait = qMax(0, extraWaitMs) + CNeroviaDev::flashTimeMs(imageBytes)
+        + CNeroviaDev::StartupAfterFlashMs;
+    return int(qMin<qint64>(wait, 3600 * 1000));
 }

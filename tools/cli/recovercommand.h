@@ -40,10 +40,8 @@ public:
     void start() override;
     void interrupt() override;
 
-    /// The device error and details of a failed bootloader download, as the device's
-    /// upgrade action reports them.
-    static CNeroviaDev::Error mapDownloadError(CBootLoaderClient::Error error, QString *details);
-    /// How long the device may take to write an image of that size and start it.
+    /// How long the device may take to write an image of that size and start it, at most an
+    /// hour.
     static int startupWaitMs(qint64 imageBytes, int extraWaitMs);
     /// "VENDOR:PRODUCT,INTERFACE,IN,OUT" (hexadecimal identifiers, endpoint addresses such
     /// as 0x81 and 0x02); false on a bad part.

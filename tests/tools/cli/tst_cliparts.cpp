@@ -43,8 +43,6 @@ private Q_SLOTS:
     void passwordKeepsCoreDumpsAway();
     void startupWait_data();
     void startupWait();
-    void downloadErrors_data();
-    void downloadErrors();
     void commandLine_data();
     void commandLine();
     void helpListsExitCodes_data();
@@ -401,41 +399,6 @@ void tst_CliParts::startupWait()
     QFETCH(int, extra);
     QFETCH(int, wait);
     QCOMPARE(CRecoverCommand::startupWaitMs(bytes, extra), wait);
-}
-
-void tst_CliParts::downloadErrors_data()
-{
-    QTest::addColumn<int>("error");
-    QTest::addColumn<int>("deviceError");
-    QTest::addColumn<QString>("details");
-    QTest::newRow("not found") << int(CBootLoaderClient::DeviceNotFound)
-                               << int(CNeroviaDev::ErrorDiscoveryTimeout)
-                               << "No response from bootloader";
-    QTest::newRow("socket") << int(CBootLoaderClient::SocketFailure)
-                            << int(CNeroviaDev::ErrorTransfer)
-                            << "Bootloader download failed: Socket error";
-    QTest::newRow("timeout") << int(CBootLoaderClient::TransferTimeout)
-                             << int(CNeroviaDev::ErrorTransferTimeout)
-                             << "Timeout during image file transfer";
-    QTest::newRow("file") << int(CBootLoaderClient::TransferFileError)
-                          << int(CNeroviaDev::ErrorImageFile)
-                          << "File error during image file transfer";
-    QTest::newRow("address") << int(CBootLoaderClient::NoFreeAddress)
-                             << int(CNeroviaDev::ErrorNoFreeAddress)
-                             << "Unable to find free TCP/IP address.";
-    QTest::newRow("system") << int(CBootLoaderClient::SystemError) << int(CNeroviaDev::ErrorGeneral)
-                            << "Bootloader download failed: Download failed - system error";
-}
-
-void tst_CliParts::downloadErrors()
-{
-    QFETCH(int, error);
-    QFETCH(int, deviceError);
-    QFETCH(QString, details);
-    QString text;
-    QCOMPARE(int(CRecoverCommand::mapDownloadError(CBootLoaderClient::Error(error), &text)),
-        deviceError);
-    QCOMPARE(text, details);
 }
 
 void tst_CliParts::commandLine_data()
