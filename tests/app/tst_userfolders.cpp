@@ -1,4 +1,5 @@
 #include "application.h"
+#include "appproperties.h"
 #include "diagnosticlog.h"
 #include "havediskdlg.h"
 #include "imageitem.h"
@@ -69,7 +70,7 @@ void tst_UserFolders::initTestCase()
     QVERIFY2(lab->enter(ns), qPrintable(lab->lastError()));
     QVERIFY(QDir().mkpath(downloads()));
     QVERIFY(QDir().mkpath(userImages()));
-    CApplication::instance()->setProperty(QStringLiteral("GuiTest"), QStringLiteral("1"));
+    CApplication::instance()->setProperty(AppProperty::GuiTest, QStringLiteral("1"));
 }
 
 void tst_UserFolders::cleanup()

@@ -1,4 +1,5 @@
 #include "application.h"
+#include "appproperties.h"
 #include "mywizard.h"
 #include "netnslab.h"
 #include "testsupport.h"
@@ -83,7 +84,7 @@ void tst_TranslatedPages::initTestCase()
     const QString ns = lab->addNamespace(QStringLiteral("lang"));
     QVERIFY2(!ns.isEmpty(), qPrintable(lab->lastError()));
     QVERIFY2(lab->enter(ns), qPrintable(lab->lastError()));
-    CApplication::instance()->setProperty(QStringLiteral("GuiTest"), QStringLiteral("1"));
+    CApplication::instance()->setProperty(AppProperty::GuiTest, QStringLiteral("1"));
 }
 
 void tst_TranslatedPages::cleanup()
