@@ -1,5 +1,6 @@
 #include "pageselectimageimpl.h"
 
+#include "applog_p.h"
 #include "appproperties.h"
 #include "bootloaderimage.h"
 #include "havediskdlg.h"
@@ -13,13 +14,10 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QLocale>
-#include <QLoggingCategory>
 #include <QPointer>
 #include <QStandardPaths>
 #include <QTimer>
 #include <QTreeWidget>
-
-Q_LOGGING_CATEGORY(lcImagePage, "nerovia.app.wizard.image")
 
 class CPageSelectImageImplPrivate
 {

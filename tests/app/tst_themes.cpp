@@ -1,4 +1,5 @@
 #include "application.h"
+#include "appproperties.h"
 #include "mywizard.h"
 #include "netnslab.h"
 #include "testsupport.h"
@@ -115,7 +116,7 @@ void tst_Themes::initTestCase()
     QVERIFY2(!ns.isEmpty(), qPrintable(lab->lastError()));
     QVERIFY2(lab->enter(ns), qPrintable(lab->lastError()));
     QApplication::setStyle(QStyleFactory::create(QStringLiteral("Fusion")));
-    CApplication::instance()->setProperty(QStringLiteral("GuiTest"), QStringLiteral("1"));
+    CApplication::instance()->setProperty(AppProperty::GuiTest, QStringLiteral("1"));
 }
 
 void tst_Themes::cleanup()
