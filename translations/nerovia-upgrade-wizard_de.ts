@@ -680,6 +680,14 @@ Prüfen Sie, ob das Gerät richtig angeschlossen und betriebsbereit ist.</transl
         <source> Give the password with --password-file FILE or NEROVIA_PASSWORD.</source>
         <translation> Geben Sie das Kennwort mit --password-file FILE oder NEROVIA_PASSWORD an.</translation>
     </message>
+    <message>
+        <source> A user name may be missing: give it with --user NAME.</source>
+        <translation> Vielleicht fehlt ein Benutzername: geben Sie ihn mit --user NAME an.</translation>
+    </message>
+    <message>
+        <source>Authentication failed! The device refused the user name and password.</source>
+        <translation>Die Anmeldung ist fehlgeschlagen! Das Gerät hat Benutzername und Kennwort abgelehnt.</translation>
+    </message>
 </context>
 <context>
     <name>CDeviceView</name>
@@ -978,6 +986,20 @@ Bitte stellen Sie sicher, dass auf diesem System kein BOOTP- oder DHCP-Server l�
 %1.</source>
         <translation>Der Assistent kann nicht laufen, weil er die benötigten TCP/IP-Ports (BOOTP-Port 67, TFTP-Port 69) nicht öffnen darf.
 %1.</translation>
+    </message>
+    <message>
+        <source>An earlier upgrade of %1 did not put its configuration back. The backup of %2 is kept in %3:
+%4
+
+Restore this configuration now?</source>
+        <translation>Eine frühere Aktualisierung von %1 hat seine Konfiguration nicht zurückgespielt. Die Sicherung vom %2 liegt in %3:
+%4
+
+Diese Konfiguration jetzt wiederherstellen?</translation>
+    </message>
+    <message>
+        <source>(no files)</source>
+        <translation>(keine Dateien)</translation>
     </message>
 </context>
 <context>
@@ -1529,6 +1551,12 @@ Eine andere Datei wählen Sie mit „Datenträger“.</translation>
 Please select a valid file/path.</source>
         <translation>Ein vollständiger Pfad mit mehr als 128 Zeichen ist nicht zulässig.
 Bitte wählen Sie eine gültige Datei bzw. einen gültigen Pfad.</translation>
+    </message>
+    <message>
+        <source>No system software file was found at &quot;%1&quot;.
+If you want to specify another file, click Have Disk.</source>
+        <translation>Unter „%1“ wurde keine Systemsoftware-Datei gefunden.
+Eine andere Datei wählen Sie mit „Datenträger“.</translation>
     </message>
 </context>
 <context>

@@ -680,6 +680,14 @@ Vérifiez que l’appareil est correctement branché et en état de marche.</tra
         <source> Give the password with --password-file FILE or NEROVIA_PASSWORD.</source>
         <translation> Indiquez le mot de passe avec --password-file FILE ou NEROVIA_PASSWORD.</translation>
     </message>
+    <message>
+        <source> A user name may be missing: give it with --user NAME.</source>
+        <translation> Il manque peut-être un nom d’utilisateur : indiquez-le avec --user NAME.</translation>
+    </message>
+    <message>
+        <source>Authentication failed! The device refused the user name and password.</source>
+        <translation>L’authentification a échoué ! L’appareil a refusé le nom d’utilisateur et le mot de passe.</translation>
+    </message>
 </context>
 <context>
     <name>CDeviceView</name>
@@ -978,6 +986,20 @@ Veuillez vérifier qu’aucun serveur BOOTP ou DHCP ne fonctionne sur ce systèm
 %1.</source>
         <translation>L’assistant ne peut pas fonctionner car il n’a pas le droit d’ouvrir les ports TCP/IP nécessaires (port BOOTP 67, port TFTP 69).
 %1.</translation>
+    </message>
+    <message>
+        <source>An earlier upgrade of %1 did not put its configuration back. The backup of %2 is kept in %3:
+%4
+
+Restore this configuration now?</source>
+        <translation>Une mise à niveau précédente de %1 n’a pas remis sa configuration. La sauvegarde du %2 est conservée dans %3 :
+%4
+
+Restaurer cette configuration maintenant ?</translation>
+    </message>
+    <message>
+        <source>(no files)</source>
+        <translation>(aucun fichier)</translation>
     </message>
 </context>
 <context>
@@ -1529,6 +1551,12 @@ Pour indiquer un autre fichier, cliquez sur Disque fourni.</translation>
 Please select a valid file/path.</source>
         <translation>Un chemin complet de plus de 128 caractères n’est pas autorisé.
 Veuillez choisir un fichier ou un chemin valide.</translation>
+    </message>
+    <message>
+        <source>No system software file was found at &quot;%1&quot;.
+If you want to specify another file, click Have Disk.</source>
+        <translation>Aucun fichier de logiciel système n’a été trouvé à « %1 ».
+Pour indiquer un autre fichier, cliquez sur Disque fourni.</translation>
     </message>
 </context>
 <context>
