@@ -291,10 +291,10 @@ void tst_PageContents::imagePreselection()
     QFETCH(QString, selected);
     QTemporaryDir folder;
     QStringList names;
-    for (const QString &spec : images) {
-        const QString name = spec.section(QLatin1Char('|'), 0, 0);
+    for (const QString &entry : images) {
+        const QString name = entry.section(QLatin1Char('|'), 0, 0);
         const QString path
-            = image(name, {QStringLiteral("--image-version"), spec.section(QLatin1Char('|'), 1)});
+            = image(name, {QStringLiteral("--image-version"), entry.section(QLatin1Char('|'), 1)});
         QVERIFY(!path.isEmpty() && QFile::rename(path, folder.filePath(name)));
         names.append(name);
     }

@@ -190,8 +190,8 @@ void tst_PageForms::imageListFitsThePage()
     QFETCH(QStringList, images);
     QFETCH(bool, single);
     QTemporaryDir folder;
-    for (const QString &spec : images) {
-        const QStringList parts = spec.split(QLatin1Char('|'));
+    for (const QString &entry : images) {
+        const QStringList parts = entry.split(QLatin1Char('|'));
         QString error;
         QVERIFY2(!WizardTest::writeImage(folder.filePath(parts.at(0)),
                      {QStringLiteral("--image-board"), parts.at(1),
