@@ -31,7 +31,7 @@ bool CCliOutput::writeRaw(const QByteArray &bytes)
 
 void CCliOutput::printJson(const QJsonObject &object)
 {
-    QByteArray bytes = QJsonDocument(object).toJson(QJsonDocument::Compact);
+    QByteArray bytes = jsonLine(object);
     bytes.append('\n');
     std::fwrite(bytes.constData(), 1, size_t(bytes.size()), m_out);
     std::fflush(m_out);
@@ -64,6 +64,24 @@ void CCliOutput::error(const QString &text, int exitCode)
     std::fflush(m_err);
     if (m_json)
         printJson({{QStringLiteral("error"), text}, {QStringLiteral("exit_code"), exitCode}});
+}
+
+QByteArray CCliOutput::jsonLine(const QJsonObject &object)
+{
+    // The writer escapes only what JSON demands (below U+0020); C1 controls and format
+    // characters would reach a terminal as they are. Every character outside ASCII sits
+    // inside a string, so escaping it there keeps the value and the document valid.
+    const QString compact = QString::fromUtf8(QJsonDocument(object).toJson(QJsonDocument::Compact));
+    QString escaped;
+    escaped.reserve(compact.size());
+    for (const QChar c : compact) {
+        if (c.unicode() >= 0x7f
+            && (c.category() == QChar::Other_Control || c.category() == QChar::Other_Format))
+            escaped += QStringLiteral("\\u%1").arg(c.unicode(), 4, 16, QLatin1Char('0'));
+        else
+            escaped += c;
+    }
+    return escaped.toUtf8();
 }
 
 QString CCliOutput::oneLine(const QString &text)

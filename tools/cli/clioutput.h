@@ -36,10 +36,14 @@ public:
     /// standard output, so that a script reading it always gets an answer.
     void error(const QString &text, int exitCode);
 
+    /// The compact JSON text of object, with every control and format character of its
+    /// strings escaped (\u001b, \u009b, \n ...): safe on a terminal, the values unchanged.
+    static QByteArray jsonLine(const QJsonObject &object);
     /// A catalogue message for one line: its paragraph breaks become blanks.
     static QString oneLine(const QString &text);
     /// A device's text made safe for a terminal: control characters (escape sequences
     /// among them) become '?'; line breaks and tabs stay when keepLines. CR LF becomes LF.
+    /// Not for --json, which escapes them and keeps the text as the device sent it.
     static QString cleanPeerText(const QString &text, bool keepLines);
 
 private:

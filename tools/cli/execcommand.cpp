@@ -39,11 +39,16 @@ bool CExecCommand::startAction(CNeroviaDev *device, QString *)
 
 int CExecCommand::actionSucceeded(CNeroviaDev *device, const QString &result, const QByteArray &)
 {
-    const QString text = CCliOutput::cleanPeerText(result, true);
-    if (output()->isJson())
+    // --json escapes control characters itself and keeps the device's answer, its line
+    // ends made LF as in the text output.
+    if (output()->isJson()) {
+        const QString lines = QString(result).replace(QLatin1String("\r\n"), QLatin1String("\n"));
         output()->printJson({{QStringLiteral("id"), device->antId()},
-            {QStringLiteral("command"), m_command}, {QStringLiteral("output"), text}});
-    else if (!text.isEmpty())
+            {QStringLiteral("command"), m_command}, {QStringLiteral("output"), lines}});
+        return ExitSuccess;
+    }
+    const QString text = CCliOutput::cleanPeerText(result, true);
+    if (!text.isEmpty())
         output()->print(text);
     return ExitSuccess;
 }

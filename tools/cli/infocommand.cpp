@@ -30,12 +30,11 @@ int CInfoCommand::actionSucceeded(CNeroviaDev *device, const QString &, const QB
     if (output()->isJson()) {
         QJsonObject values;
         for (auto it = properties.cbegin(); it != properties.cend(); ++it)
-            values.insert(CCliOutput::cleanPeerText(it.key(), false),
-                CCliOutput::cleanPeerText(it.value(), false));
-        output()->printJson({{QStringLiteral("id"), device->antId()},
-            {QStringLiteral("name"), CCliOutput::cleanPeerText(device->name(), false)},
-            {QStringLiteral("interface"), device->interface().adapterName()},
-            {QStringLiteral("properties"), values}});
+            values.insert(it.key(), it.value());
+        output()->printJson(
+            {{QStringLiteral("id"), device->antId()}, {QStringLiteral("name"), device->name()},
+                {QStringLiteral("interface"), device->interface().adapterName()},
+                {QStringLiteral("properties"), values}});
         return ExitSuccess;
     }
     QString text;

@@ -15,9 +15,11 @@ namespace {
 
 constexpr int SearchIntervalMs = 1000;
 
-QString clean(const QString &text)
+// --json escapes what a terminal must not see and keeps the device's text, so that an
+// identifier printed there can be given back to another command.
+QString clean(const QString &text, bool json)
 {
-    return CCliOutput::cleanPeerText(text, false);
+    return json ? text : CCliOutput::cleanPeerText(text, false);
 }
 
 } // namespace
@@ -223,17 +225,19 @@ void CListCommand::report()
         QString id, name, mode, address, build, board, intf, reasons, mac, missing;
     };
     QList<Row> rows;
+    const bool json = output()->isJson();
     for (const auto &entry : m_devices) {
         const CNeroviaDev &d = *entry.second;
         Row r;
-        r.id = clean(d.antId());
-        r.name = clean(d.friendlyName());
+        r.id = clean(d.antId(), json);
+        r.name = clean(d.friendlyName(), json);
         r.mode = d.isOperational() ? QStringLiteral("operational") : QStringLiteral("bootloader");
         r.address = d.ipAddress(0).isValid() ? d.ipAddress(0).toString() : QString();
-        r.build = m_locked.contains(d.antId()) ? QStringLiteral("locked") : clean(d.build(true));
-        r.board = clean(d.boardName());
+        r.build
+            = m_locked.contains(d.antId()) ? QStringLiteral("locked") : clean(d.build(true), json);
+        r.board = clean(d.boardName(), json);
         r.intf = d.interface().adapterName();
-        r.mac = clean(d.property(QStringLiteral("_MACADDR")));
+        r.mac = clean(d.property(QStringLiteral("_MACADDR")), json);
         r.reasons = CDevWizard(d).bootLoaderReasons(QStringLiteral(" "));
         const auto missing = m_missing.find(entry.first);
         if (missing != m_missing.end())

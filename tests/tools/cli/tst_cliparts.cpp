@@ -9,6 +9,8 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
@@ -49,6 +51,8 @@ private Q_SLOTS:
     void helpListsExitCodes();
     void failureTextsNameNoWizard_data();
     void failureTextsNameNoWizard();
+    void jsonEscapesControls_data();
+    void jsonEscapesControls();
 };
 
 namespace {
@@ -495,6 +499,43 @@ void tst_CliParts::failureTextsNameNoWizard()
     QVERIFY(!text.isEmpty());
     QVERIFY2(!text.contains(QLatin1String("wizard"), Qt::CaseInsensitive), qPrintable(text));
     QVERIFY2(!text.contains(QLatin1Char('\n')), qPrintable(text));
+}
+
+void tst_CliParts::jsonEscapesControls_data()
+{
+    QTest::addColumn<QString>("value");
+    QTest::addColumn<QByteArray>("escape");
+    QTest::newRow("escape") << QStringLiteral("NV\x1b[2JSIM") << QByteArray("\\u001b");
+    QTest::newRow("line feed") << QStringLiteral("NV\nSIM") << QByteArray("\\n");
+    QTest::newRow("tab") << QStringLiteral("NV\tSIM") << QByteArray("\\t");
+    QTest::newRow("delete") << QStringLiteral("NV\x7fSIM") << QByteArray("\\u007f");
+    QTest::newRow("C1 CSI") << QStringLiteral("NV\u009bSIM") << QByteArray("\\u009b");
+    QTest::newRow("bidi override") << QStringLiteral("NV\u202eSIM") << QByteArray("\\u202e");
+}
+
+void tst_CliParts::jsonEscapesControls()
+{
+    // An identifier printed by --json must come back as it was, and reach a terminal
+    // without a raw control character.
+    QFETCH(QString, value);
+    QFETCH(QByteArray, escape);
+    std::FILE *out = std::tmpfile();
+    QVERIFY(out);
+    CCliOutput output(out, out);
+    output.setJson(true);
+    output.printJson({{QStringLiteral("id"), value}});
+    const QByteArray text = fileContent(out);
+    std::fclose(out);
+    QVERIFY2(text.endsWith('\n') && text.count('\n') == 1, text.constData());
+    QVERIFY2(text.contains(escape), text.constData());
+    const QString decoded = QString::fromUtf8(text.chopped(1));
+    for (const QChar c : decoded)
+        QVERIFY2(c.category() != QChar::Other_Control && c.category() != QChar::Other_Format,
+            text.constData());
+    QJsonParseError error;
+    const QJsonDocument document = QJsonDocument::fromJson(text, &error);
+    QCOMPARE(error.error, QJsonParseError::NoError);
+    QCOMPARE(document.object().value(QStringLiteral("id")).toString(), value);
 }
 
 #include "tst_cliparts.moc"
