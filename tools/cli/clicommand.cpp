@@ -23,7 +23,9 @@ QString CCliCommand::exitCodeText(ExitCode code)
     case ExitSuccess:
         return QCoreApplication::translate("CCliCommand", "success");
     case ExitUsage:
-        return QCoreApplication::translate("CCliCommand", "usage error (bad option or argument)");
+        return QCoreApplication::translate("CCliCommand",
+            "usage or local error (a bad option or argument, a file that cannot be read or "
+            "written)");
     case ExitNotFound:
         return QCoreApplication::translate("CCliCommand", "device not found");
     case ExitAuthentication:

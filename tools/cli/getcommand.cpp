@@ -5,6 +5,7 @@
 
 #include <QCommandLineParser>
 #include <QCryptographicHash>
+#include <QFileInfo>
 #include <QJsonObject>
 
 QString CGetCommand::summary() const
@@ -40,6 +41,20 @@ bool CGetCommand::parseArguments(
     }
     m_fileName = arguments.first();
     m_outputFile = parser->value(QStringLiteral("output"));
+    // A path that cannot take the file is the user's to mend: say so before the device
+    // is asked for anything.
+    if (!m_outputFile.isEmpty()) {
+        const COutputFile::Kind kind = COutputFile::kindOf(m_outputFile);
+        if (kind == COutputFile::Directory) {
+            *error = tr("cannot write %1: it is a directory").arg(m_outputFile);
+            return false;
+        }
+        const QString folder = QFileInfo(m_outputFile).absolutePath();
+        if (kind == COutputFile::Missing && !QFileInfo(folder).isDir()) {
+            *error = tr("cannot write %1: there is no folder %2").arg(m_outputFile, folder);
+            return false;
+        }
+    }
     m_base64 = parser->isSet(QStringLiteral("base64"));
     return true;
 }
@@ -78,8 +93,9 @@ int CGetCommand::actionSucceeded(CNeroviaDev *device, const QString &result, con
     }
     QString error;
     if (!COutputFile::write(m_outputFile, bytes, &error)) {
-        output()->error(error, ExitTransfer);
-        return ExitTransfer;
+        // The download arrived; what failed is this computer's side.
+        output()->error(error, ExitUsage);
+        return ExitUsage;
     }
     summary.insert(QStringLiteral("file"), m_outputFile);
     if (output()->isJson())

@@ -441,8 +441,9 @@ void tst_CliDevices::getIntoSpecialFiles_data()
     QTest::addColumn<QString>("message");
     QTest::newRow("fifo") << "fifo" << 0 << "";
     QTest::newRow("null device") << "null" << 0 << "";
-    QTest::newRow("full device") << "full" << 4 << "No space left on device";
-    QTest::newRow("directory") << "directory" << 4 << "is a directory";
+    // What this computer cannot write is a local error, not a failed transfer.
+    QTest::newRow("full device") << "full" << 1 << "No space left on device";
+    QTest::newRow("directory") << "directory" << 1 << "is a directory";
 }
 
 // A download onto a device or FIFO writes into it; the atomic replacement is for regular
@@ -511,7 +512,7 @@ void tst_CliDevices::getOntoFullDiskKeepsTheOldFile()
     old.close();
 
     const CliRun get = cli({"get", "NVSIM0001", "big.bin", "--base64", "-o", target});
-    QVERIFY2(get.finished && get.exitCode == 4, qPrintable(get.describe()));
+    QVERIFY2(get.finished && get.exitCode == 1, qPrintable(get.describe()));
     QVERIFY2(get.err.contains("No space left on device"), qPrintable(get.describe()));
     QVERIFY(old.open(QIODevice::ReadOnly));
     QCOMPARE(old.readAll(), QByteArray("the old file"));

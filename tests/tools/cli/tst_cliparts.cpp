@@ -429,6 +429,10 @@ void tst_CliParts::commandLine_data()
     QTest::newRow("put bad name") << QStringList {"put", "NV0001", "/dev/null", "--name",
         "a\x01"
         "b"} << 1 << "printable";
+    QTest::newRow("get into a directory")
+        << QStringList {"get", "NV0001", "a.ini", "-o", "/tmp"} << 1 << "is a directory";
+    QTest::newRow("get into a missing folder") << QStringList {"get", "NV0001", "a.ini", "-o",
+        "/nonexistent/a.ini"} << 1 << "no folder /nonexistent";
     QTest::newRow("recover without image")
         << QStringList {"recover", "NV0001"} << 1 << "ID and IMAGE";
     QTest::newRow("recover bad image")
