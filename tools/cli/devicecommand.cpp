@@ -3,6 +3,7 @@
 #include "clioutput.h"
 #include "devicelookup.h"
 #include "devwizard.h"
+#include "mdapclient.h"
 #include "passwordsource.h"
 
 #include <QCommandLineParser>
@@ -159,7 +160,7 @@ void CDeviceCommand::slotActionFailed(
             return;
         }
     }
-    QString text = failureText(error, details);
+    QString text = failureText(error, details, deviceFileName());
     if (error == CNeroviaDev::ErrorAuthentication && m_havePassword && m_user.isEmpty())
         text += missingUserHint();
     fail(exitCodeFor(error), text);
@@ -182,12 +183,28 @@ CCliCommand::ExitCode CDeviceCommand::exitCodeFor(CNeroviaDev::Error error)
     }
 }
 
-QString CDeviceCommand::failureText(CNeroviaDev::Error error, const QString &details)
+QString CDeviceCommand::failureText(
+    CNeroviaDev::Error error, const QString &details, const QString &fileName)
 {
     // The catalogue speaks to the wizard's user; on the console there is no wizard to restart.
-    QString text = error == CNeroviaDev::ErrorAuthentication
-        ? tr("Authentication failed! The device refused the user name and password.")
-        : CCliOutput::oneLine(CDevWizard::errorText(error));
+    // The wizard gives up on a device that answers "invalid argument" or "internal error"
+    // as on one that went silent; a technician needs to know it did answer.
+    const auto answered = [&details](CMdapClient::Error answer) {
+        return details.startsWith(CMdapClient::errorText(answer));
+    };
+    QString text;
+    if (error == CNeroviaDev::ErrorAuthentication)
+        text = tr("Authentication failed! The device refused the user name and password.");
+    else if (error == CNeroviaDev::ErrorConfigFile && !fileName.isEmpty())
+        text = tr("The device cannot open the file \"%1\".")
+                   .arg(CCliOutput::cleanPeerText(fileName, false));
+    else if (error == CNeroviaDev::ErrorDeviceDied && answered(CMdapClient::InvalidArgument))
+        text = tr("The device refused the request: it does not know the command or its "
+                  "argument.");
+    else if (error == CNeroviaDev::ErrorDeviceDied && answered(CMdapClient::DeviceInternal))
+        text = tr("The device answered with an internal error.");
+    else
+        text = CCliOutput::oneLine(CDevWizard::errorText(error));
     if (!details.isEmpty())
         text += QStringLiteral(" (%1)").arg(CCliOutput::cleanPeerText(details, false));
     return text;

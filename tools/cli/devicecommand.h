@@ -33,11 +33,16 @@ public:
     /// The exit code of a failed device action.
     static ExitCode exitCodeFor(CNeroviaDev::Error error);
     /// The catalogue text of the error on one line, with the details when there are some.
-    static QString failureText(CNeroviaDev::Error error, const QString &details);
+    /// A file the device cannot open is named (fileName); an error the device answered
+    /// is not told as a device that stopped answering.
+    static QString failureText(
+        CNeroviaDev::Error error, const QString &details, const QString &fileName = QString());
     /// Appended when a device refuses a password that came without a user name.
     static QString missingUserHint();
 
 protected:
+    /// The device file the action works on, named when the device cannot open it.
+    virtual QString deviceFileName() const { return QString(); }
     /// The positional arguments after ID; false with *error on a usage error.
     virtual bool parseArguments(
         const QCommandLineParser *parser, const QStringList &arguments, QString *error)

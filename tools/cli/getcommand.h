@@ -21,6 +21,7 @@ protected:
     bool parseArguments(
         const QCommandLineParser *parser, const QStringList &arguments, QString *error) override;
     bool startAction(CNeroviaDev *device, QString *error) override;
+    QString deviceFileName() const override { return m_fileName; }
     int actionSucceeded(
         CNeroviaDev *device, const QString &result, const QByteArray &data) override;
 

@@ -380,6 +380,8 @@ void tst_CliDevices::execPrintsTheOutput()
     // A command the device does not know fails the transfer.
     const CliRun unknown = cli({"exec", "NVSIM0001", "no", "such", "command"});
     QVERIFY2(unknown.exitCode == 4, qPrintable(unknown.describe()));
+    QVERIFY2(unknown.err.contains("does not know the command"), qPrintable(unknown.describe()));
+    QVERIFY2(!unknown.err.contains("not responding"), qPrintable(unknown.describe()));
 }
 
 void tst_CliDevices::getAndPutRoundTrip()
@@ -431,6 +433,7 @@ void tst_CliDevices::getAndPutRoundTrip()
     QCOMPARE(cli({"put", "NVSIM0001", local}).exitCode, 1);
     const CliRun missing = cli({"get", "NVSIM0001", "missing.ini", "-o", m_dir->filePath("m")});
     QVERIFY2(missing.exitCode == 4, qPrintable(missing.describe()));
+    QVERIFY2(missing.err.contains("\"missing.ini\""), qPrintable(missing.describe()));
     QVERIFY(!QFile::exists(m_dir->filePath("m")));
 }
 

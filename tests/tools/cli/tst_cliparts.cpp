@@ -2,6 +2,7 @@
 #include "clirunner.h"
 #include "devicecommand.h"
 #include "hostprobe.h"
+#include "mdapclient.h"
 #include "passwordsource.h"
 #include "progressprinter.h"
 #include "recovercommand.h"
@@ -51,6 +52,8 @@ private Q_SLOTS:
     void helpListsExitCodes();
     void failureTextsNameNoWizard_data();
     void failureTextsNameNoWizard();
+    void failureTextsTellAnswersFromSilence_data();
+    void failureTextsTellAnswersFromSilence();
     void jsonEscapesControls_data();
     void jsonEscapesControls();
 };
@@ -503,6 +506,41 @@ void tst_CliParts::failureTextsNameNoWizard()
     QVERIFY(!text.isEmpty());
     QVERIFY2(!text.contains(QLatin1String("wizard"), Qt::CaseInsensitive), qPrintable(text));
     QVERIFY2(!text.contains(QLatin1Char('\n')), qPrintable(text));
+}
+
+void tst_CliParts::failureTextsTellAnswersFromSilence_data()
+{
+    // Details as the device object gives them: the client's error name, then its details.
+    QTest::addColumn<int>("error");
+    QTest::addColumn<QString>("details");
+    QTest::addColumn<QString>("fileName");
+    QTest::addColumn<QString>("expected");
+    QTest::addColumn<bool>("silent");
+    const QString invalid = CMdapClient::errorText(CMdapClient::InvalidArgument);
+    const QString internal = CMdapClient::errorText(CMdapClient::DeviceInternal);
+    const QString retries = CMdapClient::errorText(CMdapClient::RetriesExhausted);
+    QTest::newRow("unknown command")
+        << int(CNeroviaDev::ErrorDeviceDied) << invalid + "[no such command]" << QString()
+        << "does not know the command" << false;
+    QTest::newRow("device error") << int(CNeroviaDev::ErrorDeviceDied) << internal + "[DeviceError]"
+                                  << QString() << "internal error" << false;
+    QTest::newRow("silence") << int(CNeroviaDev::ErrorDeviceDied) << retries << QString()
+                             << "not responding anymore" << true;
+    QTest::newRow("missing file") << int(CNeroviaDev::ErrorConfigFile)
+                                  << CMdapClient::errorText(CMdapClient::FileOpenFailed)
+                                  << QString("missing.ini") << "\"missing.ini\"" << false;
+}
+
+void tst_CliParts::failureTextsTellAnswersFromSilence()
+{
+    QFETCH(int, error);
+    QFETCH(QString, details);
+    QFETCH(QString, fileName);
+    QFETCH(QString, expected);
+    QFETCH(bool, silent);
+    const QString text = CDeviceCommand::failureText(CNeroviaDev::Error(error), details, fileName);
+    QVERIFY2(text.contains(expected), qPrintable(text));
+    QCOMPARE(text.contains(QLatin1String("not responding")), silent);
 }
 
 void tst_CliParts::jsonEscapesControls_data()
