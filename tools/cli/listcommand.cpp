@@ -11,6 +11,8 @@
 #include <QJsonObject>
 #include <QTimerEvent>
 
+#include <cctype>
+
 namespace {
 
 constexpr int SearchIntervalMs = 1000;
@@ -34,6 +36,24 @@ CListCommand::~CListCommand()
         entry.second->disconnect(this);
         entry.second->abort();
     }
+}
+
+QString CListCommand::macNotation(const QString &text)
+{
+    // Operational devices and bootloaders write the same address differently.
+    QString digits = text.trimmed();
+    digits.remove(QLatin1Char(':')).remove(QLatin1Char('-')).remove(QLatin1Char('.'));
+    if (digits.size() != 12)
+        return text;
+    for (const QChar c : std::as_const(digits)) {
+        if (!isxdigit(c.toLatin1()) || c.unicode() > 0x7f)
+            return text;
+    }
+    digits = digits.toUpper();
+    QStringList pairs;
+    for (int i = 0; i < digits.size(); i += 2)
+        pairs.append(digits.mid(i, 2));
+    return pairs.join(QLatin1Char(':'));
 }
 
 QString CListCommand::summary() const
@@ -237,7 +257,7 @@ void CListCommand::report()
             = m_locked.contains(d.antId()) ? QStringLiteral("locked") : clean(d.build(true), json);
         r.board = clean(d.boardName(), json);
         r.intf = d.interface().adapterName();
-        r.mac = clean(d.property(QStringLiteral("_MACADDR")), json);
+        r.mac = clean(macNotation(d.property(QStringLiteral("_MACADDR"))), json);
         r.reasons = CDevWizard(d).bootLoaderReasons(QStringLiteral(" "));
         const auto missing = m_missing.find(entry.first);
         if (missing != m_missing.end())

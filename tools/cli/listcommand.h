@@ -22,6 +22,10 @@ class CListCommand : public CCliCommand
     Q_OBJECT
 
 public:
+    /// A MAC address in one notation, "00:0E:50:4E:56:01", however the device wrote it
+    /// (colons, dashes, dots, either case); text that is no MAC address stays as it is.
+    static QString macNotation(const QString &text);
+
     static constexpr int DefaultSeconds = 5;
     static constexpr int MaxParallelInfo = 16;
     static constexpr int InfoTimeMs = 8000;

@@ -11,6 +11,7 @@
 #include <QJsonObject>
 #include <QProcess>
 #include <QRandomGenerator>
+#include <QRegularExpression>
 #include <QScopeGuard>
 #include <QStandardPaths>
 #include <QTemporaryDir>
@@ -186,6 +187,14 @@ void tst_CliDevices::listFindsThreeDevicesOneInBootloader()
     for (const QJsonValue &v : devices)
         byId.insert(v.toObject().value("id").toString(), v.toObject());
     QCOMPARE(byId.keys(), QStringList({"BOOT0001", "NVSIM0001", "NVSIM0002"}));
+    // Operational devices and bootloaders write their MAC addresses differently; the list
+    // gives them in one notation.
+    const QRegularExpression macNotation("^([0-9A-F]{2}:){5}[0-9A-F]{2}$");
+    for (const QJsonObject &d : std::as_const(byId)) {
+        const QString mac = d.value("mac").toString();
+        QVERIFY2(
+            macNotation.match(mac).hasMatch(), qPrintable(d.value("id").toString() + ": " + mac));
+    }
 
     for (const QString &id : {QString("NVSIM0001"), QString("NVSIM0002")}) {
         const QJsonObject d = byId.value(id);

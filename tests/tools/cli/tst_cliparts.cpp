@@ -2,6 +2,7 @@
 #include "clirunner.h"
 #include "devicecommand.h"
 #include "hostprobe.h"
+#include "listcommand.h"
 #include "mdapclient.h"
 #include "passwordsource.h"
 #include "progressprinter.h"
@@ -54,6 +55,8 @@ private Q_SLOTS:
     void failureTextsNameNoWizard();
     void failureTextsTellAnswersFromSilence_data();
     void failureTextsTellAnswersFromSilence();
+    void macNotation_data();
+    void macNotation();
     void jsonEscapesControls_data();
     void jsonEscapesControls();
 };
@@ -541,6 +544,33 @@ void tst_CliParts::failureTextsTellAnswersFromSilence()
     const QString text = CDeviceCommand::failureText(CNeroviaDev::Error(error), details, fileName);
     QVERIFY2(text.contains(expected), qPrintable(text));
     QCOMPARE(text.contains(QLatin1String("not responding")), silent);
+}
+
+void tst_CliParts::macNotation_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("expected");
+    QTest::newRow("operational") << "00:0E:50:4E:56:01"
+                                 << "00:0E:50:4E:56:01";
+    QTest::newRow("bootloader") << "00-0E-50-4E-56-04"
+                                << "00:0E:50:4E:56:04";
+    QTest::newRow("lower case") << "00:0e:50:aa:bb:cc"
+                                << "00:0E:50:AA:BB:CC";
+    QTest::newRow("dots") << "000e.504e.5601"
+                          << "00:0E:50:4E:56:01";
+    QTest::newRow("too short") << "00-0E-50-4E-56"
+                               << "00-0E-50-4E-56";
+    QTest::newRow("not hex") << "00-0E-50-4E-56-0G"
+                             << "00-0E-50-4E-56-0G";
+    QTest::newRow("empty") << ""
+                           << "";
+}
+
+void tst_CliParts::macNotation()
+{
+    QFETCH(QString, text);
+    QFETCH(QString, expected);
+    QCOMPARE(CListCommand::macNotation(text), expected);
 }
 
 void tst_CliParts::jsonEscapesControls_data()
