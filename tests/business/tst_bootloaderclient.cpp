@@ -598,6 +598,21 @@ void tst_BootLoaderClient::checkPortsSeesDnsmasq()
             QStringLiteral("--dhcp-leasefile=") + m_dir.filePath(QStringLiteral("leases")),
             QStringLiteral("--pid-file=") + m_dir.filePath(QStringLiteral("dnsmasq.pid"))});
     QVERIFY(dnsmasq);
+    // Wait until dnsmasq holds the port before checking: a check binds port 67 for a moment,
+    // and a dnsmasq starting in that moment gives up with "address in use".
+    auto dnsmasqHoldsPort = [&] {
+        QString sockets;
+        return m_lab->run(m_host,
+                   {QStringLiteral("ss"), QStringLiteral("-H"), QStringLiteral("-u"),
+                       QStringLiteral("-l"), QStringLiteral("-n"), QStringLiteral("-p"),
+                       QStringLiteral("sport = :67")},
+                   &sockets)
+            && sockets.contains(QLatin1String("dnsmasq"));
+    };
+    QTRY_VERIFY2_WITH_TIMEOUT(dnsmasqHoldsPort(),
+        qPrintable(QStringLiteral("dnsmasq did not take port 67: ")
+            + QString::fromLocal8Bit(dnsmasq->readAll())),
+        10000);
     QTRY_VERIFY_WITH_TIMEOUT(!m_client->checkPorts(), 10000);
     QCOMPARE(dnsmasq->state(), QProcess::Running);
     dnsmasq->terminate();
