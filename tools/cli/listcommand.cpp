@@ -7,7 +7,6 @@
 #include "sockethelper.h"
 
 #include <QCommandLineParser>
-#include <QJsonArray>
 #include <QJsonObject>
 #include <QTimerEvent>
 
@@ -265,7 +264,7 @@ void CListCommand::report()
         rows.append(r);
     }
     if (output()->isJson()) {
-        QJsonArray devices;
+        // One object a line, as every --json output: a script reads a device a line.
         for (const Row &r : std::as_const(rows)) {
             QJsonObject o {{QStringLiteral("id"), r.id}, {QStringLiteral("name"), r.name},
                 {QStringLiteral("mode"), r.mode}, {QStringLiteral("address"), r.address},
@@ -277,9 +276,8 @@ void CListCommand::report()
                 o.insert(QStringLiteral("reasons"), r.reasons);
             if (!r.missing.isEmpty())
                 o.insert(QStringLiteral("info_missing"), r.missing);
-            devices.append(o);
+            output()->printJson(o);
         }
-        output()->printJson({{QStringLiteral("devices"), devices}});
         finish(ExitSuccess);
         return;
     }

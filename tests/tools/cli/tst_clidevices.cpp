@@ -6,7 +6,6 @@
 #include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
-#include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
@@ -178,14 +177,14 @@ void tst_CliDevices::listFindsThreeDevicesOneInBootloader()
     const CliRun run = cli({"list", "--json", "--seconds", "3"});
     QVERIFY2(run.finished && run.exitCode == 0, qPrintable(run.describe()));
     int bad = 0;
-    const QList<QJsonObject> lines = run.jsonLines(&bad);
+    // One JSON object a line, one line a device.
+    const QList<QJsonObject> devices = run.jsonLines(&bad);
     QCOMPARE(bad, 0);
-    QCOMPARE(lines.size(), 1);
-    const QJsonArray devices = lines.first().value("devices").toArray();
     QCOMPARE(devices.size(), 3);
+    QCOMPARE(run.out.count('\n'), 3);
     QMap<QString, QJsonObject> byId;
-    for (const QJsonValue &v : devices)
-        byId.insert(v.toObject().value("id").toString(), v.toObject());
+    for (const QJsonObject &d : devices)
+        byId.insert(d.value("id").toString(), d);
     QCOMPARE(byId.keys(), QStringList({"BOOT0001", "NVSIM0001", "NVSIM0002"}));
     // Operational devices and bootloaders write their MAC addresses differently; the list
     // gives them in one notation.
@@ -228,7 +227,8 @@ void tst_CliDevices::listFindsThreeDevicesOneInBootloader()
                                             "+NVR4410B +h0\\n")));
     QVERIFY(out.contains("reasons: No system software. Failed to startup system software."));
     const CliRun filtered = cli({"list", "--seconds", "2", "--filter", "BOOT", "--json"});
-    QCOMPARE(filtered.result().value("devices").toArray().size(), 1);
+    QCOMPARE(filtered.jsonLines().size(), 1);
+    QCOMPARE(filtered.result().value("id").toString(), QString("BOOT0001"));
 }
 
 // Devices that answer the search and never their information request once kept `list`
@@ -239,11 +239,10 @@ void tst_CliDevices::listEndsInTimeWhenDevicesIgnoreInfo()
     QVERIFY(startSim({"--id-prefix", "FINE", "--count", "2"}, "fine"));
     const CliRun run = cli({"list", "--json", "--seconds", "3"}, 45000);
     QVERIFY2(run.finished && run.exitCode == 0, qPrintable(run.describe()));
-    const QJsonArray devices = run.result().value("devices").toArray();
+    const QList<QJsonObject> devices = run.jsonLines();
     QCOMPARE(devices.size(), 42);
     int deaf = 0;
-    for (const QJsonValue &v : devices) {
-        const QJsonObject o = v.toObject();
+    for (const QJsonObject &o : devices) {
         const QString id = o.value("id").toString();
         if (id.startsWith("FINE")) {
             QVERIFY2(!o.contains("info_missing"), qPrintable(id));
@@ -575,10 +574,10 @@ void tst_CliDevices::recoverBringsBootloaderDeviceBack()
 
     // Plain lines for a reader, the device now operational.
     const CliRun list = cli({"list", "--seconds", "2", "--json"});
-    const QJsonArray devices = list.result().value("devices").toArray();
+    const QList<QJsonObject> devices = list.jsonLines();
     QCOMPARE(devices.size(), 1);
-    QCOMPARE(devices.first().toObject().value("mode").toString(), QString("operational"));
-    QCOMPARE(devices.first().toObject().value("build").toString(), QString("6.0.1.4.0"));
+    QCOMPARE(devices.first().value("mode").toString(), QString("operational"));
+    QCOMPARE(devices.first().value("build").toString(), QString("6.0.1.4.0"));
 }
 
 void tst_CliDevices::recoverOverUsbFrameSocket()
@@ -672,7 +671,7 @@ void tst_CliDevices::recoverWithoutPrivilegeIsAHostFailure()
     QVERIFY(startSim({}, "oper"));
     const CliRun list = runCli(prefix, {"list", "--seconds", "2", "--json"}, 60000, env, {}, copy);
     QVERIFY2(list.exitCode == 0, qPrintable(list.describe()));
-    QCOMPARE(list.result().value("devices").toArray().size(), 1);
+    QCOMPARE(list.jsonLines().size(), 1);
     QVERIFY2(list.err.contains("devices in their bootloader cannot be heard"),
         qPrintable(list.describe()));
 }
