@@ -80,9 +80,7 @@ void tst_MyWizard::initTestCase()
 {
     NEROVIA_REQUIRE_ROOT();
     lab = std::make_unique<NeroviaTest::NetnsLab>();
-    const QString ns = lab->addNamespace(QStringLiteral("wiz"));
-    QVERIFY2(!ns.isEmpty(), qPrintable(lab->lastError()));
-    QVERIFY2(lab->enter(ns), qPrintable(lab->lastError()));
+    QVERIFY2(lab->enterNewNamespace(QStringLiteral("wiz")), qPrintable(lab->lastError()));
 }
 
 void tst_MyWizard::init()
@@ -496,15 +494,6 @@ void tst_MyWizard::usbRelayIsMadeOnceBeforeDiscover()
     QCOMPARE(wizard.usbRelay(), relay);
 }
 
-int main(int argc, char **argv)
-{
-    QTemporaryDir runtime;
-    qputenv("XDG_RUNTIME_DIR", runtime.path().toLocal8Bit());
-    qputenv("NEROVIA_TEST_SECRETS", "none");
-    QStandardPaths::setTestModeEnabled(true);
-    CApplication app(argc, argv);
-    tst_MyWizard test;
-    return QTest::qExec(&test, argc, argv);
-}
+NEROVIA_WIZARD_TEST_MAIN(tst_MyWizard)
 
 #include "tst_mywizard.moc"

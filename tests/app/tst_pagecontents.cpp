@@ -28,6 +28,7 @@
 
 using WizardTest::BoxAnswerer;
 using WizardTest::clearProperties;
+using WizardTest::operationalDevice;
 
 // The pages' own behaviour that needs no network: texts, image lists, the overview's
 // confirmation, completion and failure pages, and the pages in GUI-test mode. Nothing here
@@ -66,10 +67,7 @@ private Q_SLOTS:
     void upgradePageIdleInGuiTestMode();
 
 private:
-    QString image(const QString &name, const QStringList &args);
-    static CNeroviaDev device(const QString &build = QStringLiteral("5.2.0.8.1"));
-
-    QTemporaryDir dir;
+    WizardTest::ImageFolder imageFiles;
 };
 
 void tst_PageContents::init()
@@ -81,26 +79,6 @@ void tst_PageContents::cleanup()
 {
     clearProperties();
     QVERIFY2(QApplication::topLevelWidgets().isEmpty(), "a window was left open");
-}
-
-QString tst_PageContents::image(const QString &name, const QStringList &args)
-{
-    QString error;
-    const QString path = WizardTest::writeImage(dir.filePath(name), args, &error);
-    if (path.isEmpty())
-        qWarning("image writer: %s", qPrintable(error));
-    return path;
-}
-
-// An operational device as its INFO describes it (the emulator's defaults).
-CNeroviaDev tst_PageContents::device(const QString &build)
-{
-    CNeroviaDev dev(QStringLiteral("Nerovia"), QStringLiteral("NV0001"), true);
-    dev.setProperty(QStringLiteral("_BUILD"), build);
-    dev.setProperty(QStringLiteral("_BUILDVARIANT"), QStringLiteral("AA"));
-    dev.setProperty(QStringLiteral("_BOARD_NAME"), QStringLiteral("NVR4410B"));
-    dev.setProperty(QStringLiteral("_TPVERSION"), QStringLiteral("1.2.4"));
-    return dev;
 }
 
 void tst_PageContents::licenseText_data()
@@ -143,7 +121,7 @@ void tst_PageContents::discoverInGuiTestMode()
     QVERIFY(!page->enabledNext());
     QVERIFY(!form->labelRemark->isVisibleTo(page));
     QCOMPARE(form->progressDiscover->maximum(), 20);
-    wizard.addFoundDevice(device());
+    wizard.addFoundDevice(operationalDevice());
     wizard.showPage(page);
     QVERIFY2(page->enabledNext(), "GUI-test mode offers Next at once");
     QVERIFY2(wizard.foundDevices().isEmpty(), "showing the page empties the device list");
@@ -209,9 +187,9 @@ void tst_PageContents::imageList()
     QFETCH(QStringList, rows);
     QFETCH(QString, selected);
     QTemporaryDir images;
-    const QString tmp = dir.path();
+    const QString tmp = imageFiles.path();
     auto write = [&](const QString &name, const QStringList &args) {
-        const QString path = image(name, args);
+        const QString path = imageFiles.image(name, args);
         return !path.isEmpty() && QFile::rename(path, images.filePath(name));
     };
     QVERIFY(write(QStringLiteral("newer.bin"),
@@ -234,7 +212,7 @@ void tst_PageContents::imageList()
         CApplication::instance()->setProperty(AppProperty::ExpertMode, QStringLiteral("1"));
 
     CMyWizard wizard;
-    wizard.selectDevice(device());
+    wizard.selectDevice(operationalDevice());
     auto *page = static_cast<CPageSelectImageImpl *>(wizard.page(CMyWizard::PageSelectImage));
     auto *form = CPageTestAccess::form(page);
     wizard.showPage(page);
@@ -293,13 +271,13 @@ void tst_PageContents::imagePreselection()
     QStringList names;
     for (const QString &entry : images) {
         const QString name = entry.section(QLatin1Char('|'), 0, 0);
-        const QString path
-            = image(name, {QStringLiteral("--image-version"), entry.section(QLatin1Char('|'), 1)});
+        const QString path = imageFiles.image(
+            name, {QStringLiteral("--image-version"), entry.section(QLatin1Char('|'), 1)});
         QVERIFY(!path.isEmpty() && QFile::rename(path, folder.filePath(name)));
         names.append(name);
     }
     CMyWizard wizard;
-    wizard.selectDevice(device());
+    wizard.selectDevice(operationalDevice());
     auto *page = static_cast<CPageSelectImageImpl *>(wizard.page(CMyWizard::PageSelectImage));
     auto *form = CPageTestAccess::form(page);
     wizard.showPage(page);
@@ -326,7 +304,7 @@ void tst_PageContents::haveDiskPathLength()
     QFETCH(int, length);
     QFETCH(bool, accepted);
     CMyWizard wizard;
-    wizard.selectDevice(device());
+    wizard.selectDevice(operationalDevice());
     auto *page = static_cast<CPageSelectImageImpl *>(wizard.page(CMyWizard::PageSelectImage));
     auto *form = CPageTestAccess::form(page);
     new QTreeWidgetItem(form->listBuilds, {QStringLiteral("kept")});
@@ -376,12 +354,12 @@ void tst_PageContents::overview()
     QFETCH(QString, configVersion);
     QFETCH(bool, confirm);
     QFETCH(QString, contains);
-    const QString path = image(QStringLiteral("overview.bin"),
+    const QString path = imageFiles.image(QStringLiteral("overview.bin"),
         {QStringLiteral("--image-version"), imageVersion, QStringLiteral("--image-config-version"),
             configVersion});
     QVERIFY(!path.isEmpty());
     CMyWizard wizard;
-    CNeroviaDev dev = device();
+    CNeroviaDev dev = operationalDevice();
     if (!operational) {
         dev = CNeroviaDev(QStringLiteral("Nerovia"), QStringLiteral("NV0001"), false);
         dev.setProperty(QStringLiteral("_BOARD_NAME"), QStringLiteral("NVR4410B"));
@@ -409,13 +387,13 @@ void tst_PageContents::overview()
 
 void tst_PageContents::overviewKeepsTheConfirmationForTheSameImage()
 {
-    const QString older = image(QStringLiteral("older.bin"),
+    const QString older = imageFiles.image(QStringLiteral("older.bin"),
         {QStringLiteral("--image-version"), QStringLiteral("5.1.0.0.0")});
-    const QString same = image(QStringLiteral("same.bin"),
+    const QString same = imageFiles.image(QStringLiteral("same.bin"),
         {QStringLiteral("--image-version"), QStringLiteral("5.2.0.8.1")});
     QVERIFY(!older.isEmpty() && !same.isEmpty());
     CMyWizard wizard;
-    wizard.selectDevice(device());
+    wizard.selectDevice(operationalDevice());
     auto *page = static_cast<CPageOverviewImpl *>(wizard.page(CMyWizard::PageOverview));
     auto *form = CPageTestAccess::form(page);
     QVERIFY(wizard.openImageFile(older));
@@ -454,7 +432,7 @@ void tst_PageContents::completion()
     QFETCH(QString, version);
     QFETCH(bool, warning);
     CMyWizard wizard;
-    CNeroviaDev dev = device(QStringLiteral("6.0.1.4.0"));
+    CNeroviaDev dev = operationalDevice(QStringLiteral("6.0.1.4.0"));
     dev.setProperty(QStringLiteral("_BUILDVARIANT"), QStringLiteral("BE"));
     dev.setProperty(QStringLiteral("CONF_DESCRIPTION"), QStringLiteral("Default configuration"));
     dev.setProperty(QStringLiteral("CONF_SERVICE"), QStringLiteral("PPPoE"));
@@ -484,7 +462,7 @@ void tst_PageContents::completionCountsAutoRuns()
     app->setProperty(AppProperty::AutoRunTimeout, 10);
     app->setProperty(AppProperty::AutoRunCount, 0);
     CMyWizard wizard;
-    wizard.selectDevice(device());
+    wizard.selectDevice(operationalDevice());
     auto *page = static_cast<CPageCompletionImpl *>(wizard.page(CMyWizard::PageCompletion));
     QVERIFY2(page->enabledNext() && page->enabledCancel() && !page->enabledFinish(),
         "auto-run with continue offers Next instead of Finish");
@@ -626,15 +604,6 @@ void tst_PageContents::upgradePageIdleInGuiTestMode()
     QCOMPARE(page->currentStep(), 0);
 }
 
-int main(int argc, char **argv)
-{
-    QTemporaryDir runtime;
-    qputenv("XDG_RUNTIME_DIR", runtime.path().toLocal8Bit());
-    qputenv("NEROVIA_TEST_SECRETS", "none");
-    QStandardPaths::setTestModeEnabled(true);
-    CApplication app(argc, argv);
-    tst_PageContents test;
-    return QTest::qExec(&test, argc, argv);
-}
+NEROVIA_WIZARD_TEST_MAIN(tst_PageContents)
 
 #include "tst_pagecontents.moc"

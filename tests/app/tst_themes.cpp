@@ -112,9 +112,7 @@ void tst_Themes::initTestCase()
 {
     NEROVIA_REQUIRE_ROOT();
     lab = std::make_unique<NeroviaTest::NetnsLab>();
-    const QString ns = lab->addNamespace(QStringLiteral("themes"));
-    QVERIFY2(!ns.isEmpty(), qPrintable(lab->lastError()));
-    QVERIFY2(lab->enter(ns), qPrintable(lab->lastError()));
+    QVERIFY2(lab->enterNewNamespace(QStringLiteral("themes")), qPrintable(lab->lastError()));
     QApplication::setStyle(QStyleFactory::create(QStringLiteral("Fusion")));
     CApplication::instance()->setProperty(AppProperty::GuiTest, QStringLiteral("1"));
 }
@@ -218,15 +216,6 @@ void tst_Themes::controlsHaveAccessibleNames()
     QVERIFY2(faults.isEmpty(), qPrintable(faults.join(QLatin1Char('\n'))));
 }
 
-int main(int argc, char **argv)
-{
-    QTemporaryDir runtime;
-    qputenv("XDG_RUNTIME_DIR", runtime.path().toLocal8Bit());
-    qputenv("NEROVIA_TEST_SECRETS", "none");
-    QStandardPaths::setTestModeEnabled(true);
-    CApplication app(argc, argv);
-    tst_Themes test;
-    return QTest::qExec(&test, argc, argv);
-}
+NEROVIA_WIZARD_TEST_MAIN(tst_Themes)
 
 #include "tst_themes.moc"

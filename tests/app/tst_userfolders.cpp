@@ -65,9 +65,7 @@ void tst_UserFolders::initTestCase()
 {
     NEROVIA_REQUIRE_ROOT();
     lab = std::make_unique<NeroviaTest::NetnsLab>();
-    const QString ns = lab->addNamespace(QStringLiteral("images"));
-    QVERIFY2(!ns.isEmpty(), qPrintable(lab->lastError()));
-    QVERIFY2(lab->enter(ns), qPrintable(lab->lastError()));
+    QVERIFY2(lab->enterNewNamespace(QStringLiteral("images")), qPrintable(lab->lastError()));
     QVERIFY(QDir().mkpath(downloads()));
     QVERIFY(QDir().mkpath(userImages()));
     CApplication::instance()->setProperty(AppProperty::GuiTest, QStringLiteral("1"));

@@ -23,6 +23,7 @@
 #include <QTreeWidget>
 
 using WizardTest::clearProperties;
+using WizardTest::operationalDevice;
 
 // The pages that ask devices or search the network, shown in a namespace that has nothing but
 // its loopback interface. The pages' behaviour that needs no network is tested in
@@ -44,20 +45,15 @@ private Q_SLOTS:
     void selectDeviceBackStartsAFreshList();
 
 private:
-    QString image(const QString &name, const QStringList &args);
-    static CNeroviaDev device(const QString &build = QStringLiteral("5.2.0.8.1"));
-
     std::unique_ptr<NeroviaTest::NetnsLab> lab;
-    QTemporaryDir dir;
+    WizardTest::ImageFolder imageFiles;
 };
 
 void tst_WizardPages::initTestCase()
 {
     NEROVIA_REQUIRE_ROOT();
     lab = std::make_unique<NeroviaTest::NetnsLab>();
-    const QString ns = lab->addNamespace(QStringLiteral("pages"));
-    QVERIFY2(!ns.isEmpty(), qPrintable(lab->lastError()));
-    QVERIFY2(lab->enter(ns), qPrintable(lab->lastError()));
+    QVERIFY2(lab->enterNewNamespace(QStringLiteral("pages")), qPrintable(lab->lastError()));
 }
 
 void tst_WizardPages::init()
@@ -71,35 +67,15 @@ void tst_WizardPages::cleanup()
     QVERIFY2(QApplication::topLevelWidgets().isEmpty(), "a window was left open");
 }
 
-QString tst_WizardPages::image(const QString &name, const QStringList &args)
-{
-    QString error;
-    const QString path = WizardTest::writeImage(dir.filePath(name), args, &error);
-    if (path.isEmpty())
-        qWarning("image writer: %s", qPrintable(error));
-    return path;
-}
-
-// An operational device as its INFO describes it (the emulator's defaults).
-CNeroviaDev tst_WizardPages::device(const QString &build)
-{
-    CNeroviaDev dev(QStringLiteral("Nerovia"), QStringLiteral("NV0001"), true);
-    dev.setProperty(QStringLiteral("_BUILD"), build);
-    dev.setProperty(QStringLiteral("_BUILDVARIANT"), QStringLiteral("AA"));
-    dev.setProperty(QStringLiteral("_BOARD_NAME"), QStringLiteral("NVR4410B"));
-    dev.setProperty(QStringLiteral("_TPVERSION"), QStringLiteral("1.2.4"));
-    return dev;
-}
-
 // What auto-run flashes is what the page preselects: never a downgrade while a newer image
 // is listed. The list keeps its order by name.
 void tst_WizardPages::haveDiskSingleFileOfAnotherBoard()
 {
-    const QString other = image(QStringLiteral("single-other.bin"),
+    const QString other = imageFiles.image(QStringLiteral("single-other.bin"),
         {QStringLiteral("--image-board"), QStringLiteral("OTHERBRD")});
     QVERIFY(!other.isEmpty());
     CMyWizard wizard;
-    wizard.selectDevice(device());
+    wizard.selectDevice(operationalDevice());
     auto *page = static_cast<CPageSelectImageImpl *>(wizard.page(CMyWizard::PageSelectImage));
     auto *form = CPageTestAccess::form(page);
     wizard.showPage(page);
@@ -146,7 +122,7 @@ void tst_WizardPages::overviewOfUsbBootloader()
     QFETCH(QString, description);
     QFETCH(QString, bootLoaderVersion);
     QFETCH(bool, refused);
-    const QString path = image(QStringLiteral("usb.bin"),
+    const QString path = imageFiles.image(QStringLiteral("usb.bin"),
         {QStringLiteral("--image-version"), QStringLiteral("6.0.1.4.0")});
     QVERIFY(!path.isEmpty());
     CMyWizard wizard;
@@ -285,15 +261,6 @@ void tst_WizardPages::selectDeviceBackStartsAFreshList()
     QCOMPARE(form->labelConfig->text(), QStringLiteral("The device is in kernel mode."));
 }
 
-int main(int argc, char **argv)
-{
-    QTemporaryDir runtime;
-    qputenv("XDG_RUNTIME_DIR", runtime.path().toLocal8Bit());
-    qputenv("NEROVIA_TEST_SECRETS", "none");
-    QStandardPaths::setTestModeEnabled(true);
-    CApplication app(argc, argv);
-    tst_WizardPages test;
-    return QTest::qExec(&test, argc, argv);
-}
+NEROVIA_WIZARD_TEST_MAIN(tst_WizardPages)
 
 #include "tst_wizardpages.moc"

@@ -634,16 +634,7 @@ void tst_WizardUpgrade::autoRunWithoutDelay()
     QVERIFY2(closer.closed.isEmpty(), qPrintable(closer.closed.join(QLatin1Char(','))));
 }
 
-int main(int argc, char **argv)
-{
-    QTemporaryDir runtime;
-    qputenv("XDG_RUNTIME_DIR", runtime.path().toLocal8Bit());
-    qputenv("NEROVIA_TEST_SECRETS", "none");
-    QStandardPaths::setTestModeEnabled(true);
-    CApplication app(argc, argv);
-    tst_WizardUpgrade test;
-    return QTest::qExec(&test, argc, argv);
-}
+NEROVIA_WIZARD_TEST_MAIN(tst_WizardUpgrade)
 
 void tst_WizardUpgrade::unwritableBackupFolderStopsBeforeTheUpgrade()
 {

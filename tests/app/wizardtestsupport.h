@@ -1,15 +1,19 @@
 #ifndef WIZARDTESTSUPPORT_H
 #define WIZARDTESTSUPPORT_H
 
-// Helpers shared by the wizard tests: properties, message boxes, image files.
+// Helpers shared by the wizard tests: properties, message boxes, image files, devices, main().
 
 #include "application.h"
+#include "neroviadev.h"
 
 #include <QApplication>
 #include <QMessageBox>
 #include <QProcess>
 #include <QPushButton>
+#include <QStandardPaths>
 #include <QStringList>
+#include <QTemporaryDir>
+#include <QTest>
 #include <QTimer>
 
 #include <functional>
@@ -98,6 +102,57 @@ inline QString writeImage(const QString &path, const QStringList &args, QString 
     return path;
 }
 
+/// Image files in a folder of their own that goes with the test object.
+class ImageFolder
+{
+public:
+    /// Writes name with the image writer's args; empty (and a warning) on failure.
+    QString image(const QString &name, const QStringList &args)
+    {
+        QString error;
+        const QString path = writeImage(m_dir.filePath(name), args, &error);
+        if (path.isEmpty())
+            qWarning("image writer: %s", qPrintable(error));
+        return path;
+    }
+
+    QString path() const { return m_dir.path(); }
+
+private:
+    QTemporaryDir m_dir;
+};
+
+/// An operational device as its INFO describes it (the emulator's defaults).
+inline CNeroviaDev operationalDevice(const QString &build = QStringLiteral("5.2.0.8.1"))
+{
+    CNeroviaDev dev(QStringLiteral("Nerovia"), QStringLiteral("NV0001"), true);
+    dev.setProperty(QStringLiteral("_BUILD"), build);
+    dev.setProperty(QStringLiteral("_BUILDVARIANT"), QStringLiteral("AA"));
+    dev.setProperty(QStringLiteral("_BOARD_NAME"), QStringLiteral("NVR4410B"));
+    dev.setProperty(QStringLiteral("_TPVERSION"), QStringLiteral("1.2.4"));
+    return dev;
+}
+
+/// Runs a wizard test: its own runtime folder (the instance lock), no secret store, the
+/// standard paths in test mode.
+template<class Test>
+int runTest(int argc, char **argv)
+{
+    QTemporaryDir runtime;
+    qputenv("XDG_RUNTIME_DIR", runtime.path().toLocal8Bit());
+    qputenv("NEROVIA_TEST_SECRETS", "none");
+    QStandardPaths::setTestModeEnabled(true);
+    CApplication app(argc, argv);
+    Test test;
+    return QTest::qExec(&test, argc, argv);
+}
+
 } // namespace WizardTest
+
+#define NEROVIA_WIZARD_TEST_MAIN(TestObject)                                                       \
+    int main(int argc, char **argv)                                                                \
+    {                                                                                              \
+        return WizardTest::runTest<TestObject>(argc, argv);                                        \
+    }
 
 #endif // WIZARDTESTSUPPORT_H

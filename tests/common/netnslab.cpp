@@ -216,6 +216,12 @@ bool NetnsLab::enter(const QString &ns)
     return true;
 }
 
+bool NetnsLab::enterNewNamespace(const QString &suffix)
+{
+    const QString ns = addNamespace(suffix);
+    return !ns.isEmpty() && enter(ns);
+}
+
 bool NetnsLab::leave()
 {
     if (m_entered.isEmpty() || m_originalNs < 0)

@@ -68,6 +68,8 @@ public:
 
     /// Moves the calling thread into ns (the first call remembers where it came from).
     bool enter(const QString &ns);
+    /// addNamespace(suffix) and enter() in one: a test program's own empty network.
+    bool enterNewNamespace(const QString &suffix);
     /// Returns the calling thread to the namespace it was in before the first enter().
     bool leave();
     QString entered() const { return m_entered; }

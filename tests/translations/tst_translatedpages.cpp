@@ -81,9 +81,7 @@ void tst_TranslatedPages::initTestCase()
 {
     NEROVIA_REQUIRE_ROOT();
     lab = std::make_unique<NeroviaTest::NetnsLab>();
-    const QString ns = lab->addNamespace(QStringLiteral("lang"));
-    QVERIFY2(!ns.isEmpty(), qPrintable(lab->lastError()));
-    QVERIFY2(lab->enter(ns), qPrintable(lab->lastError()));
+    QVERIFY2(lab->enterNewNamespace(QStringLiteral("lang")), qPrintable(lab->lastError()));
     CApplication::instance()->setProperty(AppProperty::GuiTest, QStringLiteral("1"));
 }
 
@@ -217,15 +215,6 @@ void tst_TranslatedPages::agreementInTheLanguage()
     QCOMPARE(edit->toPlainText().trimmed(), expected.trimmed());
 }
 
-int main(int argc, char **argv)
-{
-    QTemporaryDir runtime;
-    qputenv("XDG_RUNTIME_DIR", runtime.path().toLocal8Bit());
-    qputenv("NEROVIA_TEST_SECRETS", "none");
-    QStandardPaths::setTestModeEnabled(true);
-    CApplication app(argc, argv);
-    tst_TranslatedPages test;
-    return QTest::qExec(&test, argc, argv);
-}
+NEROVIA_WIZARD_TEST_MAIN(tst_TranslatedPages)
 
 #include "tst_translatedpages.moc"
