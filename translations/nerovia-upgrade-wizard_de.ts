@@ -295,14 +295,6 @@ Run &quot;%1 COMMAND --help&quot; for the options of a command. Every command ta
         <translation>Erfolg</translation>
     </message>
     <message>
-        <source>usage error (bad option or argument)</source>
-        <translation>Aufruffehler (falsche Option oder falsches Argument)</translation>
-    </message>
-    <message>
-        <source>device not found</source>
-        <translation>Gerät nicht gefunden</translation>
-    </message>
-    <message>
         <source>authentication failed</source>
         <translation>Anmeldung fehlgeschlagen</translation>
     </message>
@@ -321,6 +313,14 @@ Run &quot;%1 COMMAND --help&quot; for the options of a command. Every command ta
     <message>
         <source>Exit codes:</source>
         <translation>Rückgabewerte:</translation>
+    </message>
+    <message>
+        <source>usage or local error (a bad option or argument, a file that cannot be read or written)</source>
+        <translation>Aufruf- oder lokaler Fehler (falsche Option oder falsches Argument, eine Datei, die nicht gelesen oder geschrieben werden kann)</translation>
+    </message>
+    <message>
+        <source>device not found, or not in the mode the command needs</source>
+        <translation>Gerät nicht gefunden, oder nicht in dem Modus, den der Befehl braucht</translation>
     </message>
 </context>
 <context>
@@ -688,6 +688,22 @@ Prüfen Sie, ob das Gerät richtig angeschlossen und betriebsbereit ist.</transl
         <source>Authentication failed! The device refused the user name and password.</source>
         <translation>Die Anmeldung ist fehlgeschlagen! Das Gerät hat Benutzername und Kennwort abgelehnt.</translation>
     </message>
+    <message>
+        <source>%1 runs its bootloader, not its operational software%2; %3 works only on a device that runs its operational software (bring it back with nerovia-cli recover %1 IMAGE)</source>
+        <translation>%1 führt seinen Bootloader aus, nicht seine Betriebssoftware%2; %3 funktioniert nur bei einem Gerät, das seine Betriebssoftware ausführt (holen Sie es mit nerovia-cli recover %1 IMAGE zurück)</translation>
+    </message>
+    <message>
+        <source>The device cannot open the file &quot;%1&quot;.</source>
+        <translation>Das Gerät kann die Datei „%1“ nicht öffnen.</translation>
+    </message>
+    <message>
+        <source>The device refused the request: it does not know the command or its argument.</source>
+        <translation>Das Gerät hat die Anfrage abgelehnt: Es kennt den Befehl oder sein Argument nicht.</translation>
+    </message>
+    <message>
+        <source>The device answered with an internal error.</source>
+        <translation>Das Gerät hat mit einem internen Fehler geantwortet.</translation>
+    </message>
 </context>
 <context>
     <name>CDeviceView</name>
@@ -811,6 +827,14 @@ Prüfen Sie, ob das Gerät richtig angeschlossen und betriebsbereit ist.</transl
     <message>
         <source>Writes the file to standard output, or to FILE with -o: a regular file is replaced only once the whole file has arrived, a character device or FIFO is written into, a directory is refused. --base64 moves the bytes unchanged, which binary files need (devices of protocol version 1.2 and later).</source>
         <translation>Schreibt die Datei auf die Standardausgabe oder mit -o nach FILE: eine normale Datei wird erst ersetzt, wenn die ganze Datei angekommen ist, in ein zeichenorientiertes Gerät oder eine FIFO wird geschrieben, ein Verzeichnis wird abgelehnt. --base64 überträgt die Bytes unverändert, was Binärdateien brauchen (Geräte ab Protokollversion 1.2).</translation>
+    </message>
+    <message>
+        <source>cannot write %1: it is a directory</source>
+        <translation>kann %1 nicht schreiben: es ist ein Verzeichnis</translation>
+    </message>
+    <message>
+        <source>cannot write %1: there is no folder %2</source>
+        <translation>kann %1 nicht schreiben: es gibt keinen Ordner %2</translation>
     </message>
 </context>
 <context>
@@ -1788,10 +1812,6 @@ Eine andere Datei wählen Sie mit „Datenträger“.</translation>
         <translation>kann nicht auf Bootloader lauschen: %1 (siehe nerovia-cli check)</translation>
     </message>
     <message>
-        <source>%1 runs its operational software, not its bootloader; recover serves devices in their bootloader (upgrade it with the wizard)</source>
-        <translation>%1 führt seine Betriebssoftware aus, nicht seinen Bootloader; recover bedient Geräte im Bootloader (aktualisieren Sie es mit dem Assistenten)</translation>
-    </message>
-    <message>
         <source>no bootloader of %1 heard within %2 s (is it connected and in its bootloader? see nerovia-cli list)</source>
         <translation>kein Bootloader von %1 innerhalb von %2 s gehört (ist es angeschlossen und im Bootloader? siehe nerovia-cli list)</translation>
     </message>
@@ -1866,6 +1886,10 @@ Eine andere Datei wählen Sie mit „Datenträger“.</translation>
     <message>
         <source>--usb wants VENDOR:PRODUCT,INTERFACE,IN,OUT, for example 1a2b:3c4d,0,0x81,0x02</source>
         <translation>--usb erwartet VENDOR:PRODUCT,INTERFACE,IN,OUT, zum Beispiel 1a2b:3c4d,0,0x81,0x02</translation>
+    </message>
+    <message>
+        <source>%1 runs its operational software, not its bootloader; recover serves devices in their bootloader (upgrade it with nerovia-cli upgrade %1 %2)</source>
+        <translation>%1 führt seine Betriebssoftware aus, nicht seinen Bootloader; recover bedient Geräte im Bootloader (aktualisieren Sie es mit nerovia-cli upgrade %1 %2)</translation>
     </message>
 </context>
 <context>

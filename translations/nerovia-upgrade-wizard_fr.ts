@@ -295,14 +295,6 @@ Run &quot;%1 COMMAND --help&quot; for the options of a command. Every command ta
         <translation>succès</translation>
     </message>
     <message>
-        <source>usage error (bad option or argument)</source>
-        <translation>erreur d’utilisation (option ou argument incorrect)</translation>
-    </message>
-    <message>
-        <source>device not found</source>
-        <translation>appareil introuvable</translation>
-    </message>
-    <message>
         <source>authentication failed</source>
         <translation>échec de l’authentification</translation>
     </message>
@@ -321,6 +313,14 @@ Run &quot;%1 COMMAND --help&quot; for the options of a command. Every command ta
     <message>
         <source>Exit codes:</source>
         <translation>Codes de sortie :</translation>
+    </message>
+    <message>
+        <source>usage or local error (a bad option or argument, a file that cannot be read or written)</source>
+        <translation>erreur d’utilisation ou erreur locale (option ou argument incorrect, fichier qui ne peut être ni lu ni écrit)</translation>
+    </message>
+    <message>
+        <source>device not found, or not in the mode the command needs</source>
+        <translation>appareil introuvable, ou pas dans le mode dont la commande a besoin</translation>
     </message>
 </context>
 <context>
@@ -688,6 +688,22 @@ Vérifiez que l’appareil est correctement branché et en état de marche.</tra
         <source>Authentication failed! The device refused the user name and password.</source>
         <translation>L’authentification a échoué ! L’appareil a refusé le nom d’utilisateur et le mot de passe.</translation>
     </message>
+    <message>
+        <source>%1 runs its bootloader, not its operational software%2; %3 works only on a device that runs its operational software (bring it back with nerovia-cli recover %1 IMAGE)</source>
+        <translation>%1 exécute son chargeur d’amorçage, pas son logiciel opérationnel%2 ; %3 ne fonctionne qu’avec un appareil qui exécute son logiciel opérationnel (ramenez-le avec nerovia-cli recover %1 IMAGE)</translation>
+    </message>
+    <message>
+        <source>The device cannot open the file &quot;%1&quot;.</source>
+        <translation>L’appareil ne peut pas ouvrir le fichier « %1 ».</translation>
+    </message>
+    <message>
+        <source>The device refused the request: it does not know the command or its argument.</source>
+        <translation>L’appareil a refusé la requête : il ne connaît pas la commande ou son argument.</translation>
+    </message>
+    <message>
+        <source>The device answered with an internal error.</source>
+        <translation>L’appareil a répondu par une erreur interne.</translation>
+    </message>
 </context>
 <context>
     <name>CDeviceView</name>
@@ -811,6 +827,14 @@ Vérifiez que l’appareil est correctement branché et en état de marche.</tra
     <message>
         <source>Writes the file to standard output, or to FILE with -o: a regular file is replaced only once the whole file has arrived, a character device or FIFO is written into, a directory is refused. --base64 moves the bytes unchanged, which binary files need (devices of protocol version 1.2 and later).</source>
         <translation>Écrit le fichier sur la sortie standard, ou dans FILE avec -o : un fichier ordinaire n’est remplacé qu’une fois le fichier entier reçu, un périphérique caractère ou une FIFO est écrit directement, un répertoire est refusé. --base64 transfère les octets sans les modifier, ce dont les fichiers binaires ont besoin (appareils de version de protocole 1.2 et suivantes).</translation>
+    </message>
+    <message>
+        <source>cannot write %1: it is a directory</source>
+        <translation>impossible d’écrire %1 : c’est un dossier</translation>
+    </message>
+    <message>
+        <source>cannot write %1: there is no folder %2</source>
+        <translation>impossible d’écrire %1 : le dossier %2 n’existe pas</translation>
     </message>
 </context>
 <context>
@@ -1788,10 +1812,6 @@ Pour indiquer un autre fichier, cliquez sur Disque fourni.</translation>
         <translation>impossible d’écouter les chargeurs d’amorçage : %1 (voir nerovia-cli check)</translation>
     </message>
     <message>
-        <source>%1 runs its operational software, not its bootloader; recover serves devices in their bootloader (upgrade it with the wizard)</source>
-        <translation>%1 exécute son logiciel opérationnel, pas son chargeur d’amorçage ; recover sert les appareils dans leur chargeur d’amorçage (mettez-le à niveau avec l’assistant)</translation>
-    </message>
-    <message>
         <source>no bootloader of %1 heard within %2 s (is it connected and in its bootloader? see nerovia-cli list)</source>
         <translation>aucun chargeur d’amorçage de %1 entendu en %2 s (est-il branché et dans son chargeur d’amorçage ? voir nerovia-cli list)</translation>
     </message>
@@ -1866,6 +1886,10 @@ Pour indiquer un autre fichier, cliquez sur Disque fourni.</translation>
     <message>
         <source>--usb wants VENDOR:PRODUCT,INTERFACE,IN,OUT, for example 1a2b:3c4d,0,0x81,0x02</source>
         <translation>--usb attend VENDOR:PRODUCT,INTERFACE,IN,OUT, par exemple 1a2b:3c4d,0,0x81,0x02</translation>
+    </message>
+    <message>
+        <source>%1 runs its operational software, not its bootloader; recover serves devices in their bootloader (upgrade it with nerovia-cli upgrade %1 %2)</source>
+        <translation>%1 exécute son logiciel opérationnel, pas son chargeur d’amorçage ; recover sert les appareils dans leur chargeur d’amorçage (mettez-le à niveau avec nerovia-cli upgrade %1 %2)</translation>
     </message>
 </context>
 <context>

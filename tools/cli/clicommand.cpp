@@ -27,7 +27,8 @@ QString CCliCommand::exitCodeText(ExitCode code)
             "usage or local error (a bad option or argument, a file that cannot be read or "
             "written)");
     case ExitNotFound:
-        return QCoreApplication::translate("CCliCommand", "device not found");
+        return QCoreApplication::translate(
+            "CCliCommand", "device not found, or not in the mode the command needs");
     case ExitAuthentication:
         return QCoreApplication::translate("CCliCommand", "authentication failed");
     case ExitTransfer:

@@ -21,6 +21,13 @@ CDeviceCommand::~CDeviceCommand()
     }
 }
 
+QStringList CDeviceCommand::quietLogCategories() const
+{
+    // The lookup listens for bootloaders only on the side; a BOOTP port another server
+    // holds is no concern of info, exec, get or put.
+    return {QStringLiteral("nerovia.business.bootp"), QStringLiteral("nerovia.business.finder")};
+}
+
 QList<CCliCommand::ExitCode> CDeviceCommand::exitCodes() const
 {
     return {ExitSuccess, ExitUsage, ExitNotFound, ExitAuthentication, ExitTransfer};
@@ -94,6 +101,11 @@ void CDeviceCommand::interrupt()
 
 void CDeviceCommand::slotNotFound()
 {
+    if (m_lookup->otherMode()) {
+        const std::unique_ptr<CNeroviaDev> device = m_lookup->takeDevice();
+        fail(ExitNotFound, bootLoaderModeText(m_antId, name(), device.get()));
+        return;
+    }
     fail(ExitNotFound,
         tr("device %1 not found within %2 s (is it connected and running? see nerovia-cli list)")
             .arg(m_antId)
@@ -164,6 +176,17 @@ void CDeviceCommand::slotActionFailed(
     if (error == CNeroviaDev::ErrorAuthentication && m_havePassword && m_user.isEmpty())
         text += missingUserHint();
     fail(exitCodeFor(error), text);
+}
+
+QString CDeviceCommand::bootLoaderModeText(
+    const QString &antId, const QString &command, const CNeroviaDev *device)
+{
+    const QString reasons
+        = device ? CDevWizard(*device).bootLoaderReasons(QStringLiteral(" ")) : QString();
+    return tr("%1 runs its bootloader, not its operational software%2; %3 works only on a "
+              "device that runs its operational software (bring it back with nerovia-cli "
+              "recover %1 IMAGE)")
+        .arg(antId, reasons.isEmpty() ? QString() : QStringLiteral(" (%1)").arg(reasons), command);
 }
 
 QString CDeviceCommand::missingUserHint()

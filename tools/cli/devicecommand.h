@@ -25,6 +25,7 @@ public:
     ~CDeviceCommand() override;
 
     QList<ExitCode> exitCodes() const override;
+    QStringList quietLogCategories() const override;
     void addOptions(QCommandLineParser *parser) override;
     bool parse(const QCommandLineParser *parser, QString *error) override;
     void start() override;
@@ -39,6 +40,10 @@ public:
         CNeroviaDev::Error error, const QString &details, const QString &fileName = QString());
     /// Appended when a device refuses a password that came without a user name.
     static QString missingUserHint();
+    /// Why command cannot work on a device found in its bootloader, with the bootloader's
+    /// reasons and what to do instead.
+    static QString bootLoaderModeText(
+        const QString &antId, const QString &command, const CNeroviaDev *device);
 
 protected:
     /// The device file the action works on, named when the device cannot open it.

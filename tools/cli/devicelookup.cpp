@@ -1,5 +1,6 @@
 #include "devicelookup.h"
 
+#include "hostprobe.h"
 #include "neroviadev.h"
 #include "neroviadevfinder.h"
 
@@ -9,6 +10,7 @@ namespace {
 
 // The wizard's discovery page searches every second as well.
 constexpr int SearchIntervalMs = 1000;
+constexpr quint16 BootpServerPort = 67;
 
 } // namespace
 
@@ -31,7 +33,10 @@ void CDeviceLookup::start(const QString &antId, int timeoutMs, Mode mode)
     m_device.reset();
     m_finder = std::make_unique<CNeroviaDevFinder>();
     m_finder->setSearchMdap10(true);
-    m_finder->setSearchBootLoader(mode != OperationalOnly);
+    // Without the privilege, asking the socket helper for the port would be too much for a
+    // side question: the device is then only missed until the time-out, as before.
+    m_finder->setSearchBootLoader(
+        mode != OperationalOnly || CHostProbe::mayBindPort(BootpServerPort));
     m_finder->setAntIdFilter(antId);
     connect(m_finder.get(), &CNeroviaDevFinder::deviceFound, this, &CDeviceLookup::slotDeviceFound);
     connect(m_finder.get(), &CNeroviaDevFinder::warning, this,
@@ -73,7 +78,10 @@ void CDeviceLookup::slotDeviceFound(const CNeroviaDev &device)
     const bool wanted = m_mode == AnyMode || (m_mode == OperationalOnly && device.isOperational())
         || (m_mode == BootLoaderOnly && !device.isOperational());
     if (!wanted) {
+        // Waiting would not change its mode, and the user wants to know what to do instead.
         m_otherMode = true;
+        m_device = std::make_unique<CNeroviaDev>(device);
+        end(false);
         return;
     }
     m_device = std::make_unique<CNeroviaDev>(device);

@@ -14,7 +14,12 @@ class CNeroviaDevFinder;
 /// start() only starts the search; exactly one of found() or notFound() follows, after
 /// which the finder is stopped (its ports closed) and takeDevice() hands over an
 /// independent copy of the device. A device answering in the other mode than the one
-/// asked for is remembered and reported by notFound() through otherMode().
+/// asked for ends the search at once: notFound() with otherMode() set, and takeDevice()
+/// hands over the device as it answered.
+///
+/// An operational device is looked for with the bootloaders heard as well when this
+/// process may open the BOOTP port itself, so that a device in its bootloader is told at
+/// once; the socket helper is not asked for that, and a failure is no failure of the search.
 class CDeviceLookup : public QObject
 {
     Q_OBJECT
@@ -30,7 +35,7 @@ public:
     void stop();
 
     std::unique_ptr<CNeroviaDev> takeDevice();
-    /// After notFound(): the device answered, but in the other mode.
+    /// After notFound(): the device answered, but in the other mode (takeDevice() has it).
     bool otherMode() const { return m_otherMode; }
     /// The bootloader search could not start (the BOOTP port); its reason.
     QString bootLoaderSearchError() const { return m_bootLoaderError; }

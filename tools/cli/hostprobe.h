@@ -54,6 +54,8 @@ public:
     static bool joinGroup(const QHostAddress &group, int interfaceIndex, QString *detail);
     /// Whether the process holds the capability in its effective set.
     static bool hasCapability(int capability);
+    /// Whether the system lets this process bind the port without the socket helper.
+    static bool mayBindPort(quint16 port);
     /// Whether the file carries cap_net_bind_service and cap_net_raw, permitted and
     /// effective; *detail says what is missing.
     static bool hasFileCapabilities(const QString &path, QString *detail);

@@ -218,6 +218,17 @@ bool CHostProbe::hasCapability(int capability)
     return (data[word].effective & (1u << (capability % 32))) != 0;
 }
 
+bool CHostProbe::mayBindPort(quint16 port)
+{
+    if (hasCapability(CAP_NET_BIND_SERVICE))
+        return true;
+    // The first port anybody may bind, for this network namespace.
+    QFile file(QStringLiteral("/proc/sys/net/ipv4/ip_unprivileged_port_start"));
+    bool ok = false;
+    const int first = file.open(QIODevice::ReadOnly) ? file.readAll().trimmed().toInt(&ok) : 0;
+    return port >= (ok ? first : 1024);
+}
+
 bool CHostProbe::hasFileCapabilities(const QString &path, QString *detail)
 {
     vfs_ns_cap_data data = {};

@@ -200,9 +200,9 @@ void CRecoverCommand::slotNotFound()
     }
     if (m_lookup->otherMode()) {
         fail(ExitNotFound,
-            tr("%1 runs its operational software, not its bootloader; recover "
-               "serves devices in their bootloader (upgrade it with the wizard)")
-                .arg(m_antId));
+            tr("%1 runs its operational software, not its bootloader; recover serves devices "
+               "in their bootloader (upgrade it with nerovia-cli upgrade %1 %2)")
+                .arg(m_antId, m_imageFile));
         return;
     }
     fail(ExitNotFound,

@@ -71,6 +71,8 @@ private Q_SLOTS:
     void recoverWithoutPrivilegeIsAHostFailure();
     void unknownDeviceIsNotFound_data();
     void unknownDeviceIsNotFound();
+    void otherModeIsToldAtOnce_data();
+    void otherModeIsToldAtOnce();
     void interruptClosesTheServers();
     void upgradeTwoDevicesInTurn();
 
@@ -691,6 +693,64 @@ void tst_CliDevices::unknownDeviceIsNotFound()
     const CliRun run = cli(arguments);
     QVERIFY2(run.finished && run.exitCode == 2, qPrintable(run.describe()));
     QVERIFY(!run.err.isEmpty());
+}
+
+void tst_CliDevices::otherModeIsToldAtOnce_data()
+{
+    QTest::addColumn<QStringList>("simArguments");
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<QStringList>("told");
+    const QStringList boot {"--bootloader", "--id-prefix", "BOOT", "--bootp-interval", "500"};
+    const QStringList inBootLoader {"BOOT0001 runs its bootloader, not its operational software "
+                                    "(No system software.)",
+        "nerovia-cli recover BOOT0001 IMAGE"};
+    // The time-outs are far longer than the runs may take: the answer must not wait for them.
+    QTest::newRow("info") << boot << QStringList {"info", "BOOT0001", "--timeout", "3600"}
+                          << (QStringList(inBootLoader) << "; info works only");
+    QTest::newRow("exec") << boot
+                          << QStringList {"exec", "--timeout", "3600", "BOOT0001", "config", "save"}
+                          << (QStringList(inBootLoader) << "; exec works only");
+    QTest::newRow("get") << boot << QStringList {"get", "BOOT0001", "user.ini", "--timeout", "3600"}
+                         << (QStringList(inBootLoader) << "; get works only");
+    QTest::newRow("put") << boot << QStringList {"put", "BOOT0001", "@FILE@", "--timeout", "3600"}
+                         << (QStringList(inBootLoader) << "; put works only");
+    QTest::newRow("recover") << QStringList {}
+                             << QStringList {"recover", "NVSIM0001", "@IMAGE@", "--timeout", "3600"}
+                             << QStringList {"NVSIM0001 runs its operational software",
+                                    "nerovia-cli upgrade NVSIM0001 "};
+}
+
+// A device in the other mode than the command needs does not come to it by waiting: the
+// command tells what the device runs and what to use instead as soon as the device answers.
+void tst_CliDevices::otherModeIsToldAtOnce()
+{
+    QFETCH(QStringList, simArguments);
+    QFETCH(QStringList, arguments);
+    QFETCH(QStringList, told);
+    QVERIFY(startSim(simArguments, "sim"));
+    const QString file = m_dir->filePath("file.ini");
+    QFile f(file);
+    QVERIFY(f.open(QIODevice::WriteOnly));
+    f.write("[wan]\r\n");
+    f.close();
+    const QString image = writeImage({}, "image.bin");
+    QVERIFY(!image.isEmpty());
+    arguments.replaceInStrings("@FILE@", file);
+    arguments.replaceInStrings("@IMAGE@", image);
+
+    const CliRun run = cli(arguments, 60000);
+    QVERIFY2(run.finished && run.exitCode == 2, qPrintable(run.describe()));
+    for (const QString &text : std::as_const(told))
+        QVERIFY2(run.err.contains(text.toUtf8()), qPrintable(text + "\n" + run.describe()));
+    QVERIFY(events("sim", "upload").isEmpty());
+    QVERIFY(events("sim", "address").isEmpty());
+
+    // Right after the command: exec takes the words after ID as the device's command.
+    arguments.insert(1, "--json");
+    const CliRun json = cli(arguments, 60000);
+    QVERIFY2(json.finished && json.exitCode == 2, qPrintable(json.describe()));
+    QCOMPARE(json.result().value("exit_code").toInt(), 2);
+    QVERIFY(json.result().value("error").toString().contains(told.first()));
 }
 
 void tst_CliDevices::interruptClosesTheServers()
