@@ -243,6 +243,7 @@ void CMyWizard::aboutToShowPage(CWizardPage *page)
     if (!page)
         return;
     const int index = d->indexOf(page);
+    qCDebug(lcWizard, "showing page %d", index);
     if (index == PageOverview) {
         WizardHelpers::setProperty(AppProperty::UpgradeRequired, QStringLiteral("1"));
         const CNeroviaDev &device = d->selectedDevice;

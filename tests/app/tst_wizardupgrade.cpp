@@ -94,6 +94,7 @@ private Q_SLOTS:
     void unwritableBackupFolderStopsBeforeTheUpgrade();
     void autoRunStopsWhereNoImageFits();
     void autoRunWithoutDelay();
+    void killedAfterTheFlashRestoresOnTheNextStart_data();
     void killedAfterTheFlashRestoresOnTheNextStart();
 
 private:
@@ -678,14 +679,22 @@ void tst_WizardUpgrade::unwritableBackupFolderStopsBeforeTheUpgrade()
     QVERIFY(wizard.close());
 }
 
+void tst_WizardUpgrade::killedAfterTheFlashRestoresOnTheNextStart_data()
+{
+    QTest::addColumn<bool>("console");
+    QTest::newRow("wizard") << false;
+    QTest::newRow("console") << true;
+}
+
 void tst_WizardUpgrade::killedAfterTheFlashRestoresOnTheNextStart()
 {
-    // The upgrade runs in a process of its own (the console front end, on the same upgrade
-    // session as the wizard's page), which is killed between the flash and the restore.
+    // The upgrade runs in a process of its own, killed between the flash and the restore: the
+    // wizard program in auto-run mode, or the console front end on the same upgrade session.
+    QFETCH(bool, console);
     const QString work = dir.filePath(QStringLiteral("killed"));
-    QVERIFY(QDir().mkpath(work));
+    QVERIFY(QDir(work).removeRecursively() && QDir().mkpath(work));
     QString error;
-    const QString imagePath = work + QStringLiteral("/new.bin");
+    const QString imagePath = work + QStringLiteral("/nerovia-6.0.1.4.0.bin");
     QVERIFY2(!WizardTest::writeImage(imagePath,
                  {QStringLiteral("--image-version"), QStringLiteral("6.0.1.4.0")}, &error)
                   .isEmpty(),
@@ -703,11 +712,79 @@ void tst_WizardUpgrade::killedAfterTheFlashRestoresOnTheNextStart()
                  QStringLiteral("--boot-time"), QStringLiteral("4000"), QStringLiteral("--file"),
                  QStringLiteral("wan.ini=") + extraFile}),
         "the emulator did not start");
-    QProcess *wizardProcess = lab->start(hostNs,
-        {QStringLiteral("env"),
-            QStringLiteral("XDG_DATA_HOME=") + dir.filePath(QStringLiteral("xdg")),
-            QStringLiteral(NEROVIA_CLI_PATH), QStringLiteral("upgrade"),
-            QStringLiteral("NVSIM0001"), imagePath, QStringLiteral("--json")});
+    QProcess *wizardProcess = nullptr;
+    QProcess *xvfb = nullptr; // owned by the lab
+    if (console) {
+        wizardProcess = lab->start(hostNs,
+            {QStringLiteral(NEROVIA_CLI_PATH), QStringLiteral("upgrade"),
+                QStringLiteral("NVSIM0001"), imagePath, QStringLiteral("--json")});
+    } else {
+        // The wizard finds the image and its configuration beside itself; its instance lock
+        // goes into a runtime folder of its own, apart from this test's.
+        const QString program = work + QStringLiteral("/nerovia-upgrade-wizard");
+        QVERIFY(QFile::copy(QStringLiteral(NEROVIA_WIZARD_PATH), program));
+        QFile config(work + QStringLiteral("/nerovia-upgrade-wizard.config"));
+        QVERIFY(config.open(QIODevice::WriteOnly));
+        config.write("<configuration><AutoRun>on timeout=100</AutoRun></configuration>\n");
+        config.close();
+        const QString runtime = work + QStringLiteral("/run");
+        QVERIFY(QDir().mkpath(runtime));
+        QVERIFY(QFile::setPermissions(
+            runtime, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner));
+        // Welcome and licence wait for the user: an X server of its own, and Next pressed
+        // on both as a user would.
+        xvfb = lab->start(hostNs,
+            {QStringLiteral("Xvfb"), QStringLiteral("-displayfd"), QStringLiteral("1"),
+                QStringLiteral("-screen"), QStringLiteral("0"), QStringLiteral("1024x768x24"),
+                QStringLiteral("-nolisten"), QStringLiteral("tcp")});
+        QString display;
+        QVERIFY2(QTest::qWaitFor(
+                     [&] {
+                         while (xvfb->canReadLine()) {
+                             const QString line
+                                 = QString::fromLocal8Bit(xvfb->readLine()).trimmed();
+                             bool number = false;
+                             line.toInt(&number);
+                             if (number)
+                                 display = QLatin1Char(':') + line;
+                         }
+                         return !display.isEmpty() || xvfb->state() == QProcess::NotRunning;
+                     },
+                     30000),
+            "Xvfb did not start");
+        QVERIFY2(!display.isEmpty(), xvfb->readAll().constData());
+        wizardProcess = lab->start(hostNs,
+            {QStringLiteral("env"), QStringLiteral("XDG_RUNTIME_DIR=") + runtime,
+                QStringLiteral("DISPLAY=") + display, QStringLiteral("QT_QPA_PLATFORM=xcb"),
+                QStringLiteral("QT_LOGGING_RULES=nerovia.app.wizard.debug=true"), program});
+        QByteArray wizardLog;
+        auto pageShown = [&](int page) {
+            wizardLog += wizardProcess->readAll();
+            return wizardLog.contains("showing page " + QByteArray::number(page));
+        };
+        auto pressNext = [&] {
+            return lab->run(hostNs,
+                {QStringLiteral("env"), QStringLiteral("DISPLAY=") + display,
+                    QStringLiteral("xdotool"), QStringLiteral("search"), QStringLiteral("--sync"),
+                    QStringLiteral("--name"), QStringLiteral("Nerovia Upgrade Wizard"),
+                    QStringLiteral("windowfocus"), QStringLiteral("--sync"), QStringLiteral("key"),
+                    QStringLiteral("--clearmodifiers"), QStringLiteral("alt+Right")},
+                nullptr, 60000);
+        };
+        QVERIFY2(pressNext(), "no wizard window to press Next on");
+        QVERIFY2(QTest::qWaitFor(
+                     [&] {
+                         return pageShown(CMyWizard::PageLicense)
+                             || pageShown(CMyWizard::PageDiscover);
+                     },
+                     30000),
+            wizardLog.right(2000).constData());
+        if (!pageShown(CMyWizard::PageDiscover)) {
+            QVERIFY(pressNext());
+            QVERIFY2(QTest::qWaitFor([&] { return pageShown(CMyWizard::PageDiscover); }, 30000),
+                wizardLog.right(2000).constData());
+        }
+    }
     QVERIFY2(QTest::qWaitFor(
                  [&] {
                      return !events(QStringLiteral("flashed")).isEmpty()
@@ -719,6 +796,10 @@ void tst_WizardUpgrade::killedAfterTheFlashRestoresOnTheNextStart()
     QVERIFY2(wizardProcess->state() == QProcess::Running, wizardProcess->readAll().constData());
     QVERIFY(::kill(pid_t(wizardProcess->processId()), SIGKILL) == 0);
     QVERIFY(wizardProcess->waitForFinished(10000));
+    if (xvfb) {
+        xvfb->terminate();
+        xvfb->waitForFinished(10000);
+    }
     QVERIFY2(events(QStringLiteral("upload")).isEmpty(), "the restore began before the kill");
 
     // What the device sent is on disk, whole and for the owner only, waiting for its restore.
