@@ -704,6 +704,14 @@ Prüfen Sie, ob das Gerät richtig angeschlossen und betriebsbereit ist.</transl
         <source>The device answered with an internal error.</source>
         <translation>Das Gerät hat mit einem internen Fehler geantwortet.</translation>
     </message>
+    <message>
+        <source>The device is back in its bootloader (flags %1).</source>
+        <translation>Das Gerät ist wieder in seinem Bootloader (Flags %1).</translation>
+    </message>
+    <message>
+        <source>The device is back in its bootloader (flags %1): %2</source>
+        <translation>Das Gerät ist wieder in seinem Bootloader (Flags %1): %2</translation>
+    </message>
 </context>
 <context>
     <name>CDeviceView</name>
@@ -1854,10 +1862,6 @@ Eine andere Datei wählen Sie mit „Datenträger“.</translation>
     <message>
         <source>cannot wait for the device</source>
         <translation>kann nicht auf das Gerät warten</translation>
-    </message>
-    <message>
-        <source>the device came back in its bootloader</source>
-        <translation>das Gerät ist im Bootloader zurückgekommen</translation>
     </message>
     <message>
         <source>%1 is back in operational mode (its build cannot be read without its password)</source>

@@ -704,6 +704,14 @@ Vérifiez que l’appareil est correctement branché et en état de marche.</tra
         <source>The device answered with an internal error.</source>
         <translation>L’appareil a répondu par une erreur interne.</translation>
     </message>
+    <message>
+        <source>The device is back in its bootloader (flags %1).</source>
+        <translation>L’appareil est revenu dans son chargeur d’amorçage (indicateurs %1).</translation>
+    </message>
+    <message>
+        <source>The device is back in its bootloader (flags %1): %2</source>
+        <translation>L’appareil est revenu dans son chargeur d’amorçage (indicateurs %1) : %2</translation>
+    </message>
 </context>
 <context>
     <name>CDeviceView</name>
@@ -1854,10 +1862,6 @@ Pour indiquer un autre fichier, cliquez sur Disque fourni.</translation>
     <message>
         <source>cannot wait for the device</source>
         <translation>impossible d’attendre l’appareil</translation>
-    </message>
-    <message>
-        <source>the device came back in its bootloader</source>
-        <translation>l’appareil est revenu dans son chargeur d’amorçage</translation>
     </message>
     <message>
         <source>%1 is back in operational mode (its build cannot be read without its password)</source>

@@ -1109,6 +1109,9 @@ void CNeroviaDev::slotBootLoaderFoundDevice(const CBootLoaderDevice &device)
         return;
     }
     if (d->action == ActionDetect) {
+        // Its flags say why it runs the bootloader now, which may differ from before (an
+        // image it refused, for one).
+        setBootLoaderProperties(device);
         d->bootLoaderClient->stopSearch();
         d->finish();
         emitSignal(

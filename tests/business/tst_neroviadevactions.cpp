@@ -505,6 +505,10 @@ void tst_NeroviaDevActions::detectBootLoader()
     QVERIFY2(!rec.failed, qPrintable(rec.details));
     QCOMPARE(rec.result, QStringLiteral("bootloader"));
     QVERIFY(!dev.isOperational());
+    // What the bootloader announced, its reasons among it.
+    QCOMPARE(dev.property(QStringLiteral("_BOOTL_FLAGS")), QStringLiteral("4"));
+    QCOMPARE(dev.property(QStringLiteral("_BOOTL_NO_OPER_SOFTWARE")), QStringLiteral("1"));
+    QCOMPARE(dev.boardName(), QStringLiteral("NVR4410B"));
 
     // The bootloader client is gone with the action: the BOOTP port is free again.
     CBootLoaderClient other;

@@ -189,6 +189,16 @@ QString CDeviceCommand::bootLoaderModeText(
         .arg(antId, reasons.isEmpty() ? QString() : QStringLiteral(" (%1)").arg(reasons), command);
 }
 
+QString CDeviceCommand::backInBootLoaderText(const CNeroviaDev &device)
+{
+    const QString flags = QStringLiteral("0x%1").arg(
+        device.property(QStringLiteral("_BOOTL_FLAGS")).toUInt() & 0xff, 2, 16, QLatin1Char('0'));
+    const QString reasons = CDevWizard(device).bootLoaderReasons(QStringLiteral(" "));
+    if (reasons.isEmpty())
+        return tr("The device is back in its bootloader (flags %1).").arg(flags);
+    return tr("The device is back in its bootloader (flags %1): %2").arg(flags, reasons);
+}
+
 QString CDeviceCommand::missingUserHint()
 {
     return tr(" A user name may be missing: give it with --user NAME.");

@@ -44,6 +44,9 @@ public:
     /// reasons and what to do instead.
     static QString bootLoaderModeText(
         const QString &antId, const QString &command, const CNeroviaDev *device);
+    /// A device that went back to its bootloader instead of starting an image: its flags and
+    /// the reasons they give ("Invalid system software transferred.").
+    static QString backInBootLoaderText(const CNeroviaDev &device);
 
 protected:
     /// The device file the action works on, named when the device cannot open it.

@@ -298,6 +298,13 @@ void CRecoverCommand::slotDownloadFinished()
             .arg(waitMs / 1000)
             .arg(m_antId),
         {{QStringLiteral("wait_seconds"), waitMs / 1000}});
+    // A record of its own for the wait: what the device tells from now on, without the
+    // bootloader reasons it gave before the transfer.
+    auto waiting = std::make_unique<CNeroviaDev>(m_device->name(), m_antId, false);
+    waiting->setInterface(m_device->interface());
+    waiting->setMdapVersion(m_device->mdapVersion());
+    m_device->disconnect(this);
+    m_device = std::move(waiting);
     m_progress->begin(tr("flashing and starting"));
     connect(m_device.get(), &CNeroviaDev::actionProgress, this,
         [this](CNeroviaDev::Action action, int done, int) {
@@ -320,9 +327,17 @@ void CRecoverCommand::slotDetectFinished(CNeroviaDev::Action, const QString &res
 {
     m_progress->end();
     if (result != QLatin1String("operational")) {
+        // The bootloader tells in its flags why it did not start the image.
+        const QString text = CDeviceCommand::backInBootLoaderText(*m_device);
+        tell(QStringLiteral("bootloader"), text,
+            {{QStringLiteral("id"), m_antId},
+                {QStringLiteral("flags"),
+                    m_device->property(QStringLiteral("_BOOTL_FLAGS")).toInt()},
+                {QStringLiteral("reasons"),
+                    CDevWizard(*m_device).bootLoaderReasons(QStringLiteral(" "))}});
         fail(ExitTransfer,
-            CDeviceCommand::failureText(
-                CNeroviaDev::ErrorStartup, tr("the device came back in its bootloader")));
+            CDeviceCommand::failureText(CNeroviaDev::ErrorStartup, QString()) + QLatin1Char(' ')
+                + text);
         return;
     }
     QString password;

@@ -497,6 +497,8 @@ void CUpgradeCommand::slotSessionFinished(CNeroviaDev::Error error, int step)
                       .arg(m_device->build(false), message);
     else
         message = tr("step \"%1\" failed: %2").arg(stepName(step), message);
+    if (step == CUpgradeSession::StepStartup && !m_device->isOperational())
+        message += QLatin1Char(' ') + CDeviceCommand::backInBootLoaderText(*m_device);
     if (backup.isValid() && backup.state == CConfigBackup::StatePending)
         message += tr("; the configuration is kept in %1 (nerovia-cli restore %2)")
                        .arg(backup.folder(), m_antId);

@@ -68,6 +68,8 @@ private Q_SLOTS:
     void recoverBringsBootloaderDeviceBack();
     void recoverOverUsbFrameSocket();
     void recoverRefusesIncompatibleImage();
+    void rejectedImageTellsTheBootloaderReason_data();
+    void rejectedImageTellsTheBootloaderReason();
     void recoverWithoutPrivilegeIsAHostFailure();
     void unknownDeviceIsNotFound_data();
     void unknownDeviceIsNotFound();
@@ -634,6 +636,52 @@ void tst_CliDevices::recoverRefusesIncompatibleImage()
     const CliRun oper = cli({"recover", "NVSIM0001", fits, "--timeout", "3"});
     QVERIFY2(oper.exitCode == 2, qPrintable(oper.describe()));
     QVERIFY(oper.err.contains("operational software"));
+}
+
+void tst_CliDevices::rejectedImageTellsTheBootloaderReason_data()
+{
+    QTest::addColumn<QStringList>("simArguments");
+    QTest::addColumn<QStringList>("arguments");
+    QTest::newRow("recover") << QStringList {"--bootloader", "--id-prefix", "BOOT",
+        "--bootp-interval", "500"}
+                             << QStringList {"recover", "BOOT0001", "--force"};
+    QTest::newRow("upgrade") << QStringList {"--upgrade-delay", "500", "--bootp-interval", "500"}
+                             << QStringList {"upgrade", "NVSIM0001", "--force"};
+}
+
+// An image served with --force that the bootloader refuses leaves the device in its
+// bootloader, which says why in its flags: the error passes that on.
+void tst_CliDevices::rejectedImageTellsTheBootloaderReason()
+{
+    QFETCH(QStringList, simArguments);
+    QFETCH(QStringList, arguments);
+    const QString image = writeImage({"--image-board", "OTHERBRD"}, "other.bin");
+    QVERIFY(!image.isEmpty());
+    QVERIFY(startSim(simArguments, "sim"));
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("XDG_DATA_HOME", m_dir->filePath("xdg"));
+
+    const CliRun run = cli(arguments + QStringList {image, "--json"}, 120000, env);
+    QVERIFY2(run.finished && run.exitCode == 4, qPrintable(run.describe()));
+    const QList<QJsonObject> refused = events("sim", "image");
+    QCOMPARE(refused.size(), 1);
+    QVERIFY(!refused.first().value("ok").toBool());
+    const QByteArray told = "The device is back in its bootloader (flags 0x02): Invalid system "
+                            "software transferred.";
+    QVERIFY2(run.err.contains(told), qPrintable(run.describe()));
+    // Only the reason of now: the bootloader's earlier "No system software." is gone with it.
+    QVERIFY2(!run.err.contains("No system software"), qPrintable(run.describe()));
+    QVERIFY2(run.result().value("error").toString().contains(QString::fromUtf8(told)),
+        qPrintable(run.describe()));
+    if (arguments.first() == "recover") {
+        QJsonObject bootLoader;
+        for (const QJsonObject &o : run.jsonLines())
+            if (o.value("event").toString() == "bootloader")
+                bootLoader = o;
+        QCOMPARE(bootLoader.value("flags").toInt(), 2);
+        QCOMPARE(bootLoader.value("reasons").toString(),
+            QString("Invalid system software transferred."));
+    }
 }
 
 void tst_CliDevices::recoverWithoutPrivilegeIsAHostFailure()
