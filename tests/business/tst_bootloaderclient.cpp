@@ -318,7 +318,8 @@ void tst_BootLoaderClient::replyDissectedByTshark()
     const QString capture = m_dir.filePath(QStringLiteral("bootp.pcap"));
     QProcess *tshark = m_lab->start(m_dev,
         {QStringLiteral("tshark"), QStringLiteral("-i"), QStringLiteral("d0"), QStringLiteral("-f"),
-            QStringLiteral("udp"), QStringLiteral("-w"), capture});
+            QStringLiteral("udp"), QStringLiteral("-w"), capture, QStringLiteral("-P"),
+            QStringLiteral("-l")});
     QVERIFY(tshark);
     tshark->setProcessChannelMode(QProcess::MergedChannels);
     QString log;
@@ -342,7 +343,10 @@ void tst_BootLoaderClient::replyDissectedByTshark()
     m_lab->enter(m_host);
     tftp.request(QHostAddress(QStringLiteral("10.77.0.64")), dev->replies[0].file(), 1468);
     QVERIFY(finished.wait(10000));
-    QTest::qWait(300);
+    // The capture is whole once tshark has seen the last acknowledgement go out.
+    QTRY_VERIFY2_WITH_TIMEOUT((log += QString::fromLocal8Bit(tshark->readAll()))
+                                  .contains(QLatin1String("Acknowledgement, Block: 3")),
+        qPrintable(log.right(2000)), 30000);
     tshark->terminate();
     QVERIFY(tshark->waitForFinished(10000));
 
