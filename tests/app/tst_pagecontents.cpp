@@ -43,6 +43,7 @@ private Q_SLOTS:
     void cleanup();
     void licenseText_data();
     void licenseText();
+    void noSampleHeaderTexts();
     void discoverInGuiTestMode();
     void discoverAddressArrives();
     void imageCandidates();
@@ -110,6 +111,21 @@ void tst_PageContents::licenseText()
     else
         QVERIFY2(text.startsWith(QLatin1String("NEROVIA SOFTWARE LICENSE AGREEMENT")),
             qPrintable(text.left(40)));
+}
+
+// The page styles come with sample header texts; every page of the wizard has its own (an
+// empty sub-title where the page has none).
+void tst_PageContents::noSampleHeaderTexts()
+{
+    CMyWizard wizard;
+    QVERIFY(wizard.pageCount() > 0);
+    for (int i = 0; i < wizard.pageCount(); ++i) {
+        const CWizardPage *page = wizard.page(i);
+        for (const QString &text : {page->title(), page->subTitle()})
+            QVERIFY2(!text.contains(QLatin1String("Sample")),
+                qPrintable(QStringLiteral("page %1: %2").arg(i).arg(text)));
+    }
+    QCOMPARE(wizard.page(CMyWizard::PageLicense)->subTitle(), QString());
 }
 
 void tst_PageContents::discoverInGuiTestMode()
