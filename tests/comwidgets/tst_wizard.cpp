@@ -1,3 +1,4 @@
+#include "picture.h"
 #include "wizard.h"
 #include "wizardpage.h"
 #include "wizardpagecompletion.h"
@@ -18,6 +19,7 @@
 #include <QWindow>
 
 #include <functional>
+#include <memory>
 
 namespace {
 
@@ -126,6 +128,8 @@ private Q_SLOTS:
     void sidePictureFillsThePage_data();
     void sidePictureFillsThePage();
     void nullPicturesHideTheirLabels();
+    void ownPicturesSkipTheBuiltInOnes_data();
+    void ownPicturesSkipTheBuiltInOnes();
 
     void navigation_data();
     void navigation();
@@ -444,6 +448,69 @@ void tst_Wizard::nullPicturesHideTheirLabels()
     interior.setPixmap(QPixmap());
     QVERIFY(image->isHidden());
     QVERIFY(interior.pixmap().isNull());
+}
+
+void tst_Wizard::ownPicturesSkipTheBuiltInOnes_data()
+{
+    QTest::addColumn<QString>("style");
+    QTest::addColumn<bool>("own");
+    QTest::addColumn<int>("drawn");
+    // A style page draws its side picture (or header picture) and its icon.
+    QTest::newRow("welcome, built-in") << "welcome" << false << 2;
+    QTest::newRow("welcome, own") << "welcome" << true << 0;
+    QTest::newRow("completion, built-in") << "completion" << false << 2;
+    QTest::newRow("completion, own") << "completion" << true << 0;
+    QTest::newRow("interior, built-in") << "interior" << false << 1;
+    QTest::newRow("interior, own") << "interior" << true << 0;
+}
+
+// A page that gets its own pictures before it is shown never draws the built-in ones, and
+// shows its own.
+void tst_Wizard::ownPicturesSkipTheBuiltInOnes()
+{
+    QFETCH(QString, style);
+    QFETCH(bool, own);
+    QFETCH(int, drawn);
+    const int before = CPicture::drawnCount();
+    std::unique_ptr<CWizardPage> page;
+    if (style == QLatin1String("welcome"))
+        page.reset(new CWizardPageWelcome);
+    else if (style == QLatin1String("completion"))
+        page.reset(new CWizardPageCompletion);
+    else
+        page.reset(new CWizardPageInterior);
+    const QPixmap side(QStringLiteral(":/comwidgets/res/wizardwelcome.png"));
+    const QPixmap icon(QStringLiteral(":/comwidgets/res/wizardicon.png"));
+    QVERIFY(!side.isNull() && !icon.isNull());
+    if (own) {
+        page->setPixmap(style == QLatin1String("interior") ? icon : side);
+        if (auto *welcome = qobject_cast<CWizardPageWelcome *>(page.get()))
+            welcome->setIcon(icon);
+        if (auto *completion = qobject_cast<CWizardPageCompletion *>(page.get()))
+            completion->setIcon(icon);
+    }
+    page->resize(600, 400);
+    page->show();
+    QVERIFY(QTest::qWaitForWindowExposed(page.get()));
+    QCOMPARE(CPicture::drawnCount() - before, drawn);
+
+    const QString pictureLabel = style == QLatin1String("interior")
+        ? QStringLiteral("labelImage")
+        : QStringLiteral("d->labelImage");
+    const auto *label = page->findChild<QLabel *>(pictureLabel);
+    QVERIFY(label && label->isVisible());
+    QCOMPARE(label->pixmap().cacheKey(), page->pixmap().cacheKey());
+    if (own)
+        QCOMPARE(page->pixmap().cacheKey(),
+            (style == QLatin1String("interior") ? icon : side).cacheKey());
+    if (style != QLatin1String("interior")) {
+        const auto *iconLabel = page->findChild<QLabel *>(QStringLiteral("d->labelIcon"));
+        QVERIFY(iconLabel && iconLabel->isVisible());
+        if (own)
+            QCOMPARE(iconLabel->pixmap().cacheKey(), icon.cacheKey());
+        else
+            QCOMPARE(iconLabel->pixmap().size(), QSize(50, 50) * iconLabel->devicePixelRatioF());
+    }
 }
 
 // One navigation step from a start page. hook: "next" = the default hook, "null" = no page,

@@ -7,9 +7,16 @@
 #include <QSvgRenderer>
 #include <QWidget>
 
+#include <atomic>
 #include <cmath>
 
 namespace CPicture {
+
+namespace {
+
+std::atomic<int> drawn {0};
+
+} // namespace
 
 qreal deviceRatio(const QWidget *widget)
 {
@@ -33,6 +40,7 @@ QPixmap pixmap(const QString &name, const QSize &size, qreal ratio)
     painter.setRenderHint(QPainter::Antialiasing);
     renderer.render(&painter, QRectF(QPointF(0, 0), QSizeF(pixels)));
     painter.end();
+    ++drawn;
     image.setDevicePixelRatio(ratio);
     return QPixmap::fromImage(image);
 }
@@ -43,6 +51,11 @@ QIcon icon(const QString &name, const QSize &size)
     for (const qreal ratio : {1.0, 2.0, deviceRatio()})
         result.addPixmap(pixmap(name, size, ratio));
     return result;
+}
+
+int drawnCount()
+{
+    return drawn;
 }
 
 } // namespace CPicture

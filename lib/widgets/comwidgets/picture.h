@@ -22,6 +22,9 @@ inline QPixmap pixmap(const QString &name, const QSize &size, const QWidget *wid
 }
 /// An icon with the picture drawn at 1x and 2x (and at the screen's ratio).
 QIcon icon(const QString &name, const QSize &size);
+/// How many pictures this process has drawn from their SVG sources: drawing one is not cheap,
+/// and start-up measurements and tests count them.
+int drawnCount();
 
 } // namespace CPicture
 

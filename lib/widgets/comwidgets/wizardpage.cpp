@@ -1,10 +1,15 @@
 #include "wizardpage.h"
 
 #include "cassert.h"
+#include "picture.h"
 #include "wizard.h"
 
+#include <QEvent>
 #include <QLabel>
 #include <QPointer>
+
+#include <algorithm>
+#include <vector>
 
 class CWizardPagePrivate
 {
@@ -23,6 +28,25 @@ public:
     bool enabledHelp = false;
     bool enabledCancel = false;
     bool appropriate = false;
+
+    // The built-in pictures not drawn yet: most pages get a picture of their own before they
+    // are first shown, and drawing one from its SVG source is not cheap.
+    struct PendingPicture
+    {
+        QPointer<QLabel> label;
+        QString name;
+        QSize size;
+    };
+    std::vector<PendingPicture> pendingPictures;
+
+    void forget(const QLabel *label)
+    {
+        pendingPictures.erase(std::remove_if(pendingPictures.begin(), pendingPictures.end(),
+                                  [label](const PendingPicture &pending) {
+                                      return !pending.label || pending.label == label;
+                                  }),
+            pendingPictures.end());
+    }
 };
 
 CWizardPage::CWizardPage(QWidget *parent, const char *name, Qt::WindowFlags flags)
@@ -42,6 +66,46 @@ void CWizardPage::setStyleLabels(QLabel *title, QLabel *subTitle, QLabel *pictur
     d->titleLabel = title;
     d->subTitleLabel = subTitle;
     d->pictureLabel = picture;
+}
+
+void CWizardPage::setBuiltInPicture(QLabel *label, const QString &name, const QSize &size)
+{
+    if (!label)
+        return;
+    d->forget(label);
+    d->pendingPictures.push_back({label, name, size});
+}
+
+void CWizardPage::forgetBuiltInPicture(QLabel *label)
+{
+    d->forget(label);
+}
+
+void CWizardPage::drawBuiltInPicture(QLabel *label) const
+{
+    const auto pending = std::find_if(d->pendingPictures.cbegin(), d->pendingPictures.cend(),
+        [label](const CWizardPagePrivate::PendingPicture &entry) { return entry.label == label; });
+    if (!label || pending == d->pendingPictures.cend())
+        return;
+    const QPixmap picture = CPicture::pixmap(pending->name, pending->size);
+    d->forget(label);
+    label->setPixmap(picture);
+    label->setVisible(!picture.isNull());
+}
+
+bool CWizardPage::event(QEvent *event)
+{
+    // Polished just before it is first shown or measured for a window's layout.
+    if (event->type() == QEvent::Polish) {
+        while (!d->pendingPictures.empty()) {
+            QLabel *label = d->pendingPictures.front().label;
+            if (label)
+                drawBuiltInPicture(label);
+            else
+                d->pendingPictures.erase(d->pendingPictures.begin());
+        }
+    }
+    return QWidget::event(event);
 }
 
 void CWizardPage::setDefaultFlags(bool back, bool next, bool finish, bool help, bool cancel)
@@ -77,6 +141,7 @@ void CWizardPage::setSubTitle(const QString &subTitle)
 
 QPixmap CWizardPage::pixmap() const
 {
+    drawBuiltInPicture(d->pictureLabel);
     return d->pictureLabel ? d->pictureLabel->pixmap() : QPixmap();
 }
 
@@ -84,6 +149,7 @@ void CWizardPage::setPixmap(const QPixmap &pixmap)
 {
     if (!d->pictureLabel)
         return;
+    forgetBuiltInPicture(d->pictureLabel);
     d->pictureLabel->setPixmap(pixmap);
     d->pictureLabel->setVisible(!pixmap.isNull());
 }

@@ -92,6 +92,16 @@ protected:
     void setStyleLabels(QLabel *title, QLabel *subTitle, QLabel *picture);
     /// Sets all five button flags at once, without asking the wizard to refresh.
     void setDefaultFlags(bool back, bool next, bool finish, bool help, bool cancel);
+    /// Shows the built-in picture name (see CPicture) at size in label, one of the page's own
+    /// labels. It is drawn only when it is first needed: when the page is polished or the
+    /// picture is asked for. A page whose picture is replaced before then never draws it.
+    void setBuiltInPicture(QLabel *label, const QString &name, const QSize &size);
+    /// Forgets the built-in picture that label still waits for.
+    void forgetBuiltInPicture(QLabel *label);
+    /// Draws the built-in picture that label still waits for, if there is one.
+    void drawBuiltInPicture(QLabel *label) const;
+
+    bool event(QEvent *event) override;
 
 private:
     void flagChanged();

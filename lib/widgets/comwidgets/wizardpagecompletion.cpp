@@ -1,6 +1,5 @@
 #include "wizardpagecompletion.h"
 
-#include "picture.h"
 #include "wizardpagewelcome_p.h"
 
 #include <QLabel>
@@ -20,14 +19,15 @@ CWizardPageCompletion::CWizardPageCompletion(
     setStyleLabels(d->labelTitle, d->labelSubTitle, d->labelImage);
     setDefaultFlags(true, true, true, false, true);
     setAppropriate(true);
-    CWizardPage::setPixmap(CPicture::pixmap(QStringLiteral("wizardwelcome"), QSize(164, 314)));
-    d->setIcon(CPicture::pixmap(QStringLiteral("wizardicon"), QSize(50, 50)));
+    setBuiltInPicture(d->labelImage, QStringLiteral("wizardwelcome"), QSize(164, 314));
+    setBuiltInPicture(d->labelIcon, QStringLiteral("wizardicon"), QSize(50, 50));
 }
 
 CWizardPageCompletion::~CWizardPageCompletion() = default;
 
 QPixmap CWizardPageCompletion::icon() const
 {
+    drawBuiltInPicture(d->labelIcon);
     return d->labelIcon->pixmap();
 }
 
@@ -38,5 +38,6 @@ QVBoxLayout *CWizardPageCompletion::contentLayout() const
 
 void CWizardPageCompletion::setIcon(const QPixmap &icon)
 {
+    forgetBuiltInPicture(d->labelIcon);
     d->setIcon(icon);
 }

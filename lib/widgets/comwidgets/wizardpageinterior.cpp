@@ -1,6 +1,5 @@
 #include "wizardpageinterior.h"
 
-#include "picture.h"
 #include "wizardpagewelcome_p.h"
 
 #include <QBoxLayout>
@@ -99,7 +98,7 @@ CWizardPageInterior::CWizardPageInterior(QWidget *parent, const char *name, Qt::
     setStyleLabels(d->labelTitle, d->labelSubTitle, d->labelImage);
     setDefaultFlags(true, true, false, false, true);
     setAppropriate(true);
-    CWizardPage::setPixmap(CPicture::pixmap(QStringLiteral("wizardicon"), QSize(50, 50)));
+    setBuiltInPicture(d->labelImage, QStringLiteral("wizardicon"), QSize(50, 50));
 }
 
 CWizardPageInterior::~CWizardPageInterior() = default;

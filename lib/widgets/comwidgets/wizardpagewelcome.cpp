@@ -1,6 +1,5 @@
 #include "wizardpagewelcome.h"
 
-#include "picture.h"
 #include "wizardpagewelcome_p.h"
 
 #include <QApplication>
@@ -129,14 +128,15 @@ CWizardPageWelcome::CWizardPageWelcome(QWidget *parent, const char *name, Qt::Wi
     setStyleLabels(d->labelTitle, d->labelSubTitle, d->labelImage);
     setDefaultFlags(false, true, false, false, true);
     setAppropriate(true);
-    CWizardPage::setPixmap(CPicture::pixmap(QStringLiteral("wizardwelcome"), QSize(164, 314)));
-    d->setIcon(CPicture::pixmap(QStringLiteral("wizardicon"), QSize(50, 50)));
+    setBuiltInPicture(d->labelImage, QStringLiteral("wizardwelcome"), QSize(164, 314));
+    setBuiltInPicture(d->labelIcon, QStringLiteral("wizardicon"), QSize(50, 50));
 }
 
 CWizardPageWelcome::~CWizardPageWelcome() = default;
 
 QPixmap CWizardPageWelcome::icon() const
 {
+    drawBuiltInPicture(d->labelIcon);
     return d->labelIcon->pixmap();
 }
 
@@ -147,5 +147,6 @@ QVBoxLayout *CWizardPageWelcome::contentLayout() const
 
 void CWizardPageWelcome::setIcon(const QPixmap &icon)
 {
+    forgetBuiltInPicture(d->labelIcon);
     d->setIcon(icon);
 }
