@@ -11,7 +11,6 @@
 #include <QFileInfo>
 #include <QLibraryInfo>
 #include <QLocalServer>
-#include <QLockFile>
 #include <QMessageBox>
 #include <QRegularExpression>
 

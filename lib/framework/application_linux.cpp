@@ -3,13 +3,17 @@
 #include "application_p.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QLocalServer>
 #include <QLocalSocket>
-#include <QLockFile>
 #include <QRegularExpression>
 #include <QStandardPaths>
 
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/file.h>
 #include <unistd.h>
 
 namespace {
@@ -34,6 +38,40 @@ QString instanceBaseName(const QString &title)
     return runtimeDir() + QLatin1Char('/') + name + QLatin1Char('-') + QString::number(getuid());
 }
 
+// The kernel holds the lock for the open file and drops it when the process ends, however it
+// ends: a lock left behind by a crash is free again, whatever the file holds. Nothing is
+// synced to the disk, and the file stays: removing it could let a start that opened it just
+// before hold a lock on a file that no longer has a name. False when another process holds
+// it; *fd is the open lock file, or -1 when there is none to hold.
+bool lockInstanceFile(const QString &fileName, int *fd)
+{
+    *fd = -1;
+    const QByteArray path = QFile::encodeName(fileName);
+    const int file = ::open(path.constData(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
+    if (file < 0) {
+        // Without a lock file there is no telling: this start runs on its own.
+        qWarning("single instance: cannot open %s: %s", path.constData(), std::strerror(errno));
+        return true;
+    }
+    int locked = -1;
+    do {
+        locked = ::flock(file, LOCK_EX | LOCK_NB);
+    } while (locked < 0 && errno == EINTR);
+    if (locked < 0) {
+        const bool heldElsewhere = errno == EWOULDBLOCK;
+        if (!heldElsewhere)
+            qWarning("single instance: cannot lock %s: %s", path.constData(), std::strerror(errno));
+        ::close(file);
+        return !heldElsewhere;
+    }
+    // Who holds it, for a person who looks; nothing reads it.
+    const QByteArray pid = QByteArray::number(qint64(getpid())) + '\n';
+    if (::ftruncate(file, 0) != 0 || ::write(file, pid.constData(), size_t(pid.size())) < 0)
+        qWarning("single instance: cannot write %s: %s", path.constData(), std::strerror(errno));
+    *fd = file;
+    return true;
+}
+
 } // namespace
 
 QString CApplicationPrivate::findResourceDir(const QString &exeDir, const QString &appName)
@@ -52,12 +90,8 @@ bool CApplicationPrivate::acquireInstance(const QString &name)
 {
     releaseInstance();
     instanceName = instanceBaseName(name);
-    instanceLock = std::make_unique<QLockFile>(instanceName + QLatin1String(".lock"));
-    instanceLock->setStaleLockTime(0);
-    if (!instanceLock->tryLock(0)) {
-        instanceLock.reset();
+    if (!lockInstanceFile(instanceName + QLatin1String(".lock"), &instanceLock))
         return false;
-    }
     activationServer = new QLocalServer(q);
     activationServer->setSocketOptions(QLocalServer::UserAccessOption);
     const QString socketName = instanceName + QLatin1String(".socket");
@@ -85,10 +119,9 @@ void CApplicationPrivate::releaseInstance()
         delete activationServer;
         activationServer = nullptr;
     }
-    if (instanceLock) {
-        instanceLock->unlock();
-        instanceLock.reset();
-    }
+    if (instanceLock >= 0)
+        ::close(instanceLock);
+    instanceLock = -1;
 }
 
 bool CApplicationPrivate::signalRunningInstance()

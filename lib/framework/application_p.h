@@ -13,7 +13,6 @@
 
 class CApplication;
 class QLocalServer;
-class QLockFile;
 class QWidget;
 
 // Shared by the portable code and the platform backend (single instance, file layout).
@@ -45,9 +44,10 @@ public:
     CConfiguration configuration;
     std::unique_ptr<CModVersionInfo> versionInfo;
 
-    // Single instance: the lock that a running instance holds, and the channel through which
-    // a second start asks it to come forward.
-    std::unique_ptr<QLockFile> instanceLock;
+    // Single instance: the lock that a running instance holds (an open file with an exclusive
+    // flock, -1 when none), and the channel through which a second start asks it to come
+    // forward.
+    int instanceLock = -1;
     QString instanceName;
     bool otherInstanceRunning = false;
     QLocalServer *activationServer = nullptr;

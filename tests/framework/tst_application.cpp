@@ -13,6 +13,9 @@
 #include <QTemporaryDir>
 #include <QTimer>
 
+#include <csignal>
+#include <unistd.h>
+
 class tst_Application : public QObject
 {
     Q_OBJECT
@@ -36,6 +39,8 @@ private Q_SLOTS:
     void messageBoxButtons_data();
     void messageBoxButtons();
     void secondInstanceBringsTheFirstForward();
+    void leftoverLockDoesNotStopAStart_data();
+    void leftoverLockDoesNotStopAStart();
 
 private:
     void loadConfig(const QByteArray &contents);
@@ -332,6 +337,64 @@ void tst_Application::secondInstanceBringsTheFirstForward()
     QCOMPARE(third.readLine().trimmed(), QByteArray("ready"));
     third.kill();
     third.waitForFinished(5000);
+}
+
+void tst_Application::leftoverLockDoesNotStopAStart_data()
+{
+    QTest::addColumn<QByteArray>("leftover");
+    // "crash": the lock of an instance that was killed; otherwise the lock file's contents.
+    QTest::newRow("instance killed") << QByteArray("crash");
+    QTest::newRow("empty file, written by nobody") << QByteArray("");
+    QTest::newRow("another host's lock") << QByteArray("1\nnerovia-upgrade-wizard\nelsewhere\n");
+    QTest::newRow("a running process's number")
+        << QByteArray::number(getpid()) + "\ninstancepeer\n";
+}
+
+// A lock that no running instance holds, however it was left behind, is taken over by the
+// next start, which then runs on its own.
+void tst_Application::leftoverLockDoesNotStopAStart()
+{
+    QFETCH(QByteArray, leftover);
+    QTemporaryDir runtime;
+    QFile::setPermissions(
+        runtime.path(), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtime.path());
+    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    const QStringList args {QStringLiteral("instance"), QStringLiteral("Nerovia Upgrade Wizard")};
+    const QString lockFile
+        = runtime.filePath(QStringLiteral("Nerovia_Upgrade_Wizard-%1.lock").arg(getuid()));
+
+    if (leftover == "crash") {
+        QProcess first;
+        first.setProcessEnvironment(env);
+        first.start(QStringLiteral(INSTANCE_PEER), args);
+        QVERIFY(first.waitForReadyRead(10000));
+        QCOMPARE(first.readLine().trimmed(), QByteArray("ready"));
+        QVERIFY(QFile::exists(lockFile));
+        ::kill(pid_t(first.processId()), SIGKILL);
+        QVERIFY(first.waitForFinished(10000));
+        QCOMPARE(first.exitStatus(), QProcess::CrashExit);
+    } else {
+        QFile file(lockFile);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        QCOMPARE(file.write(leftover), leftover.size());
+    }
+
+    QProcess next;
+    next.setProcessEnvironment(env);
+    next.start(QStringLiteral(INSTANCE_PEER), args);
+    QVERIFY(next.waitForReadyRead(10000));
+    QCOMPARE(next.readLine().trimmed(), QByteArray("ready"));
+
+    // And it holds the lock now: a start beside it is sent to it.
+    QProcess second;
+    second.setProcessEnvironment(env);
+    second.start(QStringLiteral(INSTANCE_PEER), args);
+    QVERIFY(second.waitForFinished(10000));
+    QCOMPARE(second.readAllStandardOutput().trimmed(), QByteArray("forwarded"));
+    QVERIFY(next.waitForFinished(10000));
+    QCOMPARE(next.readAllStandardOutput().trimmed(), QByteArray("activated"));
 }
 
 int main(int argc, char **argv)
