@@ -1856,10 +1856,6 @@ Eine andere Datei wählen Sie mit „Datenträger“.</translation>
         <translation>Abbild übertragen; warte bis zu %1 s, bis %2 es startet ...</translation>
     </message>
     <message>
-        <source>flashing and starting</source>
-        <translation>Schreiben in den Flash-Speicher und Start</translation>
-    </message>
-    <message>
         <source>cannot wait for the device</source>
         <translation>kann nicht auf das Gerät warten</translation>
     </message>
@@ -1942,6 +1938,17 @@ Die Konfigurationsdatei wird nicht beachtet!</translation>
     <message>
         <source>Nerovia Upgrade Wizard</source>
         <translation>Nerovia-Upgrade-Assistent</translation>
+    </message>
+</context>
+<context>
+    <name>CStartupProgress</name>
+    <message>
+        <source>flashing</source>
+        <translation>Schreiben in den Flash-Speicher</translation>
+    </message>
+    <message>
+        <source>starting</source>
+        <translation>Start</translation>
     </message>
 </context>
 <context>

@@ -1856,10 +1856,6 @@ Pour indiquer un autre fichier, cliquez sur Disque fourni.</translation>
         <translation>image transférée ; attente jusqu’à %1 s du démarrage par %2 ...</translation>
     </message>
     <message>
-        <source>flashing and starting</source>
-        <translation>écriture en flash et démarrage</translation>
-    </message>
-    <message>
         <source>cannot wait for the device</source>
         <translation>impossible d’attendre l’appareil</translation>
     </message>
@@ -1942,6 +1938,17 @@ Le fichier de configuration est ignoré !</translation>
     <message>
         <source>Nerovia Upgrade Wizard</source>
         <translation>Assistant de mise à niveau Nerovia</translation>
+    </message>
+</context>
+<context>
+    <name>CStartupProgress</name>
+    <message>
+        <source>flashing</source>
+        <translation>écriture en flash</translation>
+    </message>
+    <message>
+        <source>starting</source>
+        <translation>démarrage</translation>
     </message>
 </context>
 <context>

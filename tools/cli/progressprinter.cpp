@@ -15,10 +15,11 @@ CProgressPrinter::CProgressPrinter(CCliOutput *output)
         m_mode = ModeLines;
 }
 
-void CProgressPrinter::begin(const QString &phase)
+void CProgressPrinter::begin(const QString &phase, const QString &label)
 {
     end();
     m_phase = phase;
+    m_label = label.isEmpty() ? phase : label;
     m_lastPercent = -1;
     m_clock.start();
     m_drawClock.invalidate();
@@ -52,7 +53,7 @@ void CProgressPrinter::update(qint64 done, qint64 total)
         if (pc == m_lastPercent)
             return;
         m_output->print(QStringLiteral("%1: %2% %3/%4 %5/s")
-                            .arg(m_phase)
+                            .arg(m_label)
                             .arg(pc)
                             .arg(formatBytes(done), formatBytes(qMax<qint64>(total, 0)),
                                 formatBytes(qint64(bytesPerSecond))));
@@ -77,13 +78,13 @@ void CProgressPrinter::updatePercent(int percent)
     switch (m_mode) {
     case ModeBar:
         m_output->printPartial(
-            QStringLiteral("\r%1 %2%  %3").arg(bar(pc, m_barWidth)).arg(pc, 3).arg(m_phase));
+            QStringLiteral("\r%1 %2%  %3").arg(bar(pc, m_barWidth)).arg(pc, 3).arg(m_label));
         m_drawn = true;
         break;
     case ModeLines:
         if (m_lastPercent >= 0 && pc / 10 == m_lastPercent / 10 && pc != 100)
             return;
-        m_output->print(QStringLiteral("%1: %2%").arg(m_phase).arg(pc));
+        m_output->print(QStringLiteral("%1: %2%").arg(m_label).arg(pc));
         break;
     case ModeJson:
         m_output->printJson({{QStringLiteral("event"), QStringLiteral("progress")},

@@ -21,8 +21,9 @@ public:
     /// Width of the bar in characters.
     void setBarWidth(int width) { m_barWidth = width; }
 
-    /// A new phase ("transfer", "flashing", ...); restarts the rate.
-    void begin(const QString &phase);
+    /// A new phase ("transfer", "flashing", ...); restarts the rate. JSON names the phase,
+    /// the bar and the lines show label (the phase when empty), which may be translated.
+    void begin(const QString &phase, const QString &label = QString());
     /// Bytes done of total (total <= 0: unknown).
     void update(qint64 done, qint64 total);
     /// A phase measured in time, not bytes: percentage only.
@@ -47,6 +48,7 @@ private:
     Mode m_mode = ModeLines;
     int m_barWidth = 30;
     QString m_phase;
+    QString m_label;
     QElapsedTimer m_clock;
     QElapsedTimer m_drawClock;
     int m_lastPercent = -1;

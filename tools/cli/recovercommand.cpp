@@ -9,6 +9,7 @@
 #include "passwordsource.h"
 #include "progressprinter.h"
 #include "sockethelper.h"
+#include "startupprogress.h"
 
 #include <QCommandLineParser>
 #include <QFileInfo>
@@ -155,6 +156,7 @@ void CRecoverCommand::start()
         m_usbRelay->connectUsb();
     }
     m_progress = std::make_unique<CProgressPrinter>(output());
+    m_startup = std::make_unique<CStartupProgress>(m_progress.get());
     tell(QStringLiteral("searching"), tr("waiting for the bootloader of %1 ...").arg(m_antId),
         {{QStringLiteral("id"), m_antId}});
     m_lookup = std::make_unique<CDeviceLookup>();
@@ -182,6 +184,8 @@ void CRecoverCommand::closeServers()
 
 void CRecoverCommand::interrupt()
 {
+    if (m_startup)
+        m_startup->stop();
     if (m_progress)
         m_progress->end();
     closeServers();
@@ -274,7 +278,7 @@ void CRecoverCommand::slotAddressAssigned()
 
 void CRecoverCommand::slotDownloadStarted(const QString &)
 {
-    m_progress->begin(tr("transfer"));
+    m_progress->begin(QStringLiteral("transfer"), tr("transfer"));
 }
 
 void CRecoverCommand::slotDownloadProgress(int done, int total)
@@ -305,12 +309,9 @@ void CRecoverCommand::slotDownloadFinished()
     waiting->setMdapVersion(m_device->mdapVersion());
     m_device->disconnect(this);
     m_device = std::move(waiting);
-    m_progress->begin(tr("flashing and starting"));
-    connect(m_device.get(), &CNeroviaDev::actionProgress, this,
-        [this](CNeroviaDev::Action action, int done, int) {
-            if (action == CNeroviaDev::ActionDetect)
-                m_progress->updatePercent(done);
-        });
+    // The device says nothing while it writes the image and starts it; the image's size
+    // tells how long the writing takes.
+    m_startup->start(int(qMin<qint64>(CNeroviaDev::flashTimeMs(m_imageBytes), waitMs)), waitMs);
     connect(m_device.get(), &CNeroviaDev::actionFinished, this,
         [this](CNeroviaDev::Action action, const QString &result, const QByteArray &) {
             if (action == CNeroviaDev::ActionDetect)
@@ -325,8 +326,8 @@ void CRecoverCommand::slotDownloadFinished()
 
 void CRecoverCommand::slotDetectFinished(CNeroviaDev::Action, const QString &result)
 {
-    m_progress->end();
     if (result != QLatin1String("operational")) {
+        m_startup->stop();
         // The bootloader tells in its flags why it did not start the image.
         const QString text = CDeviceCommand::backInBootLoaderText(*m_device);
         tell(QStringLiteral("bootloader"), text,
@@ -340,6 +341,7 @@ void CRecoverCommand::slotDetectFinished(CNeroviaDev::Action, const QString &res
                 + text);
         return;
     }
+    m_startup->finish();
     QString password;
     QString error;
     if (CPasswordSource::fromFileOrEnvironment(m_passwordFile, &password, &error)
@@ -385,7 +387,7 @@ void CRecoverCommand::slotActionFailed(
         slotInfoFinished();
         return;
     }
-    m_progress->end();
+    m_startup->stop();
     fail(ExitTransfer, CDeviceCommand::failureText(error, details));
 }
 

@@ -13,6 +13,7 @@
 class CBootLoaderUsbRelay;
 class CDeviceLookup;
 class CProgressPrinter;
+class CStartupProgress;
 
 /// `nerovia-cli recover ID IMAGE`: brings a device that is stuck in its bootloader back.
 ///
@@ -66,6 +67,7 @@ private:
     std::unique_ptr<CNeroviaDev> m_device;
     std::unique_ptr<CBootLoaderClient> m_client;
     std::unique_ptr<CProgressPrinter> m_progress;
+    std::unique_ptr<CStartupProgress> m_startup;
     // For a device attached by USB: relays its bootloader to the host's servers.
     std::unique_ptr<CBootLoaderUsbRelay> m_usbRelay;
     CUsbLinkSettings m_usbLink;

@@ -7,6 +7,7 @@
 #include "devwizard.h"
 #include "passwordsource.h"
 #include "progressprinter.h"
+#include "startupprogress.h"
 #include "upgradesession.h"
 
 #include <QCommandLineParser>
@@ -194,6 +195,7 @@ void CUpgradeCommand::start()
     if (!warning.isEmpty())
         output()->warning(warning);
     m_progress = std::make_unique<CProgressPrinter>(output());
+    m_startup = std::make_unique<CStartupProgress>(m_progress.get());
     nextDevice();
 }
 
@@ -205,6 +207,8 @@ void CUpgradeCommand::interrupt()
         m_session->abort();
     if (m_device)
         m_device->abort();
+    if (m_startup)
+        m_startup->stop();
     if (m_progress)
         m_progress->end();
     finish(ExitInterrupted);
@@ -231,6 +235,8 @@ void CUpgradeCommand::nextDevice()
 
 void CUpgradeCommand::deviceFailed(int exitCode, const QString &message)
 {
+    if (m_startup)
+        m_startup->stop();
     if (m_progress)
         m_progress->end();
     output()->error(tr("%1: %2").arg(m_antId, message), exitCode);
@@ -415,20 +421,23 @@ QString CUpgradeCommand::stepName(int step)
 
 void CUpgradeCommand::slotStepEntered(int step)
 {
+    // A step after the start-up: the device answered again.
+    m_startup->finish();
     m_progress->end();
     tell(QStringLiteral("step"), tr("%1: %2").arg(m_antId, stepName(step)),
         {{QStringLiteral("step"), step}, {QStringLiteral("name"), stepName(step)}});
-    // The long steps get a bar of their own.
-    if (step == CUpgradeSession::StepStartUpgrade || step == CUpgradeSession::StepTransfer
-        || step == CUpgradeSession::StepStartup)
+    // The long steps get a bar of their own; the start-up two, by the clock: the device
+    // writes the image for its flash time, then starts it.
+    if (step == CUpgradeSession::StepStartup)
+        m_startup->start(m_device->flashTime(), m_device->startupWaitTime());
+    else if (step == CUpgradeSession::StepStartUpgrade || step == CUpgradeSession::StepTransfer)
         m_progress->begin(stepName(step));
 }
 
 void CUpgradeCommand::slotTaskValue(int value)
 {
     const int step = m_session ? m_session->currentStep() : 0;
-    if (step != CUpgradeSession::StepStartUpgrade && step != CUpgradeSession::StepTransfer
-        && step != CUpgradeSession::StepStartup)
+    if (step != CUpgradeSession::StepStartUpgrade && step != CUpgradeSession::StepTransfer)
         return;
     m_progress->updatePercent(CProgressPrinter::percent(value, qMax(m_session->taskTotal(), 1)));
 }
@@ -438,6 +447,7 @@ void CUpgradeCommand::slotAuthenticationRequired()
     // The restored configuration changed the password.
     QString error;
     bool cancelled = false;
+    m_startup->stop();
     m_progress->end();
     if (askPassword(&error, &cancelled)) {
         m_session->retryStep();
@@ -452,6 +462,9 @@ void CUpgradeCommand::slotAuthenticationRequired()
 
 void CUpgradeCommand::slotSessionFinished(CNeroviaDev::Error error, int step)
 {
+    if (error == CNeroviaDev::ErrorNone)
+        m_startup->finish();
+    m_startup->stop();
     m_progress->end();
     const CConfigBackup backup = m_session->diskBackup();
     QJsonObject fields {{QStringLiteral("build"), m_device->build(false)},

@@ -13,6 +13,7 @@
 
 class CDeviceLookup;
 class CProgressPrinter;
+class CStartupProgress;
 class CUpgradeSession;
 
 /// `nerovia-cli upgrade ID... IMAGE`: the wizard's whole upgrade on the console; also
@@ -67,6 +68,7 @@ private:
     std::unique_ptr<CNeroviaDev> m_device;
     std::unique_ptr<CUpgradeSession> m_session;
     std::unique_ptr<CProgressPrinter> m_progress;
+    std::unique_ptr<CStartupProgress> m_startup;
     CBootLoaderImage m_image;
     CConfigBackup m_backup;
     Mode m_mode = ModeUpgrade;

@@ -16,6 +16,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <algorithm>
 #include <csignal>
 
 // nerovia-cli as a technician runs it, against emulated devices: the program in the "host"
@@ -66,6 +67,8 @@ private Q_SLOTS:
     void getIntoSpecialFiles();
     void getOntoFullDiskKeepsTheOldFile();
     void recoverBringsBootloaderDeviceBack();
+    void startupPhasesShowTheirProgress_data();
+    void startupPhasesShowTheirProgress();
     void recoverOverUsbFrameSocket();
     void recoverRefusesIncompatibleImage();
     void rejectedImageTellsTheBootloaderReason_data();
@@ -582,6 +585,86 @@ void tst_CliDevices::recoverBringsBootloaderDeviceBack()
     QCOMPARE(devices.size(), 1);
     QCOMPARE(devices.first().value("mode").toString(), QString("operational"));
     QCOMPARE(devices.first().value("build").toString(), QString("6.0.1.4.0"));
+}
+
+void tst_CliDevices::startupPhasesShowTheirProgress_data()
+{
+    QTest::addColumn<QStringList>("simArguments");
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<bool>("json");
+    // The emulator writes the image as long as nerovia-cli reckons for its size (10 s for
+    // less than 20 KiB) and then takes 6 s to start: both phases run long enough for their
+    // lines, and the start ends before its share of the wait.
+    const QStringList timing {
+        "--bootp-interval", "500", "--flash-time", "10000", "--boot-time", "6000"};
+    const QStringList boot = QStringList {"--bootloader", "--id-prefix", "BOOT"} + timing;
+    const QStringList oper = QStringList {"--upgrade-delay", "500"} + timing;
+    QTest::newRow("recover, lines") << boot << QStringList {"recover", "BOOT0001"} << false;
+    QTest::newRow("recover, json") << boot << QStringList {"recover", "BOOT0001", "--json"} << true;
+    QTest::newRow("upgrade, lines") << oper << QStringList {"upgrade", "NVSIM0001"} << false;
+    QTest::newRow("upgrade, json")
+        << oper << QStringList {"upgrade", "NVSIM0001", "--json"} << true;
+}
+
+// After the transfer the device is silent while it writes the image and starts it. The
+// progress goes through both, by the clock, instead of standing at 0% until the device answers.
+void tst_CliDevices::startupPhasesShowTheirProgress()
+{
+    QFETCH(QStringList, simArguments);
+    QFETCH(QStringList, arguments);
+    QFETCH(bool, json);
+    const QString image
+        = writeImage({"--image-version", "6.0.1.4.0", "--image-size", "16384"}, "image.bin");
+    QVERIFY(!image.isEmpty());
+    QVERIFY(startSim(simArguments, "sim"));
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("XDG_DATA_HOME", m_dir->filePath("xdg"));
+
+    const CliRun run = cli(arguments + QStringList {image}, 180000, env);
+    QVERIFY2(run.finished && run.exitCode == 0, qPrintable(run.describe()));
+    QCOMPARE(events("sim", "flashed").size(), 1);
+    // (phase, percent) in the order shown.
+    QList<QPair<QString, int>> shown;
+    if (json) {
+        int bad = 0;
+        for (const QJsonObject &o : run.jsonLines(&bad)) {
+            const QString phase = o.value("phase").toString();
+            if (o.value("event").toString() == "progress"
+                && (phase == "flashing" || phase == "starting"))
+                shown.append({phase, o.value("percent").toInt()});
+        }
+        QCOMPARE(bad, 0);
+    } else {
+        const QRegularExpression line("^(flashing|starting): (\\d+)%$");
+        for (const QByteArray &text : run.out.split('\n')) {
+            const QRegularExpressionMatch m = line.match(QString::fromLocal8Bit(text));
+            if (m.hasMatch())
+                shown.append({m.captured(1), m.captured(2).toInt()});
+        }
+    }
+    const auto describe = [&] {
+        QStringList parts;
+        for (const auto &p : std::as_const(shown))
+            parts.append(QString("%1 %2").arg(p.first).arg(p.second));
+        return parts.join(", ") + "\n" + run.describe();
+    };
+    QStringList phases;
+    QMap<QString, QList<int>> percents;
+    for (const auto &p : std::as_const(shown)) {
+        if (phases.isEmpty() || phases.last() != p.first)
+            phases.append(p.first);
+        percents[p.first].append(p.second);
+    }
+    QVERIFY2(phases == QStringList({"flashing", "starting"}), qPrintable(describe()));
+    for (const QString &phase : std::as_const(phases)) {
+        const QList<int> values = percents.value(phase);
+        QVERIFY2(std::is_sorted(values.begin(), values.end()), qPrintable(describe()));
+        QVERIFY2(values.last() == 100, qPrintable(describe()));
+        const bool between
+            = std::any_of(values.begin(), values.end(), [](int v) { return v > 0 && v < 100; });
+        QVERIFY2(
+            between, qPrintable(phase + " without a percentage between 0 and 100: " + describe()));
+    }
 }
 
 void tst_CliDevices::recoverOverUsbFrameSocket()

@@ -7,6 +7,7 @@
 #include "passwordsource.h"
 #include "progressprinter.h"
 #include "recovercommand.h"
+#include "startupprogress.h"
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -36,6 +37,10 @@ private Q_SLOTS:
     void barLine();
     void progressModes_data();
     void progressModes();
+    void startupPosition_data();
+    void startupPosition();
+    void startupProgress_data();
+    void startupProgress();
     void passwordFirstLine_data();
     void passwordFirstLine();
     void passwordFromFileBeforeEnvironment();
@@ -222,6 +227,105 @@ void tst_CliParts::progressModes()
     const bool matches = mode == CProgressPrinter::ModeJson ? parts.last().endsWith(last)
                                                             : parts.last().startsWith(last);
     QVERIFY2(matches, text.constData());
+}
+
+void tst_CliParts::startupPosition_data()
+{
+    QTest::addColumn<qint64>("elapsed");
+    QTest::addColumn<int>("flash");
+    QTest::addColumn<int>("total");
+    QTest::addColumn<int>("phase");
+    QTest::addColumn<int>("percent");
+    const int flashing = CStartupProgress::PhaseFlashing;
+    const int starting = CStartupProgress::PhaseStarting;
+    QTest::newRow("begin") << qint64(0) << 10000 << 45000 << flashing << 0;
+    QTest::newRow("half the flash") << qint64(5000) << 10000 << 45000 << flashing << 50;
+    QTest::newRow("flash nearly done") << qint64(9999) << 10000 << 45000 << flashing << 99;
+    QTest::newRow("start begins") << qint64(10000) << 10000 << 45000 << starting << 0;
+    QTest::newRow("half the start") << qint64(27500) << 10000 << 45000 << starting << 50;
+    // Only the device's answer completes the start.
+    QTest::newRow("wait used up") << qint64(45000) << 10000 << 45000 << starting << 99;
+    QTest::newRow("beyond the wait") << qint64(90000) << 10000 << 45000 << starting << 99;
+    QTest::newRow("flash longer than the wait") << qint64(5000) << 60000 << 10000 << flashing << 50;
+    QTest::newRow("no time to start") << qint64(10000) << 60000 << 10000 << starting << 99;
+    QTest::newRow("no flash time") << qint64(0) << 0 << 1000 << starting << 0;
+    QTest::newRow("no time at all") << qint64(0) << 0 << 0 << starting << 99;
+    QTest::newRow("clock before start") << qint64(-5) << 1000 << 2000 << flashing << 0;
+}
+
+void tst_CliParts::startupPosition()
+{
+    QFETCH(qint64, elapsed);
+    QFETCH(int, flash);
+    QFETCH(int, total);
+    QFETCH(int, phase);
+    QFETCH(int, percent);
+    const CStartupProgress::Position p = CStartupProgress::position(elapsed, flash, total);
+    QCOMPARE(int(p.phase), phase);
+    QCOMPARE(p.percent, percent);
+}
+
+void tst_CliParts::startupProgress_data()
+{
+    QTest::addColumn<int>("mode");
+    QTest::addColumn<int>("flashMs");
+    QTest::addColumn<bool>("answered");
+    QTest::addColumn<QByteArray>("shown");
+    // The device answers at once: the flash and the start are complete together.
+    QTest::newRow("bar, answered") << int(CProgressPrinter::ModeBar) << 60000 << true
+                                   << QByteArray("\r[..........]   0%  flashing"
+                                                 "\r[##########] 100%  flashing\n"
+                                                 "\r[##########] 100%  starting\n");
+    QTest::newRow("lines, answered") << int(CProgressPrinter::ModeLines) << 60000 << true
+                                     << QByteArray("flashing: 0%\nflashing: 100%\n"
+                                                   "starting: 100%\n");
+    QTest::newRow("json, answered")
+        << int(CProgressPrinter::ModeJson) << 60000 << true
+        << QByteArray("{\"event\":\"progress\",\"percent\":0,\"phase\":\"flashing\"}\n"
+                      "{\"event\":\"progress\",\"percent\":100,\"phase\":\"flashing\"}\n"
+                      "{\"event\":\"progress\",\"percent\":100,\"phase\":\"starting\"}\n");
+    // The wait ends otherwise: the line ends where it stands.
+    QTest::newRow("bar, stopped") << int(CProgressPrinter::ModeBar) << 60000 << false
+                                  << QByteArray("\r[..........]   0%  flashing\n");
+    QTest::newRow("lines, stopped")
+        << int(CProgressPrinter::ModeLines) << 60000 << false << QByteArray("flashing: 0%\n");
+    // A short flash: the clock moves the progress on to the start by itself.
+    QTest::newRow("lines, through the flash") << int(CProgressPrinter::ModeLines) << 600 << true
+                                              << QByteArray("flashing: 100%\nstarting: ");
+}
+
+void tst_CliParts::startupProgress()
+{
+    QFETCH(int, mode);
+    QFETCH(int, flashMs);
+    QFETCH(bool, answered);
+    QFETCH(QByteArray, shown);
+    std::FILE *out = std::tmpfile();
+    QVERIFY(out);
+    CCliOutput output(out, out);
+    output.setJson(mode == CProgressPrinter::ModeJson);
+    CProgressPrinter printer(&output);
+    printer.setMode(CProgressPrinter::Mode(mode));
+    printer.setBarWidth(10);
+    CStartupProgress startup(&printer);
+    startup.start(flashMs, 100000);
+    QVERIFY(startup.isRunning());
+    if (flashMs < 1000)
+        QTRY_VERIFY_WITH_TIMEOUT(fileContent(out).contains("starting"), 20000);
+    if (answered)
+        startup.finish();
+    else
+        startup.stop();
+    QVERIFY(!startup.isRunning());
+    const QByteArray text = fileContent(out);
+    std::fclose(out);
+    if (flashMs < 1000) {
+        QVERIFY2(text.startsWith("flashing: 0%\n"), text.constData());
+        QVERIFY2(text.contains(shown), text.constData());
+        QVERIFY2(text.endsWith("starting: 100%\n"), text.constData());
+    } else {
+        QCOMPARE(text, shown);
+    }
 }
 
 void tst_CliParts::passwordFirstLine_data()
