@@ -35,6 +35,12 @@ for f in bin/$app bin/nerovia-cli \
     expect_file "$f"
 done
 [ -d "$data/images" ] && pass "image folder" || fail "share/$app/images missing"
+# nerovia-cli loads its commands from a module of its own, found from where the program is.
+module=$(find "$root"/lib* -path "*/$app/nerovia-cli-commands.so" 2>/dev/null | head -n 1)
+[ -n "$module" ] && pass "${module#"$root"/}" || fail "nerovia-cli-commands.so missing"
+usage=$(env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM LC_ALL=C \
+    "$root/bin/nerovia-cli" backups --help 2>&1) && grep -q "^Usage: nerovia-cli backups" <<<"$usage" \
+    && pass "installed nerovia-cli runs a command" || fail "installed nerovia-cli backups --help: $usage"
 
 for size in 16 22 24 32 48 64 128 256; do
     png=$root/share/icons/hicolor/${size}x$size/apps/$app.png

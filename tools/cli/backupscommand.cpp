@@ -1,6 +1,7 @@
 #include "backupscommand.h"
 
 #include "clioutput.h"
+#include "cliusage.h"
 #include "configbackup.h"
 
 #include <QCommandLineParser>
@@ -9,7 +10,7 @@
 
 QString CBackupsCommand::summary() const
 {
-    return tr("lists the configuration backups on disk and their state");
+    return CCliUsage::summary(name());
 }
 
 QString CBackupsCommand::details() const

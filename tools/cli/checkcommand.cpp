@@ -1,6 +1,7 @@
 #include "checkcommand.h"
 
 #include "clioutput.h"
+#include "cliusage.h"
 #include "hostprobe.h"
 #include "icmp.h"
 #include "ipconfig.h"
@@ -30,7 +31,7 @@ CCheckCommand::~CCheckCommand() = default;
 
 QString CCheckCommand::summary() const
 {
-    return tr("Check whether this computer can upgrade a device.");
+    return CCliUsage::summary(name());
 }
 
 QString CCheckCommand::details() const

@@ -4,6 +4,7 @@
 #include "checkcommand.h"
 #include "clicommand.h"
 #include "clioutput.h"
+#include "cliusage.h"
 #include "execcommand.h"
 #include "getcommand.h"
 #include "infocommand.h"
@@ -33,10 +34,7 @@ CCliApp::~CCliApp() = default;
 
 QStringList CCliApp::commandNames()
 {
-    return {QStringLiteral("list"), QStringLiteral("info"), QStringLiteral("exec"),
-        QStringLiteral("get"), QStringLiteral("put"), QStringLiteral("recover"),
-        QStringLiteral("upgrade"), QStringLiteral("backup"), QStringLiteral("restore"),
-        QStringLiteral("backups"), QStringLiteral("check")};
+    return CCliUsage::commandNames();
 }
 
 std::unique_ptr<CCliCommand> CCliApp::createCommand(const QString &name, CCliOutput *output)
@@ -68,47 +66,17 @@ std::unique_ptr<CCliCommand> CCliApp::createCommand(const QString &name, CCliOut
 
 QString CCliApp::usage()
 {
-    CCliOutput quiet;
-    QString text
-        = tr("Usage: %1 COMMAND [options] [arguments]\n\n").arg(QLatin1String(programName));
-    text += tr("The upgrade wizard's abilities on the console, for technicians and scripts.\n\n");
-    text += tr("Commands:\n");
-    for (const QString &name : commandNames()) {
-        const std::unique_ptr<CCliCommand> command = createCommand(name, &quiet);
-        if (command)
-            text += QStringLiteral("  %1 %2\n").arg(name, -9).arg(command->summary());
-    }
-    text += tr("\nRun \"%1 COMMAND --help\" for the options of a command. Every command "
-               "takes --json (one JSON object a line on standard output) and --verbose.\n\n")
-                .arg(QLatin1String(programName));
-    text += tr("Passwords are never given on the command line: they come from --password-file "
-               "FILE (\"-\" reads standard input), from the environment variable "
-               "NEROVIA_PASSWORD, or are asked for on the terminal.\n\n");
-    text += tr("Exit codes:\n");
-    const CCliCommand::ExitCode codes[] = {CCliCommand::ExitSuccess, CCliCommand::ExitUsage,
-        CCliCommand::ExitNotFound, CCliCommand::ExitAuthentication, CCliCommand::ExitTransfer,
-        CCliCommand::ExitHost, CCliCommand::ExitInterrupted};
-    for (CCliCommand::ExitCode code : codes)
-        text += QStringLiteral("  %1  %2\n").arg(int(code), 3).arg(CCliCommand::exitCodeText(code));
-    return text;
+    return CCliUsage::usage();
 }
 
 int CCliApp::start(const QStringList &arguments)
 {
+    const int answered = CCliUsage::answer(arguments);
+    if (answered >= 0)
+        return answered;
     const QString first = arguments.value(1);
-    if (first.isEmpty() || first == QLatin1String("--help") || first == QLatin1String("-h")
-        || first == QLatin1String("help")) {
-        const QString topic = first == QLatin1String("help") ? arguments.value(2) : QString();
-        if (topic.isEmpty()) {
-            std::fputs(qPrintable(usage()), first.isEmpty() ? stderr : stdout);
-            return first.isEmpty() ? CCliCommand::ExitUsage : CCliCommand::ExitSuccess;
-        }
-        return start({arguments.value(0), topic, QStringLiteral("--help")});
-    }
-    if (first == QLatin1String("--version") || first == QLatin1String("-v")) {
-        std::printf("%s %s\n", programName, qPrintable(QCoreApplication::applicationVersion()));
-        return CCliCommand::ExitSuccess;
-    }
+    if (first == QLatin1String("help"))
+        return start({arguments.value(0), arguments.value(2), QStringLiteral("--help")});
     m_command = createCommand(first, m_output);
     if (!m_command) {
         m_output->error(

@@ -1,12 +1,13 @@
 #include "execcommand.h"
 
 #include "clioutput.h"
+#include "cliusage.h"
 
 #include <QJsonObject>
 
 QString CExecCommand::summary() const
 {
-    return tr("Run a command line on a device and print its output.");
+    return CCliUsage::summary(name());
 }
 
 QString CExecCommand::details() const

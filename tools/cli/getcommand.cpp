@@ -1,6 +1,7 @@
 #include "getcommand.h"
 
 #include "clioutput.h"
+#include "cliusage.h"
 #include "outputfile.h"
 
 #include <QCommandLineParser>
@@ -10,7 +11,7 @@
 
 QString CGetCommand::summary() const
 {
-    return tr("Download a file from a device.");
+    return CCliUsage::summary(name());
 }
 
 QString CGetCommand::details() const

@@ -1,12 +1,13 @@
 #include "infocommand.h"
 
 #include "clioutput.h"
+#include "cliusage.h"
 
 #include <QJsonObject>
 
 QString CInfoCommand::summary() const
 {
-    return tr("Show the information a device reports about itself.");
+    return CCliUsage::summary(name());
 }
 
 bool CInfoCommand::parseArguments(

@@ -1,6 +1,7 @@
 #include "listcommand.h"
 
 #include "clioutput.h"
+#include "cliusage.h"
 #include "devwizard.h"
 #include "neroviadev.h"
 #include "neroviadevfinder.h"
@@ -57,7 +58,7 @@ QString CListCommand::macNotation(const QString &text)
 
 QString CListCommand::summary() const
 {
-    return tr("Find the devices on this computer's networks.");
+    return CCliUsage::summary(name());
 }
 
 QString CListCommand::details() const

@@ -1,6 +1,7 @@
 #include "putcommand.h"
 
 #include "clioutput.h"
+#include "cliusage.h"
 
 #include <QCommandLineParser>
 #include <QCryptographicHash>
@@ -10,7 +11,7 @@
 
 QString CPutCommand::summary() const
 {
-    return tr("Upload a file to a device.");
+    return CCliUsage::summary(name());
 }
 
 QString CPutCommand::details() const

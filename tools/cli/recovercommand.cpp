@@ -3,6 +3,7 @@
 #include "bootloaderimage.h"
 #include "bootloaderusbrelay.h"
 #include "clioutput.h"
+#include "cliusage.h"
 #include "devicecommand.h"
 #include "devicelookup.h"
 #include "devwizard.h"
@@ -26,7 +27,7 @@ CRecoverCommand::~CRecoverCommand()
 
 QString CRecoverCommand::summary() const
 {
-    return tr("Bring a device that is stuck in its bootloader back to life.");
+    return CCliUsage::summary(name());
 }
 
 QString CRecoverCommand::details() const

@@ -1,6 +1,7 @@
 #include "upgradecommand.h"
 
 #include "clioutput.h"
+#include "cliusage.h"
 #include "configbackup.h"
 #include "devicecommand.h"
 #include "devicelookup.h"
@@ -49,11 +50,7 @@ CUpgradeCommand::~CUpgradeCommand()
 
 QString CUpgradeCommand::summary() const
 {
-    if (m_mode == ModeBackup)
-        return tr("saves a device's configuration files on disk");
-    if (m_mode == ModeRestore)
-        return tr("puts a saved configuration back on a device");
-    return tr("upgrades devices: backup to disk, new software, restore of the configuration");
+    return CCliUsage::summary(name());
 }
 
 QString CUpgradeCommand::details() const

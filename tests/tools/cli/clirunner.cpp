@@ -1,11 +1,40 @@
 #include "clirunner.h"
 
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QJsonDocument>
 #include <QProcess>
 
 QString cliPath()
 {
     return QStringLiteral(NEROVIA_CLI_PATH);
+}
+
+QString installCliCopy(const QString &prefix, const QString &binDir)
+{
+    const QFile::Permissions open = QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner
+        | QFile::ReadGroup | QFile::ExeGroup | QFile::ReadOther | QFile::ExeOther;
+    const QDir root(prefix);
+    const QString program = root.filePath(binDir + QStringLiteral("/nerovia-cli"));
+    const QString module = QDir::cleanPath(
+        root.filePath(binDir + QStringLiteral("/" NEROVIA_CLI_MODULE_FROM_BINDIR)));
+    const struct
+    {
+        QString from;
+        QString to;
+    } copies[] = {{cliPath(), program}, {QStringLiteral(NEROVIA_CLI_MODULE_PATH), module}};
+    for (const auto &copy : copies) {
+        const QString dir = QFileInfo(copy.to).absolutePath();
+        if (!QDir().mkpath(dir) || !QFile::copy(copy.from, copy.to)
+            || !QFile::setPermissions(copy.to, open))
+            return QString();
+        // Every folder between prefix and the file, for users who are not the owner.
+        for (QString up = dir; up.startsWith(root.absolutePath() + QLatin1Char('/'));
+             up = QFileInfo(up).absolutePath())
+            QFile::setPermissions(up, open);
+    }
+    return program;
 }
 
 QList<QJsonObject> CliRun::jsonLines(int *bad) const

@@ -30,5 +30,10 @@ CliRun runCli(const QStringList &prefix, const QStringList &arguments, int timeo
     const QByteArray &input = QByteArray(), const QString &program = QString());
 
 QString cliPath();
+/// Copies nerovia-cli into prefix as it is installed: the program in prefix/binDir, the module
+/// of its commands where the program looks for it from there. The folders it makes and the
+/// files are open to every user (prefix itself is left as it is). The program's path, empty
+/// when a copy failed.
+QString installCliCopy(const QString &prefix, const QString &binDir = QStringLiteral("bin"));
 
 #endif // CLIRUNNER_H

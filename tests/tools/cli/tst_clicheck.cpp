@@ -227,11 +227,8 @@ void tst_CliCheck::missingPrivilegeIsReported()
     QFile::setPermissions(dir.path(),
         QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner | QFile::ReadOther | QFile::ExeOther
             | QFile::ReadGroup | QFile::ExeGroup);
-    const QString copy = dir.filePath("nerovia-cli");
-    QVERIFY(QFile::copy(cliPath(), copy));
-    QVERIFY(QFile::setPermissions(copy,
-        QFile::ReadOwner | QFile::ExeOwner | QFile::ReadOther | QFile::ExeOther | QFile::ReadGroup
-            | QFile::ExeGroup));
+    const QString copy = installCliCopy(dir.path());
+    QVERIFY(!copy.isEmpty());
 
     QStringList prefix = inHost();
     prefix << setpriv << "--reuid=65534"

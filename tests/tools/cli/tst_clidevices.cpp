@@ -778,9 +778,8 @@ void tst_CliDevices::recoverWithoutPrivilegeIsAHostFailure()
     const QFile::Permissions open = QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner
         | QFile::ReadGroup | QFile::ExeGroup | QFile::ReadOther | QFile::ExeOther;
     QVERIFY(QFile::setPermissions(dir.path(), open));
-    const QString copy = dir.filePath("nerovia-cli");
-    QVERIFY(QFile::copy(cliPath(), copy));
-    QVERIFY(QFile::setPermissions(copy, open));
+    const QString copy = installCliCopy(dir.path());
+    QVERIFY(!copy.isEmpty());
     const QString image = dir.filePath("image.bin");
     QVERIFY(QFile::copy(writeImage({}, "image.bin"), image));
     QVERIFY(QFile::setPermissions(image, open));

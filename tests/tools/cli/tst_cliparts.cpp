@@ -54,6 +54,8 @@ private Q_SLOTS:
     void startupWait();
     void commandLine_data();
     void commandLine();
+    void helpLoadsNoNetworkLibrary_data();
+    void helpLoadsNoNetworkLibrary();
     void helpListsExitCodes_data();
     void helpListsExitCodes();
     void failureTextsNameNoWizard_data();
@@ -513,6 +515,36 @@ void tst_CliParts::startupWait()
     QFETCH(int, extra);
     QFETCH(int, wait);
     QCOMPARE(CRecoverCommand::startupWaitMs(bytes, extra), wait);
+}
+
+void tst_CliParts::helpLoadsNoNetworkLibrary_data()
+{
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<bool>("network");
+    QTest::newRow("--help") << QStringList {"--help"} << false;
+    QTest::newRow("--version") << QStringList {"--version"} << false;
+    QTest::newRow("usage") << QStringList {} << false;
+    // A command's own help runs the commands: the network libraries come with them, which
+    // shows that the check sees them at all.
+    QTest::newRow("a command's --help") << QStringList {"check", "--help"} << true;
+}
+
+// The usage and the version are told without loading the network libraries (and the device
+// libraries with them), whose loading alone cost --help more than all the rest of its work.
+void tst_CliParts::helpLoadsNoNetworkLibrary()
+{
+    QFETCH(QStringList, arguments);
+    QFETCH(bool, network);
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    // The dynamic loader names every library it loads, linked or loaded later.
+    env.insert("LD_DEBUG", "files");
+    QProcess cli;
+    cli.setProcessEnvironment(env);
+    cli.start(cliPath(), arguments);
+    QVERIFY(cli.waitForFinished(20000));
+    const QByteArray loaded = cli.readAllStandardError();
+    QVERIFY2(loaded.contains("file=libQt6Core.so"), loaded.left(400).constData());
+    QCOMPARE(loaded.contains("file=libQt6Network.so"), network);
 }
 
 void tst_CliParts::commandLine_data()

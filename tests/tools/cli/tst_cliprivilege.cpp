@@ -84,13 +84,14 @@ void tst_CliPrivilege::init()
     m_dir = std::make_unique<QTemporaryDir>();
     QVERIFY(m_dir->isValid());
     QVERIFY(QFile::setPermissions(m_dir->path(), OpenToAll));
-    // The install layout: PREFIX/bin/nerovia-cli and the helper under PREFIX/libexec.
+    // The install layout: PREFIX/bin/nerovia-cli, the module of its commands under
+    // PREFIX/lib and the helper under PREFIX/libexec.
     const QString bin = m_dir->filePath(NEROVIA_INSTALL_BINDIR);
     const QString libexec = m_dir->filePath(NEROVIA_INSTALL_LIBEXECDIR "/nerovia-upgrade-wizard");
     QVERIFY(QDir().mkpath(bin) && QDir().mkpath(libexec));
-    m_cli = bin + "/nerovia-cli";
+    m_cli = installCliCopy(m_dir->path(), NEROVIA_INSTALL_BINDIR);
+    QVERIFY(!m_cli.isEmpty());
     m_helper = libexec + "/nerovia-socket-helper";
-    QVERIFY(QFile::copy(cliPath(), m_cli));
     QVERIFY(QFile::copy(NEROVIA_SOCKET_HELPER_BUILT, m_helper));
     for (const QString &path : {m_dir->filePath(NEROVIA_INSTALL_BINDIR),
              m_dir->filePath(NEROVIA_INSTALL_LIBEXECDIR), libexec, m_cli})
