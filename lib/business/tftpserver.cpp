@@ -15,6 +15,7 @@ public:
     QPointer<CTftpUdpLink> socket;
     QHostAddress address;
     quint16 port = CTftpServer::DefaultPort;
+    int retransmitIntervalMs = CTftpTxn::RetransmitIntervalMs;
     bool running = false;
     QTimer startTimer;
     int errorCode = 0;
@@ -101,6 +102,22 @@ quint16 CTftpServer::port() const
 QHostAddress CTftpServer::address() const
 {
     return d->address;
+}
+void CTftpServer::setStartTimeout(int ms)
+{
+    d->startTimer.setInterval(qMax(1, ms));
+}
+int CTftpServer::startTimeout() const
+{
+    return d->startTimer.interval();
+}
+void CTftpServer::setRetransmitInterval(int ms)
+{
+    d->retransmitIntervalMs = qMax(1, ms);
+}
+int CTftpServer::retransmitInterval() const
+{
+    return d->retransmitIntervalMs;
 }
 int CTftpServer::errorCode() const
 {
@@ -191,6 +208,7 @@ void CTftpServer::slotDatagramReceived(
     connect(d->txn, &CTftpTxn::txnComplete, this, &CTftpServer::slotTxnComplete);
     connect(d->txn, &CTftpTxn::progress, this, &CTftpServer::slotProgress);
     connect(d->txn, &CTftpTxn::error, this, &CTftpServer::handleTxnError);
+    d->txn->setRetransmitInterval(d->retransmitIntervalMs);
     // Announced before the transaction's first packet and progress.
     emitSignal(&CTftpServer::transferStarted, request.fileName(), id);
     if (d->txn)

@@ -62,6 +62,13 @@ public:
     void setPort(quint16 port);
     quint16 port() const;
     QHostAddress address() const;
+    /// How long start() waits for the read request: StartTimeoutMs unless a test shortens it.
+    void setStartTimeout(int ms);
+    int startTimeout() const;
+    /// The retransmission interval the transfer is given: CTftpTxn::RetransmitIntervalMs
+    /// unless a test shortens it.
+    void setRetransmitInterval(int ms);
+    int retransmitInterval() const;
 
     void start();
     void stop();

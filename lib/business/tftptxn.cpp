@@ -28,6 +28,7 @@ public:
     int blocksSent = 0;
     bool lastBlockSent = false;
     int retransmitCount = 0;
+    int retransmitIntervalMs = CTftpTxn::RetransmitIntervalMs;
     // The timer is not restarted for every block: it runs on, and when it fires early the
     // time since the last packet decides whether to repeat it or to wait the rest.
     QTimer retransmitTimer;
@@ -52,9 +53,8 @@ CTftpTxn::CTftpTxn(int id, const CTftpPacket &request, const QHostAddress &clien
     d->link->setParent(this);
     connect(d->link, &CTftpLink::datagramReceived, this, &CTftpTxn::handleDatagram);
     d->retransmitTimer.setSingleShot(true);
-    d->retransmitTimer.setInterval(RetransmitIntervalMs);
     connect(&d->retransmitTimer, &QTimer::timeout, this, [this] {
-        const qint64 rest = RetransmitIntervalMs - d->sinceLastPacket.elapsed();
+        const qint64 rest = d->retransmitIntervalMs - d->sinceLastPacket.elapsed();
         if (rest > 0)
             d->retransmitTimer.start(int(rest));
         else
@@ -71,6 +71,16 @@ uint CTftpTxn::effectiveBlockSize(const CTftpPacket &request)
     if (!request.hasBlockSizeOption() || request.blockSize() < MinBlockSize)
         return CTftpPacket::DefaultBlockSize;
     return qMin(request.blockSize(), MaxBlockSize);
+}
+
+void CTftpTxn::setRetransmitInterval(int ms)
+{
+    d->retransmitIntervalMs = qMax(1, ms);
+}
+
+int CTftpTxn::retransmitInterval() const
+{
+    return d->retransmitIntervalMs;
 }
 
 void CTftpTxn::start()
@@ -116,7 +126,7 @@ void CTftpTxn::armRetransmit()
 {
     d->sinceLastPacket.start();
     if (!d->retransmitTimer.isActive())
-        d->retransmitTimer.start(RetransmitIntervalMs);
+        d->retransmitTimer.start(d->retransmitIntervalMs);
 }
 
 void CTftpTxn::sendBlock(int block)
@@ -205,7 +215,7 @@ void CTftpTxn::retransmitTo()
     }
     d->link->send(d->lastPacket, d->clientAddress, d->clientPort);
     d->sinceLastPacket.start();
-    d->retransmitTimer.start(RetransmitIntervalMs);
+    d->retransmitTimer.start(d->retransmitIntervalMs);
 }
 
 int CTftpTxn::id() const

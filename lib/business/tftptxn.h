@@ -40,6 +40,11 @@ public:
         CTftpLink *link = nullptr, QObject *parent = nullptr);
     ~CTftpTxn() override;
 
+    /// How long an unacknowledged packet waits before it is sent again; RetransmitIntervalMs
+    /// unless set before start(), which only tests do.
+    void setRetransmitInterval(int ms);
+    int retransmitInterval() const;
+
     void start();
 
     int id() const;

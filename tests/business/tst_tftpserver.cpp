@@ -19,6 +19,8 @@
 namespace {
 const QHostAddress serverAddress(QStringLiteral("10.77.0.1"));
 const QString remoteName = QStringLiteral("image.bin");
+// The time-outs the time-out tests run with; productionTimings() checks the real ones.
+constexpr int ShortTimeoutMs = 100;
 } // namespace
 
 class tst_TftpServer : public QObject
@@ -43,6 +45,7 @@ private Q_SLOTS:
     void otherNamesAreRefused_data();
     void otherNamesAreRefused();
     void translatingModesAreRefused();
+    void productionTimings();
     void silentClientEndsInTimeout();
     void noRequestEndsInTimeout();
     void answersOnlyOnItsAddress();
@@ -337,15 +340,25 @@ void tst_TftpServer::translatingModesAreRefused()
     QCOMPARE(c->count(CTftpPacket::Data), 0);
 }
 
+void tst_TftpServer::productionTimings()
+{
+    // What a device meets: the short timings of the two tests below are set by them alone.
+    QCOMPARE(m_server->startTimeout(), 15000);
+    QCOMPARE(m_server->retransmitInterval(), 4000);
+    QCOMPARE(CTftpTxn::RetransmitIntervalMs, 4000);
+    QCOMPARE(CTftpTxn::MaxRetransmits, 4);
+}
+
 void tst_TftpServer::silentClientEndsInTimeout()
 {
     m_server->setFileName(writeImage(3000));
+    m_server->setRetransmitInterval(ShortTimeoutMs);
     QSignalSpy failed(m_server.get(), &CTftpServer::transferFailed);
     m_server->start();
     TftpTestClient *c = newClient();
     c->acknowledge = false;
     c->request(serverAddress, remoteName);
-    // Four retransmissions 4 s apart, then the fifth expiry ends it: about 20 s.
+    // Four retransmissions one interval apart, then the fifth expiry ends it.
     QVERIFY(failed.wait(30000));
     QCOMPARE(failed[0][0].toInt(), 1);
     QCOMPARE(failed[0][1].value<CTftpServer::Error>(), CTftpServer::Timeout);
@@ -356,6 +369,7 @@ void tst_TftpServer::silentClientEndsInTimeout()
 void tst_TftpServer::noRequestEndsInTimeout()
 {
     m_server->setFileName(writeImage(10));
+    m_server->setStartTimeout(ShortTimeoutMs);
     QSignalSpy failed(m_server.get(), &CTftpServer::transferFailed);
     m_server->start();
     QVERIFY(failed.wait(20000));
