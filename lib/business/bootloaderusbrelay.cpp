@@ -115,6 +115,16 @@ CUsbController *CBootLoaderUsbRelay::usbController() const
     return d->usb;
 }
 
+int CBootLoaderUsbRelay::retryInterval() const
+{
+    return d->retryIntervalMs;
+}
+
+int CBootLoaderUsbRelay::trafficTimeout() const
+{
+    return d->trafficTimeoutMs;
+}
+
 void CBootLoaderUsbRelay::connectUsb()
 {
     retryConnect();

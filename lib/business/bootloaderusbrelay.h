@@ -37,6 +37,8 @@ public:
     void connectUsb();
     bool isRelayingTransfer() const;
     CUsbController *usbController() const;
+    int retryInterval() const;
+    int trafficTimeout() const;
 
     /// A locally administered unicast address (bit 1 of the first byte set, bit 0 clear).
     static QByteArray hostMac();

@@ -58,6 +58,9 @@ public:
     bool connected = false;
     QString lastError;
 
+    // Set before the worker starts, read only by it.
+    int watchdogMs = CUsbController::WatchdogMs;
+
     // Worker only.
     bool written = false; // a frame was written and nothing has been read since
     QElapsedTimer writeClock;
@@ -104,7 +107,7 @@ void CUsbControllerPrivate::run()
         {
             QMutexLocker lock(&mutex);
             if (command == None && !link->isOpen())
-                commandPosted.wait(&mutex, CUsbController::WatchdogMs);
+                commandPosted.wait(&mutex, watchdogMs);
             c = command;
             frame = toWrite;
         }
@@ -140,9 +143,9 @@ void CUsbControllerPrivate::run()
 
 void CUsbControllerPrivate::readOnce()
 {
-    int waitMs = CUsbController::WatchdogMs;
+    int waitMs = watchdogMs;
     if (written)
-        waitMs = int(qMax<qint64>(0, CUsbController::WatchdogMs - writeClock.elapsed()));
+        waitMs = int(qMax<qint64>(0, watchdogMs - writeClock.elapsed()));
     QByteArray frame;
     switch (link->read(&frame, CUsbController::MaxFrameSize, waitMs)) {
     case CUsbFrameLink::Frame:
@@ -153,8 +156,8 @@ void CUsbControllerPrivate::readOnce()
         workerDisconnect("read failed");
         return;
     case CUsbFrameLink::Idle:
-        if (written && writeClock.elapsed() >= CUsbController::WatchdogMs)
-            workerDisconnect("no frame within 5 s after a write");
+        if (written && writeClock.elapsed() >= watchdogMs)
+            workerDisconnect("no frame in time after a write");
         return;
     }
 }
@@ -238,6 +241,17 @@ CUsbController::~CUsbController()
     }
     // Events the worker posted but the loop never delivered would name a dead owner.
     QCoreApplication::removePostedEvents(d.get());
+}
+
+void CUsbController::setWatchdogInterval(int ms)
+{
+    if (!d->isRunning())
+        d->watchdogMs = qMax(1, ms);
+}
+
+int CUsbController::watchdogInterval() const
+{
+    return d->watchdogMs;
 }
 
 void CUsbController::start()

@@ -34,6 +34,11 @@ public:
     CUsbController(std::unique_ptr<CUsbFrameLink> link, QObject *parent = nullptr);
     ~CUsbController() override;
 
+    /// How long after a write the link waits for a frame before it closes: WatchdogMs unless
+    /// a test shortens it; before start().
+    void setWatchdogInterval(int ms);
+    int watchdogInterval() const;
+
     void start();
     /// Opens the link unless it is open; true when it is.
     bool connect();

@@ -488,6 +488,10 @@ void tst_MyWizard::usbRelayIsMadeOnceBeforeDiscover()
     wizard.aboutToShowPage(wizard.page(CMyWizard::PageDiscover));
     CBootLoaderUsbRelay *relay = wizard.usbRelay();
     QVERIFY(relay);
+    // The link's timings: the relay's own tests run with shorter ones.
+    QCOMPARE(relay->retryInterval(), 2500);
+    QCOMPARE(relay->trafficTimeout(), 10000);
+    QCOMPARE(relay->usbController()->watchdogInterval(), 5000);
     // Without USB settings it finds no device, and keeps looking.
     QVERIFY(!relay->usbController()->isConnected());
     wizard.aboutToShowPage(wizard.page(CMyWizard::PageDiscover));

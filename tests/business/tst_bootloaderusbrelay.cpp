@@ -32,6 +32,14 @@ namespace {
 
 const QByteArray DeviceMac = QByteArray::fromHex("001b2c0000a1");
 
+// The timings of the tests that need no device: short, so that waiting for a retry or for the
+// end of idle traffic costs little. The emulator test runs with the wizard's (2500, 10000);
+// tst_mywizard reads those.
+constexpr int ShortRetryMs = 250;
+constexpr int ShortTrafficTimeoutMs = 500;
+// A timer may fire a little early; the original intervals allowed 4 %.
+constexpr int ShortRetryLeastMs = ShortRetryMs - ShortRetryMs / 25;
+
 QByteArray arpRequest(quint32 sender, quint32 target)
 {
     QByteArray f(60, '\0');
@@ -113,7 +121,7 @@ private Q_SLOTS:
     void relayFramesPassTshark();
     void trafficTimeoutEndsRelayedTransfer();
     void withoutOackPortComesFromFirstData();
-    void disconnectAndReconnectEvery2500ms();
+    void disconnectAndReconnectEveryRetryInterval();
     void emulatorClosingLinkMidTransfer();
     void badFramesAreDropped();
     void libusbWithoutDeviceIsRetried();
@@ -326,7 +334,7 @@ void tst_BootLoaderUsbRelay::trafficTimeoutEndsRelayedTransfer()
     const QString path = m_dir.filePath(QStringLiteral("idle"));
     UsbTestPeer peer(path);
     QVERIFY(peer.listen());
-    CBootLoaderUsbRelay relay(2500, 10000, socketAt(path));
+    CBootLoaderUsbRelay relay(ShortRetryMs, ShortTrafficTimeoutMs, socketAt(path));
     QSignalSpy started(&relay, &CBootLoaderUsbRelay::transferRelayStarted);
     QSignalSpy ended(&relay, &CBootLoaderUsbRelay::transferRelayEnded);
     relay.connectUsb();
@@ -339,7 +347,8 @@ void tst_BootLoaderUsbRelay::trafficTimeoutEndsRelayedTransfer()
     QElapsedTimer clock;
     clock.start();
     QVERIFY(ended.wait(30000));
-    QVERIFY2(clock.elapsed() >= 9900, qPrintable(QString::number(clock.elapsed())));
+    QVERIFY2(clock.elapsed() >= ShortTrafficTimeoutMs - ShortTrafficTimeoutMs / 100,
+        qPrintable(QString::number(clock.elapsed())));
     QCOMPARE(started.size(), 1);
     QVERIFY(!relay.isRelayingTransfer());
     QVERIFY(peer.send(readRequest()));
@@ -384,12 +393,12 @@ void tst_BootLoaderUsbRelay::withoutOackPortComesFromFirstData()
     QCOMPARE(received, f.readAll());
 }
 
-void tst_BootLoaderUsbRelay::disconnectAndReconnectEvery2500ms()
+void tst_BootLoaderUsbRelay::disconnectAndReconnectEveryRetryInterval()
 {
     const QString path = m_dir.filePath(QStringLiteral("drop"));
     auto peer = std::make_unique<UsbTestPeer>(path);
     QVERIFY(peer->listen());
-    CBootLoaderUsbRelay relay(2500, 10000, socketAt(path));
+    CBootLoaderUsbRelay relay(ShortRetryMs, ShortTrafficTimeoutMs, socketAt(path));
     CUsbController *usb = relay.usbController();
     QSignalSpy disconnected(usb, &CUsbController::disconnected);
     QSignalSpy connected(usb, &CUsbController::connected);
@@ -421,9 +430,10 @@ void tst_BootLoaderUsbRelay::disconnectAndReconnectEvery2500ms()
         for (const auto &line : std::as_const(relayLines))
             retries.append(line.first);
     }
-    QVERIFY2(retries.at(0) - lost >= 2400, qPrintable(QString::number(retries.at(0) - lost)));
+    QVERIFY2(retries.at(0) - lost >= ShortRetryLeastMs,
+        qPrintable(QString::number(retries.at(0) - lost)));
     for (int i = 1; i < retries.size(); ++i)
-        QVERIFY2(retries.at(i) - retries.at(i - 1) >= 2400,
+        QVERIFY2(retries.at(i) - retries.at(i - 1) >= ShortRetryLeastMs,
             qPrintable(QString::number(retries.at(i) - retries.at(i - 1))));
     // Back again: the next retry connects.
     peer = std::make_unique<UsbTestPeer>(path);
@@ -547,7 +557,7 @@ void tst_BootLoaderUsbRelay::libusbWithoutDeviceIsRetried()
         QMutexLocker lock(&logMutex);
         relayLines.clear();
     }
-    CBootLoaderUsbRelay relay(2500, 10000, s);
+    CBootLoaderUsbRelay relay(ShortRetryMs, ShortTrafficTimeoutMs, s);
     QSignalSpy connected(relay.usbController(), &CUsbController::connected);
     QSignalSpy disconnected(relay.usbController(), &CUsbController::disconnected);
     QSignalSpy started(&relay, &CBootLoaderUsbRelay::transferRelayStarted);
@@ -563,7 +573,7 @@ void tst_BootLoaderUsbRelay::libusbWithoutDeviceIsRetried()
         QVERIFY2(relayLines.at(i).second.contains(QLatin1String("f00d:0bad")),
             qPrintable(relayLines.at(i).second));
         if (i > 0)
-            QVERIFY(relayLines.at(i).first - relayLines.at(i - 1).first >= 2400);
+            QVERIFY(relayLines.at(i).first - relayLines.at(i - 1).first >= ShortRetryLeastMs);
     }
     QVERIFY(connected.isEmpty());
     QVERIFY(disconnected.isEmpty());

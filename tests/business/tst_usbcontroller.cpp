@@ -26,7 +26,7 @@ private Q_SLOTS:
     void pathsEndingInDigitsAreTriedInOrder();
     void framesBothWays();
     void peerClosingGivesDisconnected();
-    void watchdogClosesLinkFiveSecondsAfterWrite();
+    void watchdogClosesLinkAfterWrite();
     void floodOfBadFramesLeavesLinkWorking();
     void libusbLooksForConfiguredIdentifiers();
     void libusbUnconfiguredFindsNothing();
@@ -36,6 +36,9 @@ private:
 };
 
 namespace {
+
+// The watchdog the watchdog test runs with; the production one (5 s) is read there.
+constexpr int ShortWatchdogMs = 400;
 
 QByteArray udpFrame(const QByteArray &payload = QByteArray("\x00\x04\x00\x01", 4))
 {
@@ -177,7 +180,7 @@ void tst_UsbController::peerClosingGivesDisconnected()
     QVERIFY(peer.accept(5000));
 }
 
-void tst_UsbController::watchdogClosesLinkFiveSecondsAfterWrite()
+void tst_UsbController::watchdogClosesLinkAfterWrite()
 {
     const QString path = m_dir.filePath(QStringLiteral("watchdog"));
     UsbTestPeer peer(path);
@@ -185,18 +188,19 @@ void tst_UsbController::watchdogClosesLinkFiveSecondsAfterWrite()
     CUsbLinkSettings s;
     s.frameSocketPath = path;
     CUsbController usb(s);
+    QCOMPARE(usb.watchdogInterval(), 5000);
+    usb.setWatchdogInterval(ShortWatchdogMs);
     QSignalSpy disconnected(&usb, &CUsbController::disconnected);
     usb.start();
     QVERIFY(usb.connect());
     QVERIFY(peer.accept(5000));
     // A quiet link without writes stays open.
-    QVERIFY(!disconnected.wait(6000));
+    QVERIFY(!disconnected.wait(2 * ShortWatchdogMs));
     QElapsedTimer clock;
     clock.start();
     QVERIFY(usb.write(udpFrame()) > 0);
     QVERIFY(disconnected.wait(15000));
-    QVERIFY2(clock.elapsed() >= CUsbController::WatchdogMs - 100,
-        qPrintable(QString::number(clock.elapsed())));
+    QVERIFY2(clock.elapsed() >= ShortWatchdogMs, qPrintable(QString::number(clock.elapsed())));
     // A frame read after the write keeps it open.
     QVERIFY(usb.connect());
     QVERIFY(peer.accept(5000));
@@ -204,7 +208,7 @@ void tst_UsbController::watchdogClosesLinkFiveSecondsAfterWrite()
     QVERIFY(usb.write(udpFrame()) > 0);
     QVERIFY(peer.send(udpFrame()));
     QVERIFY(ready.wait(5000));
-    QVERIFY(!disconnected.wait(6000));
+    QVERIFY(!disconnected.wait(2 * ShortWatchdogMs));
 }
 
 void tst_UsbController::floodOfBadFramesLeavesLinkWorking()
