@@ -142,6 +142,9 @@ public:
         extraWait = other.extraWait;
         bootLoaderWait = other.bootLoaderWait;
         detectTimeout = other.detectTimeout;
+        searchIntervalMs = other.searchIntervalMs;
+        tickIntervalMs = other.tickIntervalMs;
+        replyTimeoutMs = other.replyTimeoutMs;
     }
 
     void rebuildAddresses();
@@ -194,6 +197,10 @@ public:
     int detectTimeout = 0;
     int restartTimer = 0;
     int restartDone = 0;
+    // The clock behind the timers; only tests change them.
+    int searchIntervalMs = SearchIntervalMs;
+    int tickIntervalMs = TickMs;
+    int replyTimeoutMs = 0;
 };
 
 void CNeroviaDevPrivate::rebuildAddresses()
@@ -313,6 +320,7 @@ void CNeroviaDevPrivate::ensureClient()
     if (mdapClient)
         return;
     mdapClient = new CMdapClient(mdapVersion);
+    mdapClient->setReplyTimeout(replyTimeoutMs);
     QObject::connect(
         mdapClient, &CMdapClient::deviceFound, owner, &CNeroviaDev::slotMdapDeviceFound);
     QObject::connect(
@@ -364,7 +372,7 @@ void CNeroviaDevPrivate::search(bool repeat)
     r.setToAnt(antId);
     mdapClient->sendRequest(r);
     if (repeat && searchTimer == 0)
-        searchTimer = owner->startTimer(SearchIntervalMs);
+        searchTimer = owner->startTimer(searchIntervalMs);
 }
 
 bool CNeroviaDevPrivate::reportProgress(int done, int total)
@@ -624,6 +632,38 @@ void CNeroviaDev::setMdapVersion(int version)
     d->mdapVersion = static_cast<quint8>(version & 0xFF);
 }
 
+void CNeroviaDev::setSearchInterval(int ms)
+{
+    d->searchIntervalMs = qMax(1, ms);
+}
+
+int CNeroviaDev::searchInterval() const
+{
+    return d->searchIntervalMs;
+}
+
+void CNeroviaDev::setTickInterval(int ms)
+{
+    d->tickIntervalMs = qMax(1, ms);
+}
+
+int CNeroviaDev::tickInterval() const
+{
+    return d->tickIntervalMs;
+}
+
+void CNeroviaDev::setReplyTimeout(int ms)
+{
+    d->replyTimeoutMs = qMax(0, ms);
+    if (d->mdapClient)
+        d->mdapClient->setReplyTimeout(d->replyTimeoutMs);
+}
+
+int CNeroviaDev::replyTimeout() const
+{
+    return d->replyTimeoutMs;
+}
+
 int CNeroviaDev::bootLoaderWaitTime() const
 {
     return d->bootLoaderWait;
@@ -724,7 +764,7 @@ bool CNeroviaDev::detect(int timeoutMs)
     d->begin(ActionDetect);
     d->search(true);
     d->bootLoaderClient->startSearch();
-    d->detectTimer = startTimer(TickMs);
+    d->detectTimer = startTimer(d->tickIntervalMs);
     d->reportProgress(0, 0);
     return true;
 }
@@ -831,7 +871,7 @@ bool CNeroviaDev::restart(bool upgradeMode)
         return false;
     d->begin(ActionRestart);
     d->setState(StateRestarting);
-    d->restartTimer = startTimer(TickMs);
+    d->restartTimer = startTimer(d->tickIntervalMs);
     d->reportProgress(0, 0);
     CMdapRequest r = d->request(CMdapHeader::ExecCli);
     r.setCliCommand(
@@ -858,7 +898,7 @@ bool CNeroviaDev::upgrade(const QString &imageFile)
     d->imageFile = imageFile;
     d->begin(ActionUpgrade);
     d->setState(StateEnteringUpgradeMode);
-    d->upgradeTimer = startTimer(TickMs);
+    d->upgradeTimer = startTimer(d->tickIntervalMs);
     d->reportProgress(0, d->extraWait + UpgradeTotalMs);
     CMdapRequest r = d->request(CMdapHeader::ExecCli);
     r.setCliCommand(QStringLiteral("software upgrade"));

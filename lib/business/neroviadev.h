@@ -135,6 +135,19 @@ public:
     /// Keeps the low eight bits.
     void setMdapVersion(int version);
 
+    /// How often a detect, restart or upgrade searches for the device: every 2000 ms unless a
+    /// test shortens it.
+    void setSearchInterval(int ms);
+    int searchInterval() const;
+    /// The time budgets of detect, restart and upgrade are counted in ticks of 1000 ms; a
+    /// test may let a tick pass sooner on the clock (the budgets and their progress stay).
+    void setTickInterval(int ms);
+    int tickInterval() const;
+    /// The wait for each reply datagram of a request (CMdapClient::setReplyTimeout()); 0, the
+    /// default, keeps the request's own.
+    void setReplyTimeout(int ms);
+    int replyTimeout() const;
+
     int bootLoaderWaitTime() const;
     int startupWaitTime() const;
     int transferTime() const;

@@ -62,6 +62,10 @@ void tst_NeroviaDev::construction()
     QCOMPARE(empty.bootLoaderWaitTime(), 20000);
     QCOMPARE(empty.startupWaitTime(), 110000);
     QCOMPARE(empty.transferTime(), 20000);
+    // The clock of the actions; the action tests shorten it.
+    QCOMPARE(empty.searchInterval(), 2000);
+    QCOMPARE(empty.tickInterval(), 1000);
+    QCOMPARE(empty.replyTimeout(), 0);
     QVERIFY(empty.interface().isNull());
 
     const CNeroviaDev operational(QStringLiteral("Router"), QStringLiteral("CP0611JT1AB"), true);
@@ -80,6 +84,9 @@ void tst_NeroviaDev::copiesShareNothing()
     source.setUserId(QStringLiteral("admin"));
     source.setPassword(QStringLiteral("secret"));
     source.setMdapVersion(11);
+    source.setSearchInterval(200);
+    source.setTickInterval(100);
+    source.setReplyTimeout(50);
     source.parseInfo(
         QStringLiteral("IP_MAIN:10.0.0.138") + Crlf + QStringLiteral("IPMASK_MAIN:255.255.255.0"));
     CIpInterface intf(7);
@@ -99,6 +106,9 @@ void tst_NeroviaDev::copiesShareNothing()
     QCOMPARE(copy.interface().index(), 7);
     QCOMPARE(copy.bootLoaderWaitTime(), 90000);
     QCOMPARE(copy.ipAddresses().count(), 1);
+    QCOMPARE(copy.searchInterval(), 200);
+    QCOMPARE(copy.tickInterval(), 100);
+    QCOMPARE(copy.replyTimeout(), 50);
 
     // Changing one side leaves the other as it was.
     copy.setProperty(QStringLiteral("_BUILD"), QStringLiteral("7.0"));

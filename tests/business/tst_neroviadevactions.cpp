@@ -84,6 +84,20 @@ struct Recorder
     QList<QMetaObject::Connection> connections;
 };
 
+// The emulator's shortest timings, for the tests that are about what the host does rather
+// than about how long a device takes (bootLoaderAnsweredOnItsSecondRequest keeps its own).
+const QStringList QuickDevice {QStringLiteral("--upgrade-delay"), QStringLiteral("0"),
+    QStringLiteral("--bootp-interval"), QStringLiteral("100"), QStringLiteral("--flash-time"),
+    QStringLiteral("0"), QStringLiteral("--boot-time"), QStringLiteral("0")};
+
+// The host's side likewise: searches and reply time-outs of the device's actions, short.
+// tst_neroviadev reads the real ones.
+void shortenClock(CNeroviaDev &dev)
+{
+    dev.setSearchInterval(200);
+    dev.setReplyTimeout(100);
+}
+
 QString sha256(const QByteArray &bytes)
 {
     return QString::fromLatin1(QCryptographicHash::hash(bytes, QCryptographicHash::Sha256).toHex());
@@ -469,6 +483,8 @@ void tst_NeroviaDevActions::deviceStopsAnswering()
     QVERIFY2(sim, qPrintable(lab->error));
     CNeroviaDev dev(QStringLiteral("Sim"), DevId, true);
     QVERIFY(getInfo(dev));
+    // Eleven time-outs as ever, each of them short.
+    dev.setReplyTimeout(100);
     sim->kill();
     QVERIFY(sim->waitForFinished(5000));
     Recorder rec(&dev);
@@ -518,6 +534,8 @@ void tst_NeroviaDevActions::detectBootLoader()
 void tst_NeroviaDevActions::detectNothingAndRefuseWhileBusy()
 {
     CNeroviaDev dev(QStringLiteral("Sim"), DevId, true);
+    // The budget's ticks pass ten times sooner; their count is what is checked.
+    dev.setTickInterval(100);
     Recorder rec(&dev);
     QVERIFY(dev.detect(0));
     QCOMPARE(dev.action(), CNeroviaDev::ActionDetect);
@@ -535,7 +553,7 @@ void tst_NeroviaDevActions::detectNothingAndRefuseWhileBusy()
     QCOMPARE(rec.error, CNeroviaDev::ErrorDiscoveryTimeout);
     QCOMPARE(rec.details, QString());
     QVERIFY(rec.idleAtEnd);
-    // 0 %, then ten one-second ticks up to 100 %.
+    // 0 %, then ten ticks of the 10 s default up to 100 %.
     QList<QPair<int, int>> expected;
     for (int p = 0; p <= 100; p += 10)
         expected.append({p, 100});
@@ -544,9 +562,11 @@ void tst_NeroviaDevActions::detectNothingAndRefuseWhileBusy()
 
 void tst_NeroviaDevActions::restart()
 {
-    QVERIFY2(lab->startSim({QStringLiteral("--reboot-time"), QStringLiteral("3000")}),
+    // Silent for longer than the host resends the unanswered command (17 time-outs).
+    QVERIFY2(lab->startSim({QStringLiteral("--reboot-time"), QStringLiteral("2500")}),
         qPrintable(lab->error));
     CNeroviaDev dev(QStringLiteral("Sim"), DevId, true);
+    shortenClock(dev);
     Recorder rec(&dev);
     QVERIFY(dev.restart(false));
     QCOMPARE(dev.state(), CNeroviaDev::StateRestarting);
@@ -568,12 +588,9 @@ void tst_NeroviaDevActions::upgrade()
     QFile imageFile(image);
     QVERIFY(imageFile.open(QIODevice::ReadOnly));
     const QByteArray imageBytes = imageFile.readAll();
-    QVERIFY2(lab->startSim({QStringLiteral("--upgrade-delay"), QStringLiteral("500"),
-                 QStringLiteral("--bootp-interval"), QStringLiteral("500"),
-                 QStringLiteral("--flash-time"), QStringLiteral("1000"),
-                 QStringLiteral("--boot-time"), QStringLiteral("1000")}),
-        qPrintable(lab->error));
+    QVERIFY2(lab->startSim(QuickDevice), qPrintable(lab->error));
     CNeroviaDev dev(QStringLiteral("Sim"), DevId, true);
+    shortenClock(dev);
     QVERIFY(getInfo(dev));
     QCOMPARE(dev.build(false), QStringLiteral("5.2.0.8.1"));
 
@@ -622,6 +639,8 @@ void tst_NeroviaDevActions::bootLoaderAnsweredOnItsSecondRequest()
                  QStringLiteral("--boot-time"), QStringLiteral("200")}),
         qPrintable(lab->error));
     CNeroviaDev dev(QStringLiteral("Sim"), DevId, true);
+    // Only the search for the restarted device is quicker; the command's resends are not.
+    dev.setSearchInterval(200);
     Recorder rec(&dev);
     QVERIFY(dev.upgrade(image));
     QVERIFY(rec.wait(90000));
@@ -660,11 +679,9 @@ void tst_NeroviaDevActions::upgradeWithBadImage()
     const QString image = lab->writeImage(
         {QStringLiteral("--image-board"), QStringLiteral("OTHERBRD")}, QStringLiteral("bad.bin"));
     QVERIFY2(!image.isEmpty(), qPrintable(lab->error));
-    QVERIFY2(lab->startSim({QStringLiteral("--upgrade-delay"), QStringLiteral("500"),
-                 QStringLiteral("--bootp-interval"), QStringLiteral("500"),
-                 QStringLiteral("--flash-time"), QStringLiteral("500")}),
-        qPrintable(lab->error));
+    QVERIFY2(lab->startSim(QuickDevice), qPrintable(lab->error));
     CNeroviaDev dev(QStringLiteral("Sim"), DevId, true);
+    shortenClock(dev);
     Recorder rec(&dev);
     QVERIFY(dev.upgrade(image));
     QVERIFY(rec.wait(90000));
@@ -684,10 +701,9 @@ void tst_NeroviaDevActions::abortDuringUpgrade()
 {
     const QString image = lab->writeImage({});
     QVERIFY2(!image.isEmpty(), qPrintable(lab->error));
-    QVERIFY2(lab->startSim({QStringLiteral("--upgrade-delay"), QStringLiteral("500"),
-                 QStringLiteral("--bootp-interval"), QStringLiteral("500")}),
-        qPrintable(lab->error));
+    QVERIFY2(lab->startSim(QuickDevice), qPrintable(lab->error));
     CNeroviaDev dev(QStringLiteral("Sim"), DevId, true);
+    shortenClock(dev);
     Recorder rec(&dev);
     QVERIFY(dev.upgrade(image));
     QVERIFY(QTest::qWaitFor(
@@ -699,8 +715,12 @@ void tst_NeroviaDevActions::abortDuringUpgrade()
     CBootLoaderClient other;
     QVERIFY(other.startSearch());
     other.stopSearch();
-    QTest::qWait(3000);
+    // The bootloader goes on asking, and nobody answers it any more.
+    const int asked = int(lab->events(QStringLiteral("bootp_request")).size());
+    QTRY_VERIFY_WITH_TIMEOUT(
+        lab->events(QStringLiteral("bootp_request")).size() >= asked + 5, 10000);
     QCOMPARE(rec.finals, 0);
+    QVERIFY(lab->events(QStringLiteral("bootp_reply")).isEmpty());
     QVERIFY(lab->events(QStringLiteral("tftp_start")).isEmpty());
 }
 

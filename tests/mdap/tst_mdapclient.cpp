@@ -462,6 +462,11 @@ void tst_MdapClient::infoTimesOutAtEleventh()
 {
     QVERIFY2(startDevice({QStringLiteral("noreply")}), deviceOutput.constData());
     CMdapClient client(11);
+    // Each datagram waits the request's 500 ms (tst_mdaprequest) unless told otherwise; the
+    // count of time-outs is what this test is about, and it runs them short.
+    QCOMPARE(client.replyTimeout(request(CMdapHeader::Info)), 500);
+    client.setReplyTimeout(50);
+    QCOMPARE(client.replyTimeout(request(CMdapHeader::Info)), 50);
     Recorder rec(&client);
     QVERIFY(client.sendRequest(request(CMdapHeader::Info)));
     QTRY_VERIFY_WITH_TIMEOUT(rec.finals > 0, 15000);

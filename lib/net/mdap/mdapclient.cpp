@@ -47,6 +47,7 @@ public:
     int retryCount = 0;
     int resendCount = 0;
     int seqNr = 1;
+    int replyTimeoutMs = 0; // 0: the request's own
     QTimer replyTimer;
     QTimer abortTimer;
     CMdapRequest request;
@@ -121,7 +122,7 @@ void CMdapClientPrivate::send()
     const QByteArray bytes = request.toDatagram(resendCount, seqNr).toLatin1();
     txServer->writeBlock(bytes.constData(), uint(bytes.size()), port, intf);
     if (!search)
-        replyTimer.start(request.replyTimeoutMs());
+        replyTimer.start(owner->replyTimeout(request));
 }
 
 void CMdapClientPrivate::stop()
@@ -324,6 +325,16 @@ bool CMdapClient::sendRequest(const CMdapRequest &request)
     if (search && d->state == Busy)
         d->state = Idle;
     return true;
+}
+
+void CMdapClient::setReplyTimeout(int ms)
+{
+    d->replyTimeoutMs = qMax(0, ms);
+}
+
+int CMdapClient::replyTimeout(const CMdapRequest &request) const
+{
+    return d->replyTimeoutMs > 0 ? d->replyTimeoutMs : request.replyTimeoutMs();
 }
 
 int CMdapClient::mdapVersion() const

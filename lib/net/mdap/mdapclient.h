@@ -66,6 +66,12 @@ public:
 
     /// Caps on a reassembled reply other than CMdapReassembly's, for tests; while idle.
     void setContentLimits(int maxLength, int maxPieces);
+    /// How long each datagram of a request waits for its reply before it is sent again: ms
+    /// instead of the request's own CMdapRequest::replyTimeoutMs(), for tests; 0 goes back to
+    /// the request's. The number of time-outs a request allows stays the request's.
+    void setReplyTimeout(int ms);
+    /// The wait for each reply datagram of request.
+    int replyTimeout(const CMdapRequest &request) const;
 
     int state() const;
     QHostAddress groupAddress() const;
