@@ -124,7 +124,7 @@ void tst_NeroviaDevFinder::foundOnceWhileAnswering()
     finder.setSearchMdap10(true);
     Log log(&finder);
     QSignalSpy started(&finder, &CNeroviaDevFinder::started);
-    finder.start(1000);
+    finder.start(400);
     QCOMPARE(started.count(), 1);
     QVERIFY2(log.waitFor(1, 5000), "the device was not found");
     const Event e = log.events.first();
@@ -135,8 +135,11 @@ void tst_NeroviaDevFinder::foundOnceWhileAnswering()
     QCOMPARE(e.mdapVersion, 12);
     QCOMPARE(e.tpVersion, QStringLiteral("1.3.2"));
     QCOMPARE(e.interfaceIndex, lab->lab.interfaceIndex(lab->hostNs, QStringLiteral("h0")));
-    // Two check periods later it is still there and was reported once.
-    QTest::qWait(8000);
+    // Two check periods of four ticks later (the device hears every search, one of each
+    // protocol version a tick) it is still there and was reported once.
+    const qsizetype searches = lab->events(QStringLiteral("search")).size();
+    QTRY_VERIFY_WITH_TIMEOUT(
+        lab->events(QStringLiteral("search")).size() >= searches + 2 * 8, 20000);
     QVERIFY2(log.events.size() == 1, qPrintable(log.text()));
     finder.stop();
 }
@@ -147,7 +150,7 @@ void tst_NeroviaDevFinder::diedAfterCheckPeriod()
     QVERIFY2(sim, qPrintable(lab->error));
     CNeroviaDevFinder finder;
     Log log(&finder);
-    finder.start(500);
+    finder.start(250);
     QVERIFY(log.waitFor(1, 5000));
     sim->kill();
     QVERIFY(sim->waitForFinished(5000));
@@ -155,7 +158,8 @@ void tst_NeroviaDevFinder::diedAfterCheckPeriod()
     QVERIFY2(log.waitFor(2, 6000), qPrintable(log.text()));
     QCOMPARE(log.events.at(1).found, false);
     QCOMPARE(log.events.at(1).antId, DevId);
-    QTest::qWait(2500);
+    // Nothing is left to report: five ticks bring no second death.
+    QTest::qWait(5 * 250);
     QCOMPARE(log.events.size(), 2);
 }
 
@@ -201,11 +205,13 @@ void tst_NeroviaDevFinder::filter()
     CNeroviaDevFinder finder;
     finder.setAntIdFilter(QStringLiteral("SIM00"));
     Log log(&finder);
-    other.start(500);
-    finder.start(500);
+    other.start(250);
+    finder.start(250);
     QVERIFY(log.waitFor(1, 5000));
     QCOMPARE(log.events.first().antId, DevId);
-    QTest::qWait(2500);
+    // The device answers the other finder's searches too; five of each heard, none is listed.
+    const qsizetype searches = lab->events(QStringLiteral("search")).size();
+    QTRY_VERIFY_WITH_TIMEOUT(lab->events(QStringLiteral("search")).size() >= searches + 10, 20000);
     QVERIFY2(otherLog.events.isEmpty(), "the filter is case-sensitive");
 }
 
