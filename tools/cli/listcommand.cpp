@@ -117,7 +117,8 @@ void CListCommand::start()
                                   .arg(details)
                 + (remedy.isEmpty() ? QString() : QStringLiteral("; ") + remedy));
         });
-    m_timer = startTimer(m_seconds * 1000);
+    // A coarse timer may end the search 5 % early: --seconds is the least it searches.
+    m_timer = startTimer(m_seconds * 1000, Qt::PreciseTimer);
     output()->note(tr("searching for %1 s ...").arg(m_seconds));
     m_finder->start(SearchIntervalMs);
 }

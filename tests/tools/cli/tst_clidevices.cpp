@@ -5,6 +5,7 @@
 
 #include <QCryptographicHash>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -181,8 +182,12 @@ void tst_CliDevices::listFindsThreeDevicesOneInBootloader()
                          "--bootp-interval", "500", "--mac", "00:1B:2C:00:10:01"},
         "boot"));
 
+    QElapsedTimer clock;
+    clock.start();
     const CliRun run = cli({"list", "--json", "--seconds", "3"});
     QVERIFY2(run.finished && run.exitCode == 0, qPrintable(run.describe()));
+    // It searched the whole time it was given: a timer may not cut the search short.
+    QVERIFY2(clock.elapsed() >= 3000, qPrintable(QString::number(clock.elapsed())));
     int bad = 0;
     // One JSON object a line, one line a device.
     const QList<QJsonObject> devices = run.jsonLines(&bad);
