@@ -1,6 +1,6 @@
-// bench_clilist [devices] [rounds] [seconds]: emulated devices on one link; how long after its
-// search time does `nerovia-cli list --seconds N` end, and did it get every device's
-// information?
+// bench_clilist [devices] [rounds] [seconds] [program]: emulated devices on one link; how long
+// after its search time does `nerovia-cli list --seconds N` end, and did it get every device's
+// information? program is another nerovia-cli to measure (an older build, say).
 
 #include "devicelab.h"
 
@@ -24,14 +24,14 @@ struct Round
     int missing = 0;
 };
 
-Round listOnce(DeviceLab &lab, int seconds)
+Round listOnce(DeviceLab &lab, const QString &program, int seconds)
 {
     Round round;
     QElapsedTimer clock;
     clock.start();
     QProcess *cli = lab.lab.start(lab.hostNs,
-        {QStringLiteral(NEROVIA_CLI_PATH), QStringLiteral("list"), QStringLiteral("--json"),
-            QStringLiteral("--seconds"), QString::number(seconds)});
+        {program, QStringLiteral("list"), QStringLiteral("--json"), QStringLiteral("--seconds"),
+            QString::number(seconds)});
     if (!cli || !cli->waitForFinished(seconds * 1000 + 30000))
         return round;
     round.pastSearchMs = clock.elapsed() - seconds * 1000;
@@ -57,6 +57,8 @@ int main(int argc, char **argv)
     const int devices = argc > 1 ? std::atoi(argv[1]) : 200;
     const int rounds = argc > 2 ? std::atoi(argv[2]) : 7;
     const int seconds = argc > 3 ? std::atoi(argv[3]) : 2;
+    const QString program
+        = argc > 4 ? QString::fromLocal8Bit(argv[4]) : QStringLiteral(NEROVIA_CLI_PATH);
     QTextStream out(stdout);
 
     QList<qint64> times;
@@ -80,7 +82,7 @@ int main(int argc, char **argv)
                 return 1;
             }
         }
-        const Round round = listOnce(lab, seconds);
+        const Round round = listOnce(lab, program, seconds);
         times.append(round.pastSearchMs);
         out << "round " << r + 1 << ": ended " << round.pastSearchMs << " ms after the " << seconds
             << " s search, " << round.listed << " of " << devices << " listed, " << round.withBuild

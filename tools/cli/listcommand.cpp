@@ -138,18 +138,41 @@ void CListCommand::interrupt()
         device->abort();
     }
     m_querying.clear();
+    m_pending.clear();
     finish(ExitInterrupted);
 }
 
 void CListCommand::slotFound(const CNeroviaDev &device)
 {
     // A device changing mode is reported as dying and found again: keep the latest.
+    forget(device.antId());
     m_devices[device.antId()] = std::make_unique<CNeroviaDev>(device);
+    // Asked at once, while the search goes on: by its end most answers are in.
+    if (device.isOperational()) {
+        m_pending.append(device.antId());
+        queryMore();
+    }
 }
 
 void CListCommand::slotDied(const CNeroviaDev &device)
 {
-    m_devices.erase(device.antId());
+    forget(device.antId());
+}
+
+void CListCommand::forget(const QString &id)
+{
+    const auto found = m_devices.find(id);
+    if (found == m_devices.end())
+        return;
+    CNeroviaDev *device = found->second.get();
+    if (m_querying.removeOne(device)) {
+        device->disconnect(this);
+        device->abort();
+    }
+    m_pending.removeAll(id);
+    m_locked.removeAll(id);
+    m_missing.erase(id);
+    m_devices.erase(found);
 }
 
 void CListCommand::timerEvent(QTimerEvent *event)
@@ -166,16 +189,14 @@ void CListCommand::timerEvent(QTimerEvent *event)
     m_timer = 0;
     m_finder->disconnect(this);
     m_finder->stop();
-    for (const auto &entry : m_devices) {
-        if (entry.second->isOperational())
-            m_pending.append(entry.first);
-    }
     m_infoTimer = startTimer(InfoTimeMs);
     queryMore();
 }
 
 void CListCommand::queryMore()
 {
+    if (isFinished())
+        return;
     while (!m_pending.isEmpty() && m_querying.size() < MaxParallelInfo) {
         CNeroviaDev *device = m_devices.at(m_pending.takeFirst()).get();
         connect(device, &CNeroviaDev::actionFinished, this,
@@ -198,7 +219,8 @@ void CListCommand::queryMore()
         device->disconnect(this);
         m_missing[device->antId()] = tr("busy, not asked for its information");
     }
-    if (m_querying.isEmpty() && m_pending.isEmpty())
+    // The list waits for the end of the search, and then for the answers still missing.
+    if (m_timer == 0 && m_querying.isEmpty() && m_pending.isEmpty())
         QMetaObject::invokeMethod(this, &CListCommand::report, Qt::QueuedConnection);
 }
 

@@ -14,9 +14,10 @@ class CNeroviaDevFinder;
 /// `nerovia-cli list`: searches for N seconds (both protocol versions and the bootloaders),
 /// asks every operational device for its information, then prints each device once.
 ///
-/// The information is asked of MaxParallelInfo devices at a time, and whatever the devices do
-/// the list is printed InfoTimeMs after the search: a device that did not answer by then is
-/// listed with the reason its information is missing.
+/// The information is asked of a device as soon as it is found, while the search goes on, of
+/// MaxParallelInfo devices at a time; whatever the devices do the list is printed at most
+/// InfoTimeMs after the search: a device that did not answer by then is listed with the
+/// reason its information is missing.
 class CListCommand : public CCliCommand
 {
     Q_OBJECT
@@ -49,6 +50,8 @@ protected:
 private:
     void slotFound(const CNeroviaDev &device);
     void slotDied(const CNeroviaDev &device);
+    /// Drops a device's record and, when it is being asked, its request.
+    void forget(const QString &id);
     void queryMore();
     void queryEnded(CNeroviaDev *device, const QString &missing);
     void infoTimeUp();

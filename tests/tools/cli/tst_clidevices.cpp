@@ -9,6 +9,7 @@
 #include <QFile>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QMap>
 #include <QProcess>
 #include <QRandomGenerator>
 #include <QRegularExpression>
@@ -249,6 +250,10 @@ void tst_CliDevices::listEndsInTimeWhenDevicesIgnoreInfo()
 {
     QVERIFY(startSim({"--count", "40", "--ignore-first", "1000000"}, "deaf"));
     QVERIFY(startSim({"--id-prefix", "FINE", "--count", "2"}, "fine"));
+    // The emulator's log counts from its start on the same monotonic clock.
+    QElapsedTimer clock;
+    clock.start();
+    const qint64 searchStart = clock.msecsSinceReference();
     const CliRun run = cli({"list", "--json", "--seconds", "3"}, 45000);
     QVERIFY2(run.finished && run.exitCode == 0, qPrintable(run.describe()));
     const QList<QJsonObject> devices = run.jsonLines();
@@ -266,8 +271,35 @@ void tst_CliDevices::listEndsInTimeWhenDevicesIgnoreInfo()
     }
     QCOMPARE(deaf, 40);
 
-    const CliRun text = cli({"list", "--seconds", "2"}, 45000);
+    // The devices were asked as soon as they were found, while the search went on, and never
+    // more than 16 at a time: a deaf device's request runs 5.5 s, so the devices first asked
+    // within 5 s of the first request were all asked at once.
+    const QList<QJsonObject> started = events("deaf", "started");
+    QCOMPARE(started.size(), 1);
+    const double simClock = started.first().value("clock").toDouble();
+    double firstAsked = -1;
+    QMap<QString, double> asked;
+    for (const QJsonObject &e : events("deaf", "request")) {
+        if (e.value("method").toString() != "INFO")
+            continue;
+        const double t = e.value("t").toDouble();
+        if (firstAsked < 0)
+            firstAsked = t;
+        if (!asked.contains(e.value("dev").toString()))
+            asked.insert(e.value("dev").toString(), t);
+    }
+    QVERIFY(firstAsked >= 0);
+    QVERIFY2(simClock + firstAsked < searchStart + 3000,
+        qPrintable(QString::number(simClock + firstAsked - searchStart)));
+    int atOnce = 0;
+    for (const double t : std::as_const(asked))
+        atOnce += t < firstAsked + 5000;
+    QVERIFY2(atOnce >= 1 && atOnce <= 16, qPrintable(QString::number(atOnce)));
+
+    // The reason in the table for a reader; nine deaf devices, asked all at once.
+    const CliRun text = cli({"list", "--seconds", "1", "--filter", "NVSIM000"}, 45000);
     QVERIFY2(text.finished && text.exitCode == 0, qPrintable(text.describe()));
+    QCOMPARE(text.out.count("NVSIM000"), 9);
     QVERIFY2(text.out.contains("    no answer to the information request"), text.out.constData());
 }
 
