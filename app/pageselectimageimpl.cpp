@@ -25,7 +25,11 @@ public:
     bool fromDisk = false;
     QString listedAntId;
     QString selectedVersion;
+    // The image folders are read when the list is first needed, not at start-up: the
+    // program's folder (bin/ when installed) and the download folder can hold thousands of
+    // entries, and most starts reach this page late or never.
     QStringList imagePaths;
+    bool scanned = false;
     // The form's warning for a device without images beside the program.
     QString noImageText;
 };
@@ -54,7 +58,6 @@ CPageSelectImageImpl::CPageSelectImageImpl(QWidget *parent, const char *name)
             QTreeWidgetItem *current, QTreeWidgetItem *) { listBuilds_selectionChanged(current); });
     connect(listBuilds, &QTreeWidget::itemClicked, this,
         [this](QTreeWidgetItem *item, int) { listBuilds_slotClicked(item); });
-    scanProgramDir();
 }
 
 CPageSelectImageImpl::~CPageSelectImageImpl() = default;
@@ -79,6 +82,7 @@ QStringList CPageSelectImageImpl::imageFilesIn(const QString &dir)
 
 QStringList CPageSelectImageImpl::imagePaths() const
 {
+    scanProgramDir();
     return d->imagePaths;
 }
 
@@ -113,8 +117,11 @@ QString CPageSelectImageImpl::haveDiskStartFolder()
     return QFileInfo(downloads).isDir() ? downloads : WizardHelpers::exeDir();
 }
 
-void CPageSelectImageImpl::scanProgramDir()
+void CPageSelectImageImpl::scanProgramDir() const
 {
+    if (d->scanned)
+        return;
+    d->scanned = true;
     for (const QString &folder : imageFolders())
         d->imagePaths += imageFilesIn(folder);
 }
@@ -204,6 +211,7 @@ void CPageSelectImageImpl::setActive()
     listBuilds->clear();
     labelWarning->setText(d->noImageText);
     const QString variant = device.property(QStringLiteral("_BUILDVARIANT"));
+    scanProgramDir();
     for (const QString &path : std::as_const(d->imagePaths))
         addImage(path, device.boardName(), device.build(false), variant, true);
     selectNewestCompatible();

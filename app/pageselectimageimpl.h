@@ -47,7 +47,8 @@ private Q_SLOTS:
     void wizardNext();
 
 private:
-    void scanProgramDir();
+    /// Reads the image folders once, at the first call.
+    void scanProgramDir() const;
     void addImage(const QString &path, const QString &board, const QString &build,
         const QString &variant, bool sameBoardOnly);
     void addImagesFromDir(

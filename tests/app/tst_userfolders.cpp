@@ -19,6 +19,8 @@
 #include <QTimer>
 #include <QTreeWidget>
 
+#include <memory>
+
 // Where users keep and look for things. Images: the image page also lists the user's image
 // folder and the download folder, and Have Disk starts in the download folder. The log: the
 // failed page names the warning log in the user's state folder. The user's folders come from
@@ -103,13 +105,21 @@ void tst_UserFolders::folders()
 void tst_UserFolders::imageIsListed_data()
 {
     QTest::addColumn<QString>("folder");
-    QTest::newRow("download folder") << downloads();
-    QTest::newRow("user image folder") << userImages();
+    // The folders are read when the image page is first shown, not when the wizard starts.
+    QTest::addColumn<bool>("afterStart");
+    QTest::newRow("download folder") << downloads() << false;
+    QTest::newRow("user image folder") << userImages() << false;
+    QTest::newRow("download folder, after the start") << downloads() << true;
+    QTest::newRow("user image folder, after the start") << userImages() << true;
 }
 
 void tst_UserFolders::imageIsListed()
 {
     QFETCH(QString, folder);
+    QFETCH(bool, afterStart);
+    std::unique_ptr<CMyWizard> started;
+    if (afterStart)
+        started = std::make_unique<CMyWizard>();
     QString error;
     const QString written = WizardTest::writeImage(scratch.filePath(QStringLiteral("w.bin")),
         {QStringLiteral("--image-version"), QStringLiteral("6.0.1.4.0")}, &error);
@@ -117,7 +127,9 @@ void tst_UserFolders::imageIsListed()
     const QString name = QStringLiteral("nerovia-6.0.1.4.0.bin");
     QVERIFY(QFile::rename(written, folder + QLatin1Char('/') + name));
 
-    CMyWizard wizard;
+    if (!started)
+        started = std::make_unique<CMyWizard>();
+    CMyWizard &wizard = *started;
     wizard.selectDevice(device());
     auto *page = static_cast<CPageSelectImageImpl *>(wizard.page(CMyWizard::PageSelectImage));
     wizard.showPage(page);
