@@ -4,10 +4,6 @@
 <context>
     <name>CBackupsCommand</name>
     <message>
-        <source>lists the configuration backups on disk and their state</source>
-        <translation>listet die Konfigurationssicherungen auf dem Datenträger und ihren Zustand</translation>
-    </message>
-    <message>
         <source>Lists the backups below %1, of device ID or of all devices, newest first: device, time (UTC), state (pending: saved before an upgrade and not yet back on the device; restored; saved: taken with nerovia-cli backup), files, folder.</source>
         <translation>Listet die Sicherungen unterhalb von %1 für das Gerät ID oder für alle Geräte, die neueste zuerst: Gerät, Zeit (UTC), Zustand (pending: vor einer Aktualisierung gesichert und noch nicht zurück auf dem Gerät; restored: wiederhergestellt; saved: mit nerovia-cli backup angelegt), Dateien, Ordner.</translation>
     </message>
@@ -22,6 +18,10 @@
     <message>
         <source>no backups below %1</source>
         <translation>keine Sicherungen unterhalb von %1</translation>
+    </message>
+    <message>
+        <source>List the configuration backups on disk and their state.</source>
+        <translation>Die Konfigurationssicherungen auf der Festplatte und ihren Zustand auflisten.</translation>
     </message>
 </context>
 <context>
@@ -1954,18 +1954,6 @@ Die Konfigurationsdatei wird nicht beachtet!</translation>
 <context>
     <name>CUpgradeCommand</name>
     <message>
-        <source>saves a device&apos;s configuration files on disk</source>
-        <translation>sichert die Konfigurationsdateien eines Geräts auf dem Datenträger</translation>
-    </message>
-    <message>
-        <source>puts a saved configuration back on a device</source>
-        <translation>spielt eine gesicherte Konfiguration auf ein Gerät zurück</translation>
-    </message>
-    <message>
-        <source>upgrades devices: backup to disk, new software, restore of the configuration</source>
-        <translation>aktualisiert Geräte: Sicherung auf den Datenträger, neue Software, Wiederherstellung der Konfiguration</translation>
-    </message>
-    <message>
         <source>Reads the configuration files that an upgrade saves and writes them, with a manifest, into a new folder DIR/ID/TIME/ (DIR defaults to %1). Prints the folder.</source>
         <translation>Liest die Konfigurationsdateien, die eine Aktualisierung sichert, und schreibt sie mit einem Verzeichnis der Dateien in einen neuen Ordner DIR/ID/TIME/ (DIR ist standardmäßig %1). Gibt den Ordner aus.</translation>
     </message>
@@ -2108,6 +2096,26 @@ Die Konfigurationsdatei wird nicht beachtet!</translation>
     <message>
         <source>; the configuration is kept in %1 (nerovia-cli restore %2)</source>
         <translation>; die Konfiguration liegt in %1 (nerovia-cli restore %2)</translation>
+    </message>
+    <message>
+        <source>Upgrade devices: backup to disk, new software, the configuration put back.</source>
+        <translation>Geräte aktualisieren: Sicherung auf die Festplatte, neue Software, Konfiguration zurückspielen.</translation>
+    </message>
+    <message>
+        <source>Save a device&apos;s configuration files on disk.</source>
+        <translation>Die Konfigurationsdateien eines Geräts auf der Festplatte sichern.</translation>
+    </message>
+    <message>
+        <source>Put a saved configuration back on a device.</source>
+        <translation>Eine gesicherte Konfiguration auf ein Gerät zurückspielen.</translation>
+    </message>
+    <message>
+        <source>cannot open BOOTP port 67 and TFTP port 69 to answer the devices&apos; bootloaders: %1 (see nerovia-cli check)</source>
+        <translation>BOOTP-Port 67 und TFTP-Port 69 lassen sich nicht öffnen, um den Bootloadern der Geräte zu antworten: %1 (siehe nerovia-cli check)</translation>
+    </message>
+    <message>
+        <source>cannot open BOOTP port 67 and TFTP port 69 to answer the devices&apos; bootloaders: another program holds them, a DHCP or BOOTP server perhaps (see nerovia-cli check)</source>
+        <translation>BOOTP-Port 67 und TFTP-Port 69 lassen sich nicht öffnen, um den Bootloadern der Geräte zu antworten: ein anderes Programm belegt sie, vielleicht ein DHCP- oder BOOTP-Server (siehe nerovia-cli check)</translation>
     </message>
 </context>
 </TS>

@@ -4,10 +4,6 @@
 <context>
     <name>CBackupsCommand</name>
     <message>
-        <source>lists the configuration backups on disk and their state</source>
-        <translation>liste les sauvegardes de configuration sur le disque et leur état</translation>
-    </message>
-    <message>
         <source>Lists the backups below %1, of device ID or of all devices, newest first: device, time (UTC), state (pending: saved before an upgrade and not yet back on the device; restored; saved: taken with nerovia-cli backup), files, folder.</source>
         <translation>Liste les sauvegardes sous %1, de l’appareil ID ou de tous les appareils, la plus récente d’abord : appareil, heure (UTC), état (pending : sauvegardée avant une mise à niveau et pas encore remise sur l’appareil ; restored : restaurée ; saved : faite avec nerovia-cli backup), fichiers, dossier.</translation>
     </message>
@@ -22,6 +18,10 @@
     <message>
         <source>no backups below %1</source>
         <translation>aucune sauvegarde sous %1</translation>
+    </message>
+    <message>
+        <source>List the configuration backups on disk and their state.</source>
+        <translation>Lister les sauvegardes de configuration sur le disque et leur état.</translation>
     </message>
 </context>
 <context>
@@ -1954,18 +1954,6 @@ Le fichier de configuration est ignoré !</translation>
 <context>
     <name>CUpgradeCommand</name>
     <message>
-        <source>saves a device&apos;s configuration files on disk</source>
-        <translation>sauvegarde sur le disque les fichiers de configuration d’un appareil</translation>
-    </message>
-    <message>
-        <source>puts a saved configuration back on a device</source>
-        <translation>remet une configuration sauvegardée sur un appareil</translation>
-    </message>
-    <message>
-        <source>upgrades devices: backup to disk, new software, restore of the configuration</source>
-        <translation>met à niveau des appareils : sauvegarde sur disque, nouveau logiciel, restauration de la configuration</translation>
-    </message>
-    <message>
         <source>Reads the configuration files that an upgrade saves and writes them, with a manifest, into a new folder DIR/ID/TIME/ (DIR defaults to %1). Prints the folder.</source>
         <translation>Lit les fichiers de configuration qu’une mise à niveau sauvegarde et les écrit, avec un manifeste, dans un nouveau dossier DIR/ID/TIME/ (DIR vaut %1 par défaut). Affiche le dossier.</translation>
     </message>
@@ -2108,6 +2096,26 @@ Le fichier de configuration est ignoré !</translation>
     <message>
         <source>; the configuration is kept in %1 (nerovia-cli restore %2)</source>
         <translation>; la configuration est conservée dans %1 (nerovia-cli restore %2)</translation>
+    </message>
+    <message>
+        <source>Upgrade devices: backup to disk, new software, the configuration put back.</source>
+        <translation>Mettre à jour des appareils : sauvegarde sur le disque, nouveau logiciel, configuration remise en place.</translation>
+    </message>
+    <message>
+        <source>Save a device&apos;s configuration files on disk.</source>
+        <translation>Sauvegarder sur le disque les fichiers de configuration d’un appareil.</translation>
+    </message>
+    <message>
+        <source>Put a saved configuration back on a device.</source>
+        <translation>Remettre une configuration sauvegardée sur un appareil.</translation>
+    </message>
+    <message>
+        <source>cannot open BOOTP port 67 and TFTP port 69 to answer the devices&apos; bootloaders: %1 (see nerovia-cli check)</source>
+        <translation>impossible d’ouvrir le port BOOTP 67 et le port TFTP 69 pour répondre aux chargeurs d’amorçage des appareils : %1 (voir nerovia-cli check)</translation>
+    </message>
+    <message>
+        <source>cannot open BOOTP port 67 and TFTP port 69 to answer the devices&apos; bootloaders: another program holds them, a DHCP or BOOTP server perhaps (see nerovia-cli check)</source>
+        <translation>impossible d’ouvrir le port BOOTP 67 et le port TFTP 69 pour répondre aux chargeurs d’amorçage des appareils : un autre programme les occupe, peut-être un serveur DHCP ou BOOTP (voir nerovia-cli check)</translation>
     </message>
 </context>
 </TS>

@@ -74,9 +74,11 @@ completion=$(bash -c '
     COMP_WORDS=(nerovia-cli re); COMP_CWORD=1; COMP_LINE="nerovia-cli re"; COMP_POINT=14
     _nerovia_cli; echo "${COMPREPLY[*]}"
     COMP_WORDS=(nerovia-cli get --ba); COMP_CWORD=2; COMP_LINE="nerovia-cli get --ba"
-    COMP_POINT=20; _nerovia_cli; echo "${COMPREPLY[*]}"' _ \
+    COMP_POINT=20; _nerovia_cli; echo "${COMPREPLY[*]}"
+    COMP_WORDS=(nerovia-cli upgrade --no); COMP_CWORD=2; COMP_LINE="nerovia-cli upgrade --no"
+    COMP_POINT=24; _nerovia_cli; echo "${COMPREPLY[*]}"' _ \
     "$root/share/bash-completion/completions/nerovia-cli" 2>&1) || true
-if [ "$completion" = $'recover\n--base64' ]; then pass "bash completion"; else
+if [ "$completion" = $'recover restore\n--base64\n--no-backup' ]; then pass "bash completion"; else
     fail "bash completion gave: $completion"; fi
 
 rule=$root/lib/udev/rules.d/70-nerovia-usb.rules

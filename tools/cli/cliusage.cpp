@@ -38,14 +38,14 @@ constexpr Command commands[] = {
             "CRecoverCommand", "Bring a device that is stuck in its bootloader back to life.")},
     {"upgrade", "CUpgradeCommand",
         QT_TRANSLATE_NOOP("CUpgradeCommand",
-            "upgrades devices: backup to disk, new software, restore of the configuration")},
+            "Upgrade devices: backup to disk, new software, the configuration put back.")},
     {"backup", "CUpgradeCommand",
-        QT_TRANSLATE_NOOP("CUpgradeCommand", "saves a device's configuration files on disk")},
+        QT_TRANSLATE_NOOP("CUpgradeCommand", "Save a device's configuration files on disk.")},
     {"restore", "CUpgradeCommand",
-        QT_TRANSLATE_NOOP("CUpgradeCommand", "puts a saved configuration back on a device")},
+        QT_TRANSLATE_NOOP("CUpgradeCommand", "Put a saved configuration back on a device.")},
     {"backups", "CBackupsCommand",
         QT_TRANSLATE_NOOP(
-            "CBackupsCommand", "lists the configuration backups on disk and their state")},
+            "CBackupsCommand", "List the configuration backups on disk and their state.")},
     {"check", "CCheckCommand",
         QT_TRANSLATE_NOOP("CCheckCommand", "Check whether this computer can upgrade a device.")},
 };

@@ -1,5 +1,6 @@
 #include "upgradecommand.h"
 
+#include "bootloaderclient.h"
 #include "clioutput.h"
 #include "cliusage.h"
 #include "configbackup.h"
@@ -8,6 +9,7 @@
 #include "devwizard.h"
 #include "passwordsource.h"
 #include "progressprinter.h"
+#include "sockethelper.h"
 #include "startupprogress.h"
 #include "upgradesession.h"
 
@@ -75,6 +77,9 @@ QString CUpgradeCommand::details() const
 
 QList<CCliCommand::ExitCode> CUpgradeCommand::exitCodes() const
 {
+    if (m_mode == ModeUpgrade)
+        return {ExitSuccess, ExitUsage, ExitNotFound, ExitAuthentication, ExitTransfer, ExitHost,
+            ExitInterrupted};
     return {
         ExitSuccess, ExitUsage, ExitNotFound, ExitAuthentication, ExitTransfer, ExitInterrupted};
 }
@@ -191,9 +196,32 @@ void CUpgradeCommand::start()
     }
     if (!warning.isEmpty())
         output()->warning(warning);
+    if (m_mode == ModeUpgrade && !hostCanAnswerBootLoaders())
+        return;
     m_progress = std::make_unique<CProgressPrinter>(output());
     m_startup = std::make_unique<CStartupProgress>(m_progress.get());
     nextDevice();
+}
+
+bool CUpgradeCommand::hostCanAnswerBootLoaders()
+{
+    // Asked before any device leaves its operational software: a bootloader that nobody
+    // answers waits for a recover.
+    CSocketHelper::forgetLastFailure();
+    if (CBootLoaderClient().checkPorts())
+        return true;
+    const QString remedy = CSocketHelper::privilegeRemedy();
+    if (!remedy.isEmpty())
+        fail(ExitHost,
+            tr("cannot open BOOTP port 67 and TFTP port 69 to answer the devices' bootloaders: "
+               "%1 (see nerovia-cli check)")
+                .arg(remedy));
+    else
+        fail(ExitHost,
+            tr("cannot open BOOTP port 67 and TFTP port 69 to answer the devices' bootloaders: "
+               "another program holds them, a DHCP or BOOTP server perhaps (see nerovia-cli "
+               "check)"));
+    return false;
 }
 
 void CUpgradeCommand::interrupt()

@@ -50,6 +50,7 @@ public:
 
 private:
     bool loadBackup(QString *error);
+    bool hostCanAnswerBootLoaders();
     void nextDevice();
     void slotFound();
     void slotNotFound();

@@ -55,12 +55,14 @@ private Q_SLOTS:
     void cleanup();
     void capabilitiesOnlyOnTheHelper();
     void recoverAsGroupMember();
+    void outsideTheGroupIsToldHowToJoin_data();
     void outsideTheGroupIsToldHowToJoin();
     void checkAsGroupMember();
     void checkOutsideTheGroup();
 
 private:
-    bool startBootloader();
+    bool startBootloader() { return startDevice({"--bootloader", "--id-prefix", "BOOT"}); }
+    bool startDevice(const QStringList &args);
     /// Runs the installed nerovia-cli in the host namespace as nobody, with the given
     /// supplementary groups; samples the program's effective capabilities while it runs.
     CliRun runAsNobody(const QStringList &groups, const QStringList &args, QStringList *capEff);
@@ -128,12 +130,13 @@ void tst_CliPrivilege::cleanup()
     m_dir.reset();
 }
 
-bool tst_CliPrivilege::startBootloader()
+bool tst_CliPrivilege::startDevice(const QStringList &args)
 {
     QProcess *sim = m_lab->start(m_dev,
-        {NEROVIA_DEVSIM_PATH, "--interface", "d0", "--log", m_dir->filePath("boot.jsonl"),
-            "--bootloader", "--id-prefix", "BOOT", "--bootp-interval", "500", "--flash-time",
-            "1000", "--boot-time", "1000"});
+        QStringList {NEROVIA_DEVSIM_PATH, "--interface", "d0", "--log",
+            m_dir->filePath("boot.jsonl"), "--bootp-interval", "500", "--flash-time", "1000",
+            "--boot-time", "1000", "--upgrade-delay", "500"}
+            + args);
     return QTest::qWaitFor(
                [&] { return sim->state() == QProcess::NotRunning || !events("ready").isEmpty(); },
                10000)
@@ -228,17 +231,36 @@ void tst_CliPrivilege::recoverAsGroupMember()
     QVERIFY(!events("flashed").isEmpty());
 }
 
+void tst_CliPrivilege::outsideTheGroupIsToldHowToJoin_data()
+{
+    QTest::addColumn<QString>("command");
+    QTest::addColumn<QString>("device");
+    QTest::newRow("recover") << "recover"
+                             << "BOOT0001";
+    // Told before the device leaves its operational software: it would wait in its
+    // bootloader for a host that cannot answer it.
+    QTest::newRow("upgrade") << "upgrade"
+                             << "NVSIM0001";
+}
+
 void tst_CliPrivilege::outsideTheGroupIsToldHowToJoin()
 {
-    QVERIFY(startBootloader());
+    QFETCH(QString, command);
+    QFETCH(QString, device);
+    QVERIFY(command == "upgrade" ? startDevice({}) : startBootloader());
     QStringList capEff;
-    const CliRun run
-        = runAsNobody({}, {"recover", "BOOT0001", m_image, "--timeout", "20"}, &capEff);
+    const CliRun run = runAsNobody({}, {command, device, m_image, "--timeout", "20"}, &capEff);
     QVERIFY2(run.finished && run.exitCode == 5, qPrintable(run.describe()));
     QVERIFY2(run.err.contains("only members of the group nerovia")
             && run.err.contains("sudo usermod -aG nerovia nobody"),
         qPrintable(run.describe()));
     QVERIFY(events("address").isEmpty());
+    for (const QJsonObject &e : events("request"))
+        QVERIFY2(!e.value("cmd").toString().contains("upgrade"), qPrintable(run.describe()));
+    if (command == "upgrade") {
+        for (const QJsonObject &e : events("state"))
+            QVERIFY2(e.value("to").toString() == "operational", qPrintable(run.describe()));
+    }
     QString sockets;
     QVERIFY(m_lab->run(m_host, {"ss", "-H", "-a", "-n", "-u", "-w"}, &sockets));
     QCOMPARE(sockets.trimmed(), QString());
