@@ -238,12 +238,15 @@ void tst_DevSimHost::completeUpgrade()
 {
     const QString image = writeImage(QStringLiteral("5.4.0.1.3"), QStringLiteral("CC"));
     QVERIFY(!image.isEmpty());
+    // The bootloader asks only after the host gave up on the command.
     QVERIFY(startSim(
         {QStringLiteral("--upgrade-delay"), QStringLiteral("1000"), QStringLiteral("--flash-time"),
-            QStringLiteral("500"), QStringLiteral("--boot-time"), QStringLiteral("500")}));
+            QStringLiteral("0"), QStringLiteral("--boot-time"), QStringLiteral("0")}));
 
-    // "software upgrade" gets no answer: the request runs out of retries.
+    // "software upgrade" gets no answer: the request runs out of retries, seventeen short
+    // time-outs here (tst_mdaprequest checks the real ones).
     CMdapClient client(12);
+    client.setReplyTimeout(50);
     QSignalSpy finished(&client, &CMdapClient::requestFinished);
     QSignalSpy failed(&client, &CMdapClient::requestFailed);
     CMdapRequest cli(CMdapHeader::ExecCli, 12);
@@ -335,6 +338,9 @@ void tst_DevSimHost::clientRecoversFromFaults()
     QVERIFY(startSim(
         args + QStringList {QStringLiteral("--file"), QStringLiteral("f.ini=") + f.fileName()}));
     CMdapClient client(12);
+    // The time-outs of a silent device are counted, not timed: short ones will do.
+    if (warning == CMdapClient::ReplyTimeout)
+        client.setReplyTimeout(100);
     QSignalSpy finished(&client, &CMdapClient::requestFinished);
     QSignalSpy failed(&client, &CMdapClient::requestFailed);
     QSignalSpy warnings(&client, &CMdapClient::warning);
