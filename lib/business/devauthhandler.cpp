@@ -15,6 +15,7 @@ public:
     QPointer<QWidget> parentWidget;
     // Extra line shown in the dialog instead of the standard request.
     QString message;
+    int retryDelayMs = CDevAuthHandler::RetryDelayMs;
     bool ended = false;
 };
 
@@ -49,6 +50,16 @@ void CDevAuthHandler::end(void (CDevAuthHandler::*signal)())
     safeDelete();
 }
 
+void CDevAuthHandler::setRetryDelay(int ms)
+{
+    d->retryDelayMs = qMax(0, ms);
+}
+
+int CDevAuthHandler::retryDelay() const
+{
+    return d->retryDelayMs;
+}
+
 void CDevAuthHandler::start()
 {
     if (d->ended)
@@ -80,7 +91,7 @@ void CDevAuthHandler::start()
     // A device busy with something else refuses; that costs an attempt like a refusal does.
     if (!d->device->authenticate(dlg.user(), dlg.password())) {
         qCDebug(lcAuth) << "The device refused to start authenticating";
-        QTimer::singleShot(RetryDelayMs, this, &CDevAuthHandler::slotRetryAuthenticateDevice);
+        QTimer::singleShot(d->retryDelayMs, this, &CDevAuthHandler::slotRetryAuthenticateDevice);
     }
 }
 
@@ -97,7 +108,7 @@ void CDevAuthHandler::slotDeviceActionFailed(
 {
     if (action != CNeroviaDev::ActionAuthenticate)
         return;
-    QTimer::singleShot(RetryDelayMs, this, &CDevAuthHandler::slotRetryAuthenticateDevice);
+    QTimer::singleShot(d->retryDelayMs, this, &CDevAuthHandler::slotRetryAuthenticateDevice);
 }
 
 void CDevAuthHandler::slotRetryAuthenticateDevice()

@@ -34,6 +34,9 @@ public:
     ~CDevAuthHandler() override;
 
     void setMessage(const QString &message);
+    /// The pause after a refusal: RetryDelayMs unless a test shortens it.
+    void setRetryDelay(int ms);
+    int retryDelay() const;
     void start();
 
 Q_SIGNALS:

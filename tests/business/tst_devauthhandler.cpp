@@ -164,6 +164,7 @@ void tst_DevAuthHandler::wrongPasswordThreeTimes()
         {QStringLiteral("admin"), QStringLiteral("b")},
         {QStringLiteral("admin"), QStringLiteral("c")}});
     auto *handler = new CDevAuthHandler(nullptr, &dev);
+    QCOMPARE(handler->retryDelay(), 2000);
     Outcome outcome(handler);
     handler->start();
     QVERIFY(outcome.wait(30000));
@@ -184,6 +185,8 @@ void tst_DevAuthHandler::cancelInSecondDialog()
     User user({{QStringLiteral("admin"), QStringLiteral("wrong")}, {{}, {}, true}});
     auto *handler = new CDevAuthHandler(nullptr, &dev);
     Outcome outcome(handler);
+    // The pause after a refusal is wrongPasswordThreeTimes's matter.
+    handler->setRetryDelay(100);
     handler->start();
     QVERIFY(outcome.wait(30000));
     QCOMPARE(outcome.results, QStringList {QStringLiteral("canceled")});
@@ -198,6 +201,8 @@ void tst_DevAuthHandler::wrongThenRight()
         {QStringLiteral("admin"), QStringLiteral("pw")}});
     auto *handler = new CDevAuthHandler(nullptr, &dev);
     Outcome outcome(handler);
+    // The pause after a refusal is wrongPasswordThreeTimes's matter.
+    handler->setRetryDelay(100);
     handler->start();
     QVERIFY(outcome.wait(30000));
     QCOMPARE(outcome.results, QStringList {QStringLiteral("authenticated")});
