@@ -297,6 +297,7 @@ void tst_CIpMonitor::timerPollsOnceForAllMonitors()
 {
     scriptedLinks = {link(2, {"10.0.0.1/24"})};
     CIpMonitor a, b;
+    QCOMPARE(CIpMonitorDrv::instance()->pollInterval(), 2000);
     QSignalSpy spyA(&a, &CIpMonitor::interfaceChanged);
     QSignalSpy spyB(&b, &CIpMonitor::interfaceChanged);
     int readsAtSignal = 0;
@@ -344,6 +345,9 @@ void tst_CIpMonitor::realAddressChanges()
     const int m0 = lab.interfaceIndex(host, QStringLiteral("m0"));
 
     CIpMonitor monitor;
+    // The changes are made by ip, not timed: polled often they are seen sooner.
+    // timerPollsOnceForAllMonitors runs on the real interval.
+    CIpMonitorDrv::instance()->setPollInterval(100);
     QVERIFY(CIpMonitor::hostConfig().findByIndex(m0));
     QCOMPARE(CIpMonitor::hostConfig().findByIndex(m0)->addressCount(), 0);
     QSignalSpy added(&monitor, &CIpMonitor::interfaceAdded);

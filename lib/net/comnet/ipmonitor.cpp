@@ -25,6 +25,14 @@ CIpMonitorDrv::~CIpMonitorDrv()
         killTimer(m_timerId);
 }
 
+void CIpMonitorDrv::setPollInterval(int ms)
+{
+    m_pollInterval = qMax(1, ms);
+    if (m_timerId)
+        killTimer(m_timerId);
+    m_timerId = startTimer(m_pollInterval);
+}
+
 CIpMonitorDrv *CIpMonitorDrv::instance()
 {
     return theDriver;

@@ -28,6 +28,9 @@ public:
     const CIpHostConfig &current() const { return m_current; }
     /// Host configuration reads so far (the first snapshot included).
     int readCount() const { return m_readCount; }
+    /// Polls every ms from now on instead of PollInterval (tests that change real interfaces).
+    void setPollInterval(int ms);
+    int pollInterval() const { return m_pollInterval; }
 
 public Q_SLOTS:
     void checkHostChanges();
@@ -45,6 +48,7 @@ private:
     QList<QPointer<CIpMonitor>> m_clients;
     CIpConfig m_reader;
     CIpHostConfig m_current;
+    int m_pollInterval = PollInterval;
     int m_timerId = 0;
     int m_readCount = 0;
     bool m_checking = false;
