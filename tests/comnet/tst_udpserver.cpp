@@ -1,5 +1,6 @@
 #include "broadcastserver.h"
 #include "ipmonitor.h"
+#include "ipmonitordrv_p.h"
 #include "multicastserver.h"
 #include "netnslab.h"
 #include "testsupport.h"
@@ -339,6 +340,8 @@ void tst_CUdpServer::addressChangeRebinds()
     QSignalSpy reads(&server, fullRead);
     server.open();
     QCOMPARE(added.count(), 1);
+    // The change is made by ip, not timed: polled often it is seen sooner.
+    CIpMonitorDrv::instance()->setPollInterval(100);
 
     QVERIFY(l.lab.ip(l.host, {"addr", "del", "10.230.0.1/24", "dev", "h0"}));
     QVERIFY(l.lab.ip(l.host, {"addr", "add", "10.230.0.5/24", "dev", "h0"}));
@@ -362,6 +365,7 @@ void tst_CUdpServer::prefixChangeKeepsSocket()
     Lab l;
     QVERIFY2(l.make(false), qPrintable(l.lab.lastError()));
     CIpMonitor monitor;
+    CIpMonitorDrv::instance()->setPollInterval(100);
     QSignalSpy monitorChanged(&monitor, &CIpMonitor::interfaceChanged);
     CUdpServer server(5721);
     server.open();
