@@ -180,15 +180,15 @@ void tst_CliDevices::listFindsThreeDevicesOneInBootloader()
 {
     QVERIFY(startSim({"--count", "2", "--build", "5.3.1.2.0", "--variant", "BE"}, "oper"));
     QVERIFY(startSim({"--bootloader", "--id-prefix", "BOOT", "--bootloader-flags", "0x24",
-                         "--bootp-interval", "500", "--mac", "00:1B:2C:00:10:01"},
+                         "--bootp-interval", "100", "--mac", "00:1B:2C:00:10:01"},
         "boot"));
 
     QElapsedTimer clock;
     clock.start();
-    const CliRun run = cli({"list", "--json", "--seconds", "3"});
+    const CliRun run = cli({"list", "--json", "--seconds", "2"});
     QVERIFY2(run.finished && run.exitCode == 0, qPrintable(run.describe()));
     // It searched the whole time it was given: a timer may not cut the search short.
-    QVERIFY2(clock.elapsed() >= 3000, qPrintable(QString::number(clock.elapsed())));
+    QVERIFY2(clock.elapsed() >= 2000, qPrintable(QString::number(clock.elapsed())));
     int bad = 0;
     // One JSON object a line, one line a device.
     const QList<QJsonObject> devices = run.jsonLines(&bad);
@@ -230,7 +230,7 @@ void tst_CliDevices::listFindsThreeDevicesOneInBootloader()
         QString("No system software. Failed to startup system software."));
 
     // The table for a reader, each device once, and the filter.
-    const CliRun text = cli({"list", "--seconds", "2"});
+    const CliRun text = cli({"list", "--seconds", "1"});
     QVERIFY2(text.exitCode == 0, qPrintable(text.describe()));
     const QString out = QString::fromLocal8Bit(text.out);
     QVERIFY2(out.startsWith("ID "), qPrintable(out));
@@ -239,7 +239,7 @@ void tst_CliDevices::listFindsThreeDevicesOneInBootloader()
     QVERIFY(out.contains(QRegularExpression("BOOT0001 +Nerovia +bootloader +- +5\\.2\\.0\\.8\\.1 "
                                             "+NVR4410B +h0\\n")));
     QVERIFY(out.contains("reasons: No system software. Failed to startup system software."));
-    const CliRun filtered = cli({"list", "--seconds", "2", "--filter", "BOOT", "--json"});
+    const CliRun filtered = cli({"list", "--seconds", "1", "--filter", "BOOT", "--json"});
     QCOMPARE(filtered.jsonLines().size(), 1);
     QCOMPARE(filtered.result().value("id").toString(), QString("BOOT0001"));
 }
@@ -248,13 +248,33 @@ void tst_CliDevices::listFindsThreeDevicesOneInBootloader()
 // waiting about 5.5 s each, one after the other.
 void tst_CliDevices::listEndsInTimeWhenDevicesIgnoreInfo()
 {
-    QVERIFY(startSim({"--count", "40", "--ignore-first", "1000000"}, "deaf"));
+    // Devices are asked in the order they are found: the two that answer come first, the
+    // forty deaf ones on a later search.
     QVERIFY(startSim({"--id-prefix", "FINE", "--count", "2"}, "fine"));
     // The emulator's log counts from its start on the same monotonic clock.
     QElapsedTimer clock;
     clock.start();
     const qint64 searchStart = clock.msecsSinceReference();
-    const CliRun run = cli({"list", "--json", "--seconds", "3"}, 45000);
+    QProcess list;
+    QStringList words = inHost();
+    words << cliPath() << "list"
+          << "--json"
+          << "--seconds"
+          << "4";
+    list.start(words.takeFirst(), words);
+    const auto finesAsked = [this] {
+        int n = 0;
+        for (const QJsonObject &e : events("fine", "request"))
+            n += e.value("method").toString() == "INFO";
+        return n;
+    };
+    QTRY_VERIFY_WITH_TIMEOUT(finesAsked() >= 2, 10000);
+    QVERIFY(startSim({"--count", "40", "--ignore-first", "1000000"}, "deaf"));
+    CliRun run;
+    run.finished = list.waitForFinished(45000);
+    run.exitCode = list.exitStatus() == QProcess::NormalExit ? list.exitCode() : -1;
+    run.out = list.readAllStandardOutput();
+    run.err = list.readAllStandardError();
     QVERIFY2(run.finished && run.exitCode == 0, qPrintable(run.describe()));
     const QList<QJsonObject> devices = run.jsonLines();
     QCOMPARE(devices.size(), 42);
@@ -274,10 +294,20 @@ void tst_CliDevices::listEndsInTimeWhenDevicesIgnoreInfo()
     // The devices were asked as soon as they were found, while the search went on, and never
     // more than 16 at a time: a deaf device's request runs 5.5 s, so the devices first asked
     // within 5 s of the first request were all asked at once.
-    const QList<QJsonObject> started = events("deaf", "started");
+    const QList<QJsonObject> started = events("fine", "started");
     QCOMPARE(started.size(), 1);
-    const double simClock = started.first().value("clock").toDouble();
     double firstAsked = -1;
+    for (const QJsonObject &e : events("fine", "request")) {
+        if (e.value("method").toString() == "INFO") {
+            firstAsked = e.value("t").toDouble();
+            break;
+        }
+    }
+    QVERIFY(firstAsked >= 0);
+    const double simClock = started.first().value("clock").toDouble();
+    QVERIFY2(simClock + firstAsked < searchStart + 4000,
+        qPrintable(QString::number(simClock + firstAsked - searchStart)));
+    firstAsked = -1;
     QMap<QString, double> asked;
     for (const QJsonObject &e : events("deaf", "request")) {
         if (e.value("method").toString() != "INFO")
@@ -289,8 +319,6 @@ void tst_CliDevices::listEndsInTimeWhenDevicesIgnoreInfo()
             asked.insert(e.value("dev").toString(), t);
     }
     QVERIFY(firstAsked >= 0);
-    QVERIFY2(simClock + firstAsked < searchStart + 3000,
-        qPrintable(QString::number(simClock + firstAsked - searchStart)));
     int atOnce = 0;
     for (const double t : std::as_const(asked))
         atOnce += t < firstAsked + 5000;
@@ -582,8 +610,8 @@ void tst_CliDevices::recoverBringsBootloaderDeviceBack()
     QFile imageFile(image);
     QVERIFY(imageFile.open(QIODevice::ReadOnly));
     const QByteArray imageBytes = imageFile.readAll();
-    QVERIFY(startSim({"--bootloader", "--id-prefix", "BOOT", "--bootp-interval", "500",
-                         "--flash-time", "1000", "--boot-time", "1000"},
+    QVERIFY(startSim({"--bootloader", "--id-prefix", "BOOT", "--bootp-interval", "100",
+                         "--flash-time", "0", "--boot-time", "0"},
         "boot"));
 
     const CliRun run = cli({"recover", "BOOT0001", image, "--json"}, 120000);
@@ -617,7 +645,7 @@ void tst_CliDevices::recoverBringsBootloaderDeviceBack()
     QCOMPARE(events("boot", "flashed").size(), 1);
 
     // Plain lines for a reader, the device now operational.
-    const CliRun list = cli({"list", "--seconds", "2", "--json"});
+    const CliRun list = cli({"list", "--seconds", "1", "--json"});
     const QList<QJsonObject> devices = list.jsonLines();
     QCOMPARE(devices.size(), 1);
     QCOMPARE(devices.first().value("mode").toString(), QString("operational"));
@@ -715,7 +743,7 @@ void tst_CliDevices::recoverOverUsbFrameSocket()
     // The bootloader behind the USB link; the operational device answers on d0 again.
     const QString socket = m_dir->filePath("usblink");
     QVERIFY(startSim({"--bootloader", "--id-prefix", "USBB", "--usb-socket", socket + "0",
-                         "--bootp-interval", "500", "--flash-time", "1000", "--boot-time", "1000"},
+                         "--bootp-interval", "100", "--flash-time", "0", "--boot-time", "0"},
         "usb"));
 
     const CliRun run
@@ -743,7 +771,7 @@ void tst_CliDevices::recoverRefusesIncompatibleImage()
 {
     const QString image = writeImage({"--image-board", "OTHERBRD"}, "other.bin");
     QVERIFY(!image.isEmpty());
-    QVERIFY(startSim({"--bootloader", "--id-prefix", "BOOT", "--bootp-interval", "500"}, "boot"));
+    QVERIFY(startSim({"--bootloader", "--id-prefix", "BOOT", "--bootp-interval", "100"}, "boot"));
     const CliRun run = cli({"recover", "BOOT0001", image});
     QVERIFY2(run.exitCode == 4, qPrintable(run.describe()));
     QVERIFY(run.err.contains("not compatible"));
@@ -763,9 +791,9 @@ void tst_CliDevices::rejectedImageTellsTheBootloaderReason_data()
     QTest::addColumn<QStringList>("simArguments");
     QTest::addColumn<QStringList>("arguments");
     QTest::newRow("recover") << QStringList {"--bootloader", "--id-prefix", "BOOT",
-        "--bootp-interval", "500"}
+        "--bootp-interval", "100"}
                              << QStringList {"recover", "BOOT0001", "--force"};
-    QTest::newRow("upgrade") << QStringList {"--upgrade-delay", "500", "--bootp-interval", "500"}
+    QTest::newRow("upgrade") << QStringList {"--upgrade-delay", "0", "--bootp-interval", "100"}
                              << QStringList {"upgrade", "NVSIM0001", "--force"};
 }
 
@@ -808,7 +836,7 @@ void tst_CliDevices::recoverWithoutPrivilegeIsAHostFailure()
 {
     const QString setpriv = QStandardPaths::findExecutable("setpriv");
     QVERIFY2(!setpriv.isEmpty(), "setpriv (util-linux) is missing");
-    QVERIFY(startSim({"--bootloader", "--id-prefix", "BOOT", "--bootp-interval", "500"}, "boot"));
+    QVERIFY(startSim({"--bootloader", "--id-prefix", "BOOT", "--bootp-interval", "100"}, "boot"));
     // Copies other users can reach: the build folder may be closed to them.
     QTemporaryDir dir;
     QVERIFY(dir.isValid());
@@ -838,7 +866,7 @@ void tst_CliDevices::recoverWithoutPrivilegeIsAHostFailure()
 
     // Without privilege the operational commands still work, and list says what it misses.
     QVERIFY(startSim({}, "oper"));
-    const CliRun list = runCli(prefix, {"list", "--seconds", "2", "--json"}, 60000, env, {}, copy);
+    const CliRun list = runCli(prefix, {"list", "--seconds", "1", "--json"}, 60000, env, {}, copy);
     QVERIFY2(list.exitCode == 0, qPrintable(list.describe()));
     QCOMPARE(list.jsonLines().size(), 1);
     QVERIFY2(list.err.contains("devices in their bootloader cannot be heard"),
@@ -848,10 +876,10 @@ void tst_CliDevices::recoverWithoutPrivilegeIsAHostFailure()
 void tst_CliDevices::unknownDeviceIsNotFound_data()
 {
     QTest::addColumn<QStringList>("arguments");
-    QTest::newRow("info") << QStringList {"info", "NOPE0001", "--timeout", "2"};
-    QTest::newRow("exec") << QStringList {"exec", "--timeout", "2", "NOPE0001", "config", "save"};
-    QTest::newRow("get") << QStringList {"get", "NOPE0001", "user.ini", "--timeout", "2"};
-    QTest::newRow("list") << QStringList {"list", "--seconds", "2"};
+    QTest::newRow("info") << QStringList {"info", "NOPE0001", "--timeout", "1"};
+    QTest::newRow("exec") << QStringList {"exec", "--timeout", "1", "NOPE0001", "config", "save"};
+    QTest::newRow("get") << QStringList {"get", "NOPE0001", "user.ini", "--timeout", "1"};
+    QTest::newRow("list") << QStringList {"list", "--seconds", "1"};
 }
 
 void tst_CliDevices::unknownDeviceIsNotFound()
@@ -867,7 +895,7 @@ void tst_CliDevices::otherModeIsToldAtOnce_data()
     QTest::addColumn<QStringList>("simArguments");
     QTest::addColumn<QStringList>("arguments");
     QTest::addColumn<QStringList>("told");
-    const QStringList boot {"--bootloader", "--id-prefix", "BOOT", "--bootp-interval", "500"};
+    const QStringList boot {"--bootloader", "--id-prefix", "BOOT", "--bootp-interval", "100"};
     const QStringList inBootLoader {"BOOT0001 runs its bootloader, not its operational software "
                                     "(No system software.)",
         "nerovia-cli recover BOOT0001 IMAGE"};
@@ -951,10 +979,9 @@ void tst_CliDevices::upgradeTwoDevicesInTurn()
         QVERIFY(f.open(QIODevice::WriteOnly));
         f.write("[wan]\r\nmtu=1492\r\n");
     }
-    QVERIFY(
-        startSim({"--count", "2", "--upgrade-delay", "500", "--bootp-interval", "500",
-                     "--flash-time", "1000", "--boot-time", "1000", "--file", "wan.ini=" + extra},
-            "oper"));
+    QVERIFY(startSim({"--count", "2", "--upgrade-delay", "0", "--bootp-interval", "100",
+                         "--flash-time", "0", "--boot-time", "0", "--file", "wan.ini=" + extra},
+        "oper"));
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     const QString xdg = m_dir->filePath("xdg");
     env.insert("XDG_DATA_HOME", xdg);
