@@ -379,8 +379,8 @@ void tst_WizardUpgrade::bootLoaderDeviceSkipsBackupAndRestore()
         {QStringLiteral("--image-version"), QStringLiteral("6.0.1.4.0")});
     QVERIFY(!image.isEmpty());
     QVERIFY2(startSim({QStringLiteral("--bootloader"), QStringLiteral("--bootp-interval"),
-                 QStringLiteral("500"), QStringLiteral("--flash-time"), QStringLiteral("1000"),
-                 QStringLiteral("--boot-time"), QStringLiteral("1000")}),
+                 QStringLiteral("100"), QStringLiteral("--flash-time"), QStringLiteral("0"),
+                 QStringLiteral("--boot-time"), QStringLiteral("0")}),
         "the emulator did not start");
 
     CMyWizard wizard;
@@ -415,9 +415,9 @@ void tst_WizardUpgrade::imageForAnotherBoardFails()
         QStringLiteral("tst_wizardupgrade_other_%1.bin").arg(QCoreApplication::applicationPid()),
         {QStringLiteral("--image-board"), QStringLiteral("OTHERBRD")});
     QVERIFY(!image.isEmpty());
-    QVERIFY2(startSim({QStringLiteral("--upgrade-delay"), QStringLiteral("500"),
-                 QStringLiteral("--bootp-interval"), QStringLiteral("500"),
-                 QStringLiteral("--flash-time"), QStringLiteral("500")}),
+    QVERIFY2(startSim({QStringLiteral("--upgrade-delay"), QStringLiteral("0"),
+                 QStringLiteral("--bootp-interval"), QStringLiteral("100"),
+                 QStringLiteral("--flash-time"), QStringLiteral("0")}),
         "the emulator did not start");
 
     CMyWizard wizard;
@@ -468,9 +468,9 @@ void tst_WizardUpgrade::noBackupReadsNothing()
         {QStringLiteral("--image-version"), QStringLiteral("6.0.1.4.0")});
     QVERIFY(!image.isEmpty());
     QVERIFY2(startSim({QStringLiteral("--no-isp-def"), QStringLiteral("--upgrade-delay"),
-                 QStringLiteral("500"), QStringLiteral("--bootp-interval"), QStringLiteral("500"),
-                 QStringLiteral("--flash-time"), QStringLiteral("1000"),
-                 QStringLiteral("--boot-time"), QStringLiteral("1000")}),
+                 QStringLiteral("0"), QStringLiteral("--bootp-interval"), QStringLiteral("100"),
+                 QStringLiteral("--flash-time"), QStringLiteral("0"), QStringLiteral("--boot-time"),
+                 QStringLiteral("0")}),
         "the emulator did not start");
 
     CMyWizard wizard;
@@ -501,10 +501,10 @@ void tst_WizardUpgrade::passwordChangedByTheRestoredConfiguration()
     QVERIFY(!image.isEmpty());
     QVERIFY2(startSim({QStringLiteral("--password-after-load"), QStringLiteral("changed"),
                  QStringLiteral("--conf-date"), QStringLiteral("2026-12-01"),
-                 QStringLiteral("--upgrade-delay"), QStringLiteral("500"),
-                 QStringLiteral("--bootp-interval"), QStringLiteral("500"),
-                 QStringLiteral("--flash-time"), QStringLiteral("1000"),
-                 QStringLiteral("--boot-time"), QStringLiteral("1000")}),
+                 QStringLiteral("--upgrade-delay"), QStringLiteral("0"),
+                 QStringLiteral("--bootp-interval"), QStringLiteral("100"),
+                 QStringLiteral("--flash-time"), QStringLiteral("0"), QStringLiteral("--boot-time"),
+                 QStringLiteral("0")}),
         "the emulator did not start");
 
     CMyWizard wizard;
@@ -536,10 +536,10 @@ void tst_WizardUpgrade::newPasswordEnteredAfterTheRestore()
     QVERIFY(!image.isEmpty());
     QVERIFY2(startSim({QStringLiteral("--password-after-load"), QStringLiteral("changed"),
                  QStringLiteral("--conf-date"), QStringLiteral("2026-12-01"),
-                 QStringLiteral("--upgrade-delay"), QStringLiteral("500"),
-                 QStringLiteral("--bootp-interval"), QStringLiteral("500"),
-                 QStringLiteral("--flash-time"), QStringLiteral("1000"),
-                 QStringLiteral("--boot-time"), QStringLiteral("1000")}),
+                 QStringLiteral("--upgrade-delay"), QStringLiteral("0"),
+                 QStringLiteral("--bootp-interval"), QStringLiteral("100"),
+                 QStringLiteral("--flash-time"), QStringLiteral("0"), QStringLiteral("--boot-time"),
+                 QStringLiteral("0")}),
         "the emulator did not start");
 
     // The user types the new password into the dialog.
@@ -615,10 +615,10 @@ void tst_WizardUpgrade::autoRunWithoutDelay()
         QStringLiteral("tst_wizardupgrade_now_%1.bin").arg(QCoreApplication::applicationPid()),
         {QStringLiteral("--image-version"), QStringLiteral("6.0.1.4.0")})
                  .isEmpty());
-    QVERIFY2(startSim({QStringLiteral("--upgrade-delay"), QStringLiteral("500"),
-                 QStringLiteral("--bootp-interval"), QStringLiteral("500"),
-                 QStringLiteral("--flash-time"), QStringLiteral("500"),
-                 QStringLiteral("--boot-time"), QStringLiteral("500")}),
+    QVERIFY2(startSim({QStringLiteral("--upgrade-delay"), QStringLiteral("0"),
+                 QStringLiteral("--bootp-interval"), QStringLiteral("100"),
+                 QStringLiteral("--flash-time"), QStringLiteral("0"), QStringLiteral("--boot-time"),
+                 QStringLiteral("0")}),
         "the emulator did not start");
     CApplication::instance()->setProperty(AppProperty::AutoRunTimeout, 0);
 
