@@ -14,7 +14,9 @@ int main(int argc, char **argv)
     if (verdict.action != CCommandLine::Run)
         return CCommandLine::answer(argc, argv, verdict);
 
-    QCoreApplication::addLibraryPath(QStringLiteral("./"));
+    // Plug-ins shipped beside the program are found there, but never in the working folder,
+    // which may be a download folder with anybody's files in it.
+    QCoreApplication::addLibraryPath(CApplication::programDir());
     CApplication app(argc, argv);
     // Warnings and errors of every run are kept where the user can find them.
     CDiagnosticLog::openWarningLog();

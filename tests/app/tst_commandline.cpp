@@ -1,6 +1,9 @@
 #include "commandline.h"
 
+#include <QDir>
+#include <QFileInfo>
 #include <QProcess>
+#include <QTemporaryDir>
 #include <QTest>
 
 // The command line is answered before any display is opened: the installed program prints its
@@ -14,6 +17,7 @@ private Q_SLOTS:
     void verdict();
     void withoutDisplay_data();
     void withoutDisplay();
+    void pluginsNotFromTheWorkingFolder();
 
 private:
     static QProcessEnvironment noDisplay();
@@ -114,4 +118,27 @@ void tst_CommandLine::withoutDisplay()
 }
 
 QTEST_GUILESS_MAIN(tst_CommandLine)
+// Toolkit plug-ins come from the toolkit and from the program's own folder, never from the
+// folder the user happens to start the wizard in (a download folder holds anybody's files).
+void tst_CommandLine::pluginsNotFromTheWorkingFolder()
+{
+    QTemporaryDir work;
+    QVERIFY(QDir(work.path()).mkdir(QStringLiteral("platforms")));
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("QT_DEBUG_PLUGINS"), QStringLiteral("1"));
+    // No such platform: the program lists where it looked and ends before it opens anything.
+    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("nosuchplatform"));
+    env.insert(QStringLiteral("XDG_RUNTIME_DIR"), work.path());
+    QProcess p;
+    p.setProcessEnvironment(env);
+    p.setWorkingDirectory(work.path());
+    p.setProcessChannelMode(QProcess::MergedChannels);
+    p.start(QStringLiteral(NEROVIA_WIZARD_PATH), QStringList());
+    QVERIFY(p.waitForFinished(30000));
+    const QString out = QString::fromLocal8Bit(p.readAll());
+    const QString programDir = QFileInfo(QStringLiteral(NEROVIA_WIZARD_PATH)).canonicalPath();
+    QVERIFY2(out.contains(programDir + QStringLiteral("/platforms")), qPrintable(out));
+    QVERIFY2(!out.contains(work.path() + QStringLiteral("/platforms")), qPrintable(out));
+}
+
 #include "tst_commandline.moc"
