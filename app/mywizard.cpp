@@ -24,8 +24,11 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QHash>
 #include <QImageReader>
+#include <QLayout>
 #include <QLocale>
+#include <QTimer>
 
 #include <algorithm>
 #include <iterator>
@@ -43,6 +46,11 @@ public:
     QString upgradeBackupFolder;
     bool newSoftwareInstalled = false;
     CWizardPage *pages[CMyWizard::PageCount] = {};
+    // The pages made so far: the first `built` of the list.
+    int built = 0;
+    bool buildQueued = false;
+    // Configured pictures by key, loaded once for all the pages that show them.
+    QHash<QByteArray, QPixmap> pictures;
     // Serves the bootloader of a USB-attached device; made once, before the first search.
     std::unique_ptr<CBootLoaderUsbRelay> usbRelay;
 
@@ -82,63 +90,145 @@ QPixmap configPicture(const QString &value)
 
 } // namespace
 
-CMyWizard::CMyWizard(QWidget *parent, const char *name)
+CMyWizard::CMyWizard(QWidget *parent, const char *name, PageBuilding building)
     : CWizard(parent, name)
     , d(new CMyWizardPrivate)
 {
-    d->pages[PageWelcome] = new CPageWelcomeImpl(this);
-    d->pages[PageLicense] = new CPageLicenseImpl(this);
-    d->pages[PageDiscover] = new CPageDiscoverImpl(this);
-    d->pages[PageNotFound] = new CPageNotFoundImpl(this);
-    d->pages[PageSelectDevice] = new CPageSelectDeviceImpl(this);
-    d->pages[PageDevice] = new CPageDeviceImpl(this);
-    d->pages[PageSelectImage] = new CPageSelectImageImpl(this);
-    d->pages[PageOverview] = new CPageOverviewImpl(this);
-    d->pages[PageUpgrade] = new CPageUpgradeImpl(this);
-    d->pages[PageFailed] = new CPageFailedImpl(this);
-    d->pages[PageCompletion] = new CPageCompletionImpl(this);
-    for (CWizardPage *page : d->pages)
-        addPage(page);
-
-    nameControls();
-
-    d->pages[PageFailed]->setAppropriate(false);
-    if (WizardHelpers::hasProperty(AppProperty::GuiTest))
-        d->pages[PageFailed]->setAppropriate(true);
+    addBuiltPage(PageWelcome);
+    if (building == AllPagesNow)
+        buildPages();
 
     auto *welcome = static_cast<CPageWelcomeImpl *>(d->pages[PageWelcome]);
-    auto *completion = static_cast<CPageCompletionImpl *>(d->pages[PageCompletion]);
     welcome->setTitle(configText("WelcomeTitle"));
     welcome->setSubTitle(configText("WelcomeSubTitle"));
-    QString value = configText("NeroviaBitmap");
-    if (value != QLatin1String("default"))
-        welcome->setProductPixmap(configPicture(value));
-    value = configText("LogoBitmap");
-    if (value != QLatin1String("default"))
-        setLogoPixmap(configPicture(value));
-    value = configText("WizardIconInternal");
-    if (value != QLatin1String("default")) {
-        const QPixmap pixmap = configPicture(value);
-        for (int i = PageLicense; i <= PageFailed; ++i)
-            d->pages[i]->setPixmap(pixmap);
+    if (configText("NeroviaBitmap") != QLatin1String("default"))
+        welcome->setProductPixmap(configuredPicture("NeroviaBitmap"));
+    if (configText("LogoBitmap") != QLatin1String("default"))
+        setLogoPixmap(configuredPicture("LogoBitmap"));
+}
+
+void CMyWizard::buildPages()
+{
+    if (d->built >= PageCount)
+        return;
+    while (d->built < PageCount)
+        addBuiltPage(d->built);
+    Q_EMIT pagesBuilt();
+}
+
+CWizardPage *CMyWizard::makePage(int index)
+{
+    switch (index) {
+    case PageWelcome:
+        return new CPageWelcomeImpl(this);
+    case PageLicense:
+        return new CPageLicenseImpl(this);
+    case PageDiscover:
+        return new CPageDiscoverImpl(this);
+    case PageNotFound:
+        return new CPageNotFoundImpl(this);
+    case PageSelectDevice:
+        return new CPageSelectDeviceImpl(this);
+    case PageDevice:
+        return new CPageDeviceImpl(this);
+    case PageSelectImage:
+        return new CPageSelectImageImpl(this);
+    case PageOverview:
+        return new CPageOverviewImpl(this);
+    case PageUpgrade:
+        return new CPageUpgradeImpl(this);
+    case PageFailed:
+        return new CPageFailedImpl(this);
+    case PageCompletion:
+        return new CPageCompletionImpl(this);
     }
-    value = configText("WizardBitmap");
-    if (value != QLatin1String("default")) {
-        const QPixmap pixmap = configPicture(value);
-        completion->setPixmap(pixmap);
-        welcome->setPixmap(pixmap);
+    return nullptr;
+}
+
+// Pages are made in list order: each one joins the end of the list.
+void CMyWizard::addBuiltPage(int index)
+{
+    CWizardPage *page = makePage(index);
+    d->pages[index] = page;
+    d->built = index + 1;
+    addPage(page);
+    nameControls(page);
+
+    if (index == PageFailed)
+        page->setAppropriate(WizardHelpers::hasProperty(AppProperty::GuiTest));
+    if (index >= PageLicense && index <= PageFailed
+        && configText("WizardIconInternal") != QLatin1String("default"))
+        page->setPixmap(configuredPicture("WizardIconInternal"));
+    if (index == PageWelcome || index == PageCompletion) {
+        if (configText("WizardBitmap") != QLatin1String("default"))
+            page->setPixmap(configuredPicture("WizardBitmap"));
+        if (configText("WizardIcon") != QLatin1String("default")) {
+            const QPixmap icon = configuredPicture("WizardIcon");
+            if (index == PageWelcome)
+                static_cast<CPageWelcomeImpl *>(page)->setIcon(icon);
+            else
+                static_cast<CPageCompletionImpl *>(page)->setIcon(icon);
+        }
     }
-    value = configText("WizardIcon");
-    if (value != QLatin1String("default")) {
-        const QPixmap pixmap = configPicture(value);
-        completion->setIcon(pixmap);
-        welcome->setIcon(pixmap);
+}
+
+QPixmap CMyWizard::configuredPicture(const char *key)
+{
+    const QByteArray name(key);
+    const auto known = d->pictures.constFind(name);
+    if (known != d->pictures.cend())
+        return *known;
+    const QString value = configText(key);
+    const QPixmap picture = value == QLatin1String("default") ? QPixmap() : configPicture(value);
+    d->pictures.insert(name, picture);
+    return picture;
+}
+
+QSize CMyWizard::naturalSize() const
+{
+    // What QWidget::adjustSize() gives a window with a layout: its size hint, the height for
+    // that width where the layout has one, within the layout's limits.
+    QLayout *top = layout();
+    if (!top)
+        return sizeHint();
+    top->activate();
+    QSize size = top->totalSizeHint();
+    if (top->hasHeightForWidth())
+        size.setHeight(top->totalHeightForWidth(size.width()));
+    const Qt::Orientations expanding = top->expandingDirections();
+    if (expanding & Qt::Horizontal)
+        size.setWidth(qMax(size.width(), 200));
+    if (expanding & Qt::Vertical)
+        size.setHeight(qMax(size.height(), 100));
+    return size.expandedTo(top->totalMinimumSize()).boundedTo(top->totalMaximumSize());
+}
+
+void CMyWizard::slotNext()
+{
+    // The page flow looks at every page: all of them are made before the first step.
+    buildPages();
+    CWizard::slotNext();
+}
+
+void CMyWizard::slotBack()
+{
+    buildPages();
+    CWizard::slotBack();
+}
+
+void CMyWizard::paintEvent(QPaintEvent *event)
+{
+    CWizard::paintEvent(event);
+    // The other pages are made once the first frame is out, not before it.
+    if (d->built < PageCount && !d->buildQueued) {
+        d->buildQueued = true;
+        QTimer::singleShot(0, this, &CMyWizard::buildPages);
     }
 }
 
 // Screen readers name a button by its text; the pages' lists, text views and progress bars
 // have no text of their own, so they get a name, and the page's subtitle as description.
-void CMyWizard::nameControls()
+void CMyWizard::nameControls(CWizardPage *page)
 {
     const struct
     {
@@ -154,14 +244,12 @@ void CMyWizard::nameControls()
         {"progressBarDetail", QT_TR_NOOP("Progress of the current task")},
         {"progressBar", QT_TR_NOOP("Total progress")},
     };
-    for (CWizardPage *page : d->pages) {
-        for (const auto &entry : names) {
-            auto *control = page->findChild<QWidget *>(QLatin1String(entry.objectName));
-            if (!control || control->inherits("QLabel"))
-                continue;
-            control->setAccessibleName(tr(entry.name));
-            control->setAccessibleDescription(page->subTitle());
-        }
+    for (const auto &entry : names) {
+        auto *control = page->findChild<QWidget *>(QLatin1String(entry.objectName));
+        if (!control || control->inherits("QLabel"))
+            continue;
+        control->setAccessibleName(tr(entry.name));
+        control->setAccessibleDescription(page->subTitle());
     }
 }
 

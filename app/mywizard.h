@@ -36,8 +36,22 @@ public:
         PageCount
     };
 
-    explicit CMyWizard(QWidget *parent = nullptr, const char *name = nullptr);
+    /// When the pages after the Welcome page are made.
+    enum PageBuilding {
+        AllPagesNow,
+        /// After the window's first frame (or before it moves on): a start that knows the
+        /// window's size already need not make and measure them before it shows the window.
+        WelcomePageFirst
+    };
+
+    explicit CMyWizard(
+        QWidget *parent = nullptr, const char *name = nullptr, PageBuilding building = AllPagesNow);
     ~CMyWizard() override;
+
+    /// Makes the pages not made yet; pagesBuilt() follows when there were any.
+    void buildPages();
+    /// The size the window takes for all its pages made so far, as its first show gives it.
+    QSize naturalSize() const;
 
     CWizardPage *nextPage(CWizardPage *current, CWizardPage *next) override;
     void aboutToShowPage(CWizardPage *page) override;
@@ -80,9 +94,20 @@ public:
 public Q_SLOTS:
     void slotAuthenticated();
     void slotAuthenticationFailed();
+    void slotNext() override;
+    void slotBack() override;
+
+Q_SIGNALS:
+    void pagesBuilt();
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
 
 private:
-    void nameControls();
+    CWizardPage *makePage(int index);
+    void addBuiltPage(int index);
+    void nameControls(CWizardPage *page);
+    QPixmap configuredPicture(const char *key);
     /// A pending backup of the selected device: asks (unless in auto-run) whether to restore
     /// it, and if so prepares the upgrade page for it.
     bool offerRestore();

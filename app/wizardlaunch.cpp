@@ -7,8 +7,10 @@
 #include "neroviadevfinder.h"
 #include "osversion.h"
 #include "sockethelper.h"
+#include "windowsizememory.h"
 
 #include <QCoreApplication>
+#include <QTimer>
 
 #include <memory>
 
@@ -89,22 +91,50 @@ bool startupChecks(QWidget *parent, const QList<CIpInterface> &interfaces)
     return true;
 }
 
+void keepNaturalSize(CMyWizard *wizard, const CWindowSizeMemory &memory, const QByteArray &key)
+{
+    // With all pages made, the window's size is the one a start that made them first gives
+    // it. A remembered size that was wrong (something the key misses changed) is put right at
+    // once; the size is remembered only where the measure agrees with the window.
+    const QSize natural = wizard->naturalSize();
+    if (natural != wizard->size())
+        wizard->setKeptSize(natural);
+    if (wizard->size() == natural)
+        memory.remember(key, natural);
+}
+
 int launchWizard(const QString &deviceFilter)
 {
     CApplication *app = CApplication::instance();
     const QString title = app ? app->title() : QString();
-    auto wizard = std::make_unique<CMyWizard>(nullptr, nullptr);
+    // The window takes its size from all its pages. Where the last start with the same
+    // program, translations, font, screen and options left its size, the window shows at that
+    // size with the Welcome page alone, and the other pages are made after its first frame.
+    const CWindowSizeMemory memory;
+    const QByteArray key = CWindowSizeMemory::currentKey();
+    const QSize remembered = memory.size(key);
+    auto wizard = std::make_unique<CMyWizard>(nullptr, nullptr,
+        remembered.isValid() ? CMyWizard::WelcomePageFirst : CMyWizard::AllPagesNow);
     wizard->setWindowTitle(title);
     wizard->setDeviceFilter(deviceFilter);
     if (app)
         app->installMainWidget(wizard.get());
     wizard->setWindowTitle(wizardCaption(title));
+    if (remembered.isValid())
+        wizard->resize(remembered);
 
     auto monitor = std::make_unique<CIpMonitor>();
     auto interfaces = std::make_unique<QList<CIpInterface>>(CIpMonitor::hostConfig().interfaces());
     int result = 0;
     if (startupChecks(wizard.get(), *interfaces)) {
+        CMyWizard *const shown = wizard.get();
+        QObject::connect(shown, &CMyWizard::pagesBuilt, shown,
+            [shown, &memory, &key] { keepNaturalSize(shown, memory, key); });
         wizard->show();
+        // A start that made all pages first remembers its size, after the window is out.
+        if (!remembered.isValid())
+            QTimer::singleShot(
+                0, shown, [shown, &memory, &key] { keepNaturalSize(shown, memory, key); });
         result = QCoreApplication::exec();
     }
     interfaces.reset();

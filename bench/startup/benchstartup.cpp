@@ -76,8 +76,10 @@ private:
     xcb_connection_t *m_connection = nullptr;
 };
 
-// Launch to the first mapped window, in ms; -1 when none came.
-double launch(MapWatcher &watcher, const QString &program, const QProcessEnvironment &env)
+// Launch to the first mapped window, in ms; -1 when none came. The program is ended lingerMs
+// after its window is mapped.
+double launch(
+    MapWatcher &watcher, const QString &program, const QProcessEnvironment &env, int lingerMs = 0)
 {
     watcher.drain();
     QProcess p;
@@ -88,6 +90,8 @@ double launch(MapWatcher &watcher, const QString &program, const QProcessEnviron
     p.start();
     const bool mapped = watcher.waitForMap(20000);
     const double ms = double(clock.nsecsElapsed()) / 1e6;
+    if (lingerMs > 0)
+        p.waitForFinished(lingerMs);
     p.kill();
     p.waitForFinished(5000);
     return mapped ? ms : -1;
@@ -128,9 +132,11 @@ int main(int argc, char **argv)
     const QString bare = QStringLiteral(BENCH_WINDOW_PATH);
     // Another build's wizard may be named, to set it beside this one's on the same machine.
     const QString wizard = argc > 2 ? QString::fromLocal8Bit(argv[2]) : QStringLiteral(WIZARD_PATH);
-    // One launch of each first, so that neither pays for the cold disk cache in the figures.
+    // One launch of each first, so that neither pays for the cold disk cache in the figures;
+    // the wizard's stays a second, as a user's earlier start does, long enough to remember
+    // its window's size.
     launch(watcher, bare, env);
-    launch(watcher, wizard, env);
+    launch(watcher, wizard, env, 1000);
     QList<double> bareMs;
     QList<double> wizardMs;
     QList<double> ratios;

@@ -7,6 +7,7 @@
 #include "pageupgradeimpl.h"
 #include "testsupport.h"
 #include "usbcontroller.h"
+#include "windowsizememory.h"
 #include "wizardlaunch.h"
 #include "wizardtestsupport.h"
 
@@ -35,6 +36,11 @@ private Q_SLOTS:
     void init();
     void cleanup();
     void pages();
+    void welcomePageFirst_data();
+    void welcomePageFirst();
+    void pagesFollowTheFirstFrame();
+    void naturalSizeIsTheFirstShowsSize();
+    void wrongRememberedSizeIsPutRight();
     void flow_data();
     void flow();
     void guiTestWalksEveryPage();
@@ -116,6 +122,134 @@ void tst_MyWizard::pages()
     setProperties({QStringLiteral("GuiTest")});
     CMyWizard guiTest;
     QVERIFY(guiTest.page(CMyWizard::PageFailed)->appropriate());
+}
+
+void tst_MyWizard::welcomePageFirst_data()
+{
+    QTest::addColumn<QStringList>("properties");
+    QTest::newRow("plain") << QStringList {};
+    QTest::newRow("GUI test") << QStringList {QStringLiteral("GuiTest")};
+    QTest::newRow("expert") << QStringList {QStringLiteral("expertMode")};
+}
+
+// A wizard that makes its pages after the Welcome page ends up with the same pages as one that
+// makes them all at once, and Next before they are made goes where it goes there.
+void tst_MyWizard::welcomePageFirst()
+{
+    QFETCH(QStringList, properties);
+    setProperties(properties);
+    CMyWizard now;
+    CMyWizard later(nullptr, nullptr, CMyWizard::WelcomePageFirst);
+    QCOMPARE(later.pageCount(), 1);
+    QCOMPARE(later.page(0)->metaObject()->className(), "CPageWelcomeImpl");
+    QSignalSpy built(&later, &CMyWizard::pagesBuilt);
+    later.buildPages();
+    QCOMPARE(built.size(), 1);
+    later.buildPages();
+    QCOMPARE(built.size(), 1);
+    QCOMPARE(later.pageCount(), now.pageCount());
+    for (int i = 0; i < now.pageCount(); ++i) {
+        CWizardPage *made = later.page(i);
+        CWizardPage *expected = now.page(i);
+        QCOMPARE(made->metaObject()->className(), expected->metaObject()->className());
+        QCOMPARE(made->objectName(), expected->objectName());
+        QCOMPARE(made->appropriate(), expected->appropriate());
+        QCOMPARE(made->title(), expected->title());
+        QCOMPARE(made->pixmap().toImage(), expected->pixmap().toImage());
+        const QList<QWidget *> madeChildren = made->findChildren<QWidget *>();
+        const QList<QWidget *> expectedChildren = expected->findChildren<QWidget *>();
+        QCOMPARE(madeChildren.size(), expectedChildren.size());
+        for (int c = 0; c < madeChildren.size(); ++c) {
+            QCOMPARE(madeChildren.at(c)->objectName(), expectedChildren.at(c)->objectName());
+            QCOMPARE(
+                madeChildren.at(c)->accessibleName(), expectedChildren.at(c)->accessibleName());
+        }
+    }
+
+    CMyWizard early(nullptr, nullptr, CMyWizard::WelcomePageFirst);
+    early.showPage(early.page(CMyWizard::PageWelcome));
+    now.showPage(now.page(CMyWizard::PageWelcome));
+    early.slotNext();
+    now.slotNext();
+    QCOMPARE(early.pageCount(), int(CMyWizard::PageCount));
+    QCOMPARE(early.indexOf(early.currentPage()), now.indexOf(now.currentPage()));
+}
+
+// Shown with the Welcome page alone, the wizard makes the others once its first frame is out.
+void tst_MyWizard::pagesFollowTheFirstFrame()
+{
+    CMyWizard wizard(nullptr, nullptr, CMyWizard::WelcomePageFirst);
+    QSignalSpy built(&wizard, &CMyWizard::pagesBuilt);
+    wizard.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&wizard));
+    QCOMPARE(wizard.indexOf(wizard.currentPage()), int(CMyWizard::PageWelcome));
+    QTRY_COMPARE(built.size(), 1);
+    QCOMPARE(wizard.pageCount(), int(CMyWizard::PageCount));
+    QCOMPARE(wizard.indexOf(wizard.currentPage()), int(CMyWizard::PageWelcome));
+    QVERIFY(wizard.page(CMyWizard::PageDiscover)->isHidden());
+    CApplication::instance()->setProperty(AppProperty::Finished, QStringLiteral("1"));
+    wizard.close();
+}
+
+// The size that the launch remembers is the one the first show gives a wizard with all its
+// pages; shown at that size with the Welcome page alone, the wizard keeps it once all pages
+// are made.
+void tst_MyWizard::naturalSizeIsTheFirstShowsSize()
+{
+    QSize size;
+    {
+        CMyWizard wizard;
+        wizard.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&wizard));
+        size = wizard.size();
+        QCOMPARE(wizard.naturalSize(), size);
+        CApplication::instance()->setProperty(AppProperty::Finished, QStringLiteral("1"));
+        wizard.close();
+    }
+    CMyWizard later(nullptr, nullptr, CMyWizard::WelcomePageFirst);
+    QVERIFY2(later.naturalSize() != size, "the Welcome page alone gives the window its size");
+    later.resize(size);
+    later.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&later));
+    QTRY_COMPARE(later.pageCount(), int(CMyWizard::PageCount));
+    QCOMPARE(later.size(), size);
+    QCOMPARE(later.naturalSize(), size);
+    CApplication::instance()->setProperty(AppProperty::Finished, QStringLiteral("1"));
+    later.close();
+}
+
+// A remembered size that the pages do not give (a change the key misses) is put right as soon
+// as the pages are made, and the right one is remembered.
+void tst_MyWizard::wrongRememberedSizeIsPutRight()
+{
+    QSize size;
+    {
+        CMyWizard wizard;
+        wizard.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&wizard));
+        size = wizard.size();
+        CApplication::instance()->setProperty(AppProperty::Finished, QStringLiteral("1"));
+        wizard.close();
+    }
+    // Lower than the pages need, not lower than the Welcome page alone needs.
+    const QSize wrong = size - QSize(0, 60);
+    const CWindowSizeMemory memory(dir.filePath(QStringLiteral("window-size")));
+    QVERIFY(memory.remember("key", wrong));
+    CMyWizard later(nullptr, nullptr, CMyWizard::WelcomePageFirst);
+    later.resize(memory.size("key"));
+    QObject::connect(&later, &CMyWizard::pagesBuilt, &later,
+        [&later, &memory] { keepNaturalSize(&later, memory, "key"); });
+    later.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&later));
+    QCOMPARE(later.size(), wrong);
+    QTRY_COMPARE(later.size(), size);
+    QCOMPARE(memory.size("key"), size);
+    // And kept: the window does not follow a resize.
+    later.resize(size + QSize(10, 10));
+    QCoreApplication::processEvents();
+    QCOMPARE(later.size(), size);
+    CApplication::instance()->setProperty(AppProperty::Finished, QStringLiteral("1"));
+    later.close();
 }
 
 void tst_MyWizard::flow_data()

@@ -181,6 +181,13 @@ void tst_Widget::shownWindowKeepsItsSize()
         QCOMPARE(window.size(), QSize(300, 200));
     else
         QCOMPARE(window.size(), QSize(500, 400));
+
+    // A new kept size replaces the one it kept; a window that keeps none is only resized.
+    window.setKeptSize(QSize(320, 240));
+    QCOMPARE(window.size(), QSize(320, 240));
+    window.resize(600, 500);
+    QCoreApplication::processEvents();
+    QCOMPARE(window.size(), fixed ? QSize(320, 240) : QSize(600, 500));
 }
 
 void tst_Widget::dialogCannotGrowOnceShown()

@@ -56,6 +56,16 @@ void CWidget::setVisible(bool visible)
     d->geometryFixed = true;
 }
 
+void CWidget::setKeptSize(const QSize &size)
+{
+    if (!d->geometryFixed) {
+        resize(size);
+        return;
+    }
+    d->fixedSize = size;
+    setFixedSize(size);
+}
+
 bool CWidget::eventFilter(QObject *watched, QEvent *event)
 {
     if (!d->enabled && CWidgetHelpers::isBlockedInput(event->type(), false))

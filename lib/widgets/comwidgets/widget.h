@@ -23,6 +23,9 @@ public:
     static QIcon iconFromFile(const QString &name);
 
     void setVisible(bool visible) override;
+    /// A shown window that keeps its size takes size as the size it keeps; any other widget
+    /// is only resized.
+    void setKeptSize(const QSize &size);
 
 public Q_SLOTS:
     void setEnabled(bool enabled);
