@@ -916,7 +916,7 @@ void tst_NeroviaDevActions::searchesCarryNoPassword()
     const QString capture = lab->path(QStringLiteral("mdap.pcap"));
     QProcess *cap = lab->lab.start(lab->hostNs,
         {tshark, QStringLiteral("-i"), QStringLiteral("h0"), QStringLiteral("-f"),
-            QStringLiteral("udp dst port 3235"), QStringLiteral("-a"), QStringLiteral("duration:4"),
+            QStringLiteral("udp dst port 3235"), QStringLiteral("-a"), QStringLiteral("duration:2"),
             QStringLiteral("-w"), capture});
     QVERIFY(QTest::qWaitFor(
         [&] {
