@@ -658,10 +658,10 @@ void tst_CliDevices::startupPhasesShowTheirProgress_data()
     QTest::addColumn<QStringList>("arguments");
     QTest::addColumn<bool>("json");
     // The emulator writes the image as long as nerovia-cli reckons for its size (10 s for
-    // less than 20 KiB) and then takes 6 s to start: both phases run long enough for their
-    // lines, and the start ends before its share of the wait.
+    // less than 20 KiB) and then takes 2 s to start: both phases run long enough for their
+    // lines (a tick is 500 ms), and the start ends well before its share of the wait.
     const QStringList timing {
-        "--bootp-interval", "500", "--flash-time", "10000", "--boot-time", "6000"};
+        "--bootp-interval", "500", "--flash-time", "10000", "--boot-time", "2000"};
     const QStringList boot = QStringList {"--bootloader", "--id-prefix", "BOOT"} + timing;
     const QStringList oper = QStringList {"--upgrade-delay", "500"} + timing;
     QTest::newRow("recover, lines") << boot << QStringList {"recover", "BOOT0001"} << false;
