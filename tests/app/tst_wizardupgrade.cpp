@@ -753,8 +753,16 @@ void tst_WizardUpgrade::killedAfterTheFlashRestoresOnTheNextStart()
                      30000),
             "Xvfb did not start");
         QVERIFY2(!display.isEmpty(), xvfb->readAll().constData());
+        // A home of its own: the program keeps its settings, window size and log there, never
+        // in the home of the user who runs the tests (the backups stay below XDG_DATA_HOME).
+        const QString home = work + QStringLiteral("/home");
+        QVERIFY(QDir().mkpath(home));
         wizardProcess = lab->start(hostNs,
             {QStringLiteral("env"), QStringLiteral("XDG_RUNTIME_DIR=") + runtime,
+                QStringLiteral("HOME=") + home,
+                QStringLiteral("XDG_CONFIG_HOME=") + home + "/config",
+                QStringLiteral("XDG_CACHE_HOME=") + home + "/cache",
+                QStringLiteral("XDG_STATE_HOME=") + home + "/state",
                 QStringLiteral("DISPLAY=") + display, QStringLiteral("QT_QPA_PLATFORM=xcb"),
                 QStringLiteral("QT_LOGGING_RULES=nerovia.app.wizard.debug=true"), program});
         QByteArray wizardLog;
