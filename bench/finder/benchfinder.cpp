@@ -63,17 +63,9 @@ int main(int argc, char **argv)
             out << "lab: " << lab.error << Qt::endl;
             return 1;
         }
-        // One emulator plays at most 64 devices; several share the link.
-        for (int first = 0, sim = 0; first < devices; first += 64, ++sim) {
-            const int count = std::min(64, devices - first);
-            const QStringList args {QStringLiteral("--count"), QString::number(count),
-                QStringLiteral("--id-prefix"),
-                QStringLiteral("NVB%1").arg(sim, 2, 10, QLatin1Char('0')), QStringLiteral("--mac"),
-                QStringLiteral("00:1b:2c:%1:00:01").arg(sim + 16, 2, 16)};
-            if (!lab.startSim(args, QStringLiteral("sim%1").arg(sim))) {
-                out << lab.error << Qt::endl;
-                return 1;
-            }
+        if (!lab.startManySims(devices)) {
+            out << lab.error << Qt::endl;
+            return 1;
         }
         const qint64 dropsBefore = udpRcvbufErrors(lab);
         CNeroviaDevFinder finder;

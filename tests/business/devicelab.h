@@ -16,6 +16,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <algorithm>
 #include <functional>
 #include <memory>
 
@@ -59,6 +60,21 @@ public:
             return nullptr;
         }
         return sim;
+    }
+
+    /// Plays count devices ("NVB00...", "NVB01...", each emulator its own MAC addresses) with
+    /// as many emulators as it takes: one plays at most 64.
+    bool startManySims(int count)
+    {
+        for (int first = 0, sim = 0; first < count; first += 64, ++sim) {
+            const QStringList args {QStringLiteral("--count"),
+                QString::number(std::min(64, count - first)), QStringLiteral("--id-prefix"),
+                QStringLiteral("NVB%1").arg(sim, 2, 10, QLatin1Char('0')), QStringLiteral("--mac"),
+                QStringLiteral("00:1b:2c:%1:00:01").arg(sim + 16, 2, 16)};
+            if (!startSim(args, QStringLiteral("sim%1").arg(sim)))
+                return false;
+        }
+        return true;
     }
 
     /// Writes an image file with the emulator.
