@@ -1,6 +1,7 @@
 #include "application.h"
 #include "commandline.h"
 #include "diagnosticlog.h"
+#include "runningprogram.h"
 #include "startup.h"
 #include "wizardlaunch.h"
 
@@ -16,7 +17,7 @@ int main(int argc, char **argv)
 
     // Plug-ins shipped beside the program are found there, but never in the working folder,
     // which may be a download folder with anybody's files in it.
-    QCoreApplication::addLibraryPath(CApplication::programDir());
+    QCoreApplication::addLibraryPath(CRunningProgram::dir());
     CApplication app(argc, argv);
     // Warnings and errors of every run are kept where the user can find them.
     CDiagnosticLog::openWarningLog();

@@ -33,8 +33,6 @@ public:
     void setSettingsPath(const QString &path);
     QString resourceDir() const;
     QString exeDir() const;
-    /// The running program's folder, also before the application object exists.
-    static QString programDir();
     /// The resource folder of a program in exeDir, by the rule the application object uses;
     /// usable before the application object exists.
     static QString findResourceDir(const QString &exeDir, const QString &appName);

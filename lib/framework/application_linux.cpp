@@ -135,10 +135,3 @@ bool CApplicationPrivate::signalRunningInstance()
     socket.disconnectFromServer();
     return written;
 }
-
-QString CApplication::programDir()
-{
-    return QFileInfo(QStringLiteral("/proc/self/exe"))
-        .canonicalFilePath()
-        .section(QLatin1Char('/'), 0, -2);
-}

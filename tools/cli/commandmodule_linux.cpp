@@ -1,6 +1,7 @@
 #include "commandmodule.h"
 
 #include "clicommand.h"
+#include "runningprogram.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -14,17 +15,12 @@ namespace {
 
 using Entry = int (*)(int, char **);
 
-QString runningProgram()
-{
-    return QFileInfo(QStringLiteral("/proc/self/exe")).canonicalFilePath();
-}
-
 } // namespace
 
 QString path()
 {
     // Never from the environment: a program must not let its caller choose the code it runs.
-    const QString exe = runningProgram();
+    const QString exe = CRunningProgram::filePath();
     if (exe.startsWith(QStringLiteral(NEROVIA_BUILD_ROOT "/")))
         return QStringLiteral(NEROVIA_CLI_MODULE_BUILT);
     const QString besideProgram

@@ -5,6 +5,7 @@
 #include "sockethelper.h"
 
 #include "comnetlog_p.h"
+#include "runningprogram.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -35,11 +36,6 @@ QString systemText(int error)
 bool mayTakeOverride()
 {
     return ::getauxval(AT_SECURE) == 0 && ::getuid() == ::geteuid() && ::getgid() == ::getegid();
-}
-
-QString runningProgram()
-{
-    return QFileInfo(QStringLiteral("/proc/self/exe")).canonicalFilePath();
 }
 
 CSocketHelper::Result parseReply(const char *text, ssize_t len, int fd)
@@ -150,7 +146,7 @@ QString CSocketHelper::program()
         if (!given.isEmpty())
             return QString::fromLocal8Bit(given);
     }
-    const QString exe = runningProgram();
+    const QString exe = CRunningProgram::filePath();
     const QString buildRoot = QStringLiteral(NEROVIA_BUILD_ROOT "/");
     if (exe.startsWith(buildRoot))
         return QStringLiteral(NEROVIA_SOCKET_HELPER_BUILT);
