@@ -46,6 +46,12 @@ private:
     void loadConfig(const QByteArray &contents);
     // Answers the next modal dialog: clicks the button of that object name or text.
     void answerNextDialog(const QString &button, const QString &language = QString());
+    // The single-instance peers: a runtime folder of their own, no display.
+    static QProcessEnvironment instanceEnvironment(const QTemporaryDir &runtime);
+    // Starts an instance of the wizard's title; true once it holds the instance.
+    static bool startInstance(QProcess &peer, const QProcessEnvironment &env);
+    // Starts a second instance and returns what it printed when it ended.
+    static QByteArray secondInstance(const QProcessEnvironment &env);
 
     std::unique_ptr<QTemporaryDir> dir;
     bool dialogSeen = false;
@@ -302,28 +308,44 @@ void tst_Application::messageBoxButtons()
     QCOMPARE(icon, int(QMessageBox::Warning));
 }
 
-void tst_Application::secondInstanceBringsTheFirstForward()
+QProcessEnvironment tst_Application::instanceEnvironment(const QTemporaryDir &runtime)
 {
-    QTemporaryDir runtime;
     QFile::setPermissions(
         runtime.path(), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtime.path());
     env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
-    const QStringList args {QStringLiteral("instance"), QStringLiteral("Nerovia Upgrade Wizard")};
+    return env;
+}
 
-    QProcess first;
-    first.setProcessEnvironment(env);
-    first.start(QStringLiteral(INSTANCE_PEER), args);
-    QVERIFY(first.waitForReadyRead(10000));
-    QCOMPARE(first.readLine().trimmed(), QByteArray("ready"));
+bool tst_Application::startInstance(QProcess &peer, const QProcessEnvironment &env)
+{
+    peer.setProcessEnvironment(env);
+    peer.start(QStringLiteral(INSTANCE_PEER),
+        {QStringLiteral("instance"), QStringLiteral("Nerovia Upgrade Wizard")});
+    return peer.waitForReadyRead(10000) && peer.readLine().trimmed() == "ready";
+}
 
+QByteArray tst_Application::secondInstance(const QProcessEnvironment &env)
+{
     QProcess second;
     second.setProcessEnvironment(env);
-    second.start(QStringLiteral(INSTANCE_PEER), args);
-    QVERIFY(second.waitForFinished(10000));
-    QCOMPARE(second.exitCode(), 0);
-    QCOMPARE(second.readAllStandardOutput().trimmed(), QByteArray("forwarded"));
+    second.start(QStringLiteral(INSTANCE_PEER),
+        {QStringLiteral("instance"), QStringLiteral("Nerovia Upgrade Wizard")});
+    if (!second.waitForFinished(10000) || second.exitCode() != 0)
+        return "no clean exit: " + second.readAllStandardError();
+    return second.readAllStandardOutput().trimmed();
+}
+
+void tst_Application::secondInstanceBringsTheFirstForward()
+{
+    QTemporaryDir runtime;
+    const QProcessEnvironment env = instanceEnvironment(runtime);
+
+    QProcess first;
+    QVERIFY(startInstance(first, env));
+
+    QCOMPARE(secondInstance(env), QByteArray("forwarded"));
 
     QVERIFY(first.waitForFinished(10000));
     QCOMPARE(first.readAllStandardOutput().trimmed(), QByteArray("activated"));
@@ -331,10 +353,7 @@ void tst_Application::secondInstanceBringsTheFirstForward()
 
     // With the first one gone, a new start runs on its own.
     QProcess third;
-    third.setProcessEnvironment(env);
-    third.start(QStringLiteral(INSTANCE_PEER), args);
-    QVERIFY(third.waitForReadyRead(10000));
-    QCOMPARE(third.readLine().trimmed(), QByteArray("ready"));
+    QVERIFY(startInstance(third, env));
     third.kill();
     third.waitForFinished(5000);
 }
@@ -356,21 +375,13 @@ void tst_Application::leftoverLockDoesNotStopAStart()
 {
     QFETCH(QByteArray, leftover);
     QTemporaryDir runtime;
-    QFile::setPermissions(
-        runtime.path(), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtime.path());
-    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
-    const QStringList args {QStringLiteral("instance"), QStringLiteral("Nerovia Upgrade Wizard")};
+    const QProcessEnvironment env = instanceEnvironment(runtime);
     const QString lockFile
         = runtime.filePath(QStringLiteral("Nerovia_Upgrade_Wizard-%1.lock").arg(getuid()));
 
     if (leftover == "crash") {
         QProcess first;
-        first.setProcessEnvironment(env);
-        first.start(QStringLiteral(INSTANCE_PEER), args);
-        QVERIFY(first.waitForReadyRead(10000));
-        QCOMPARE(first.readLine().trimmed(), QByteArray("ready"));
+        QVERIFY(startInstance(first, env));
         QVERIFY(QFile::exists(lockFile));
         ::kill(pid_t(first.processId()), SIGKILL);
         QVERIFY(first.waitForFinished(10000));
@@ -382,17 +393,10 @@ void tst_Application::leftoverLockDoesNotStopAStart()
     }
 
     QProcess next;
-    next.setProcessEnvironment(env);
-    next.start(QStringLiteral(INSTANCE_PEER), args);
-    QVERIFY(next.waitForReadyRead(10000));
-    QCOMPARE(next.readLine().trimmed(), QByteArray("ready"));
+    QVERIFY(startInstance(next, env));
 
     // And it holds the lock now: a start beside it is sent to it.
-    QProcess second;
-    second.setProcessEnvironment(env);
-    second.start(QStringLiteral(INSTANCE_PEER), args);
-    QVERIFY(second.waitForFinished(10000));
-    QCOMPARE(second.readAllStandardOutput().trimmed(), QByteArray("forwarded"));
+    QCOMPARE(secondInstance(env), QByteArray("forwarded"));
     QVERIFY(next.waitForFinished(10000));
     QCOMPARE(next.readAllStandardOutput().trimmed(), QByteArray("activated"));
 }
