@@ -3,6 +3,7 @@
 #include "diagnosticlog.h"
 #include "runningprogram.h"
 #include "startup.h"
+#include "startupwarmup.h"
 #include "wizardlaunch.h"
 
 int main(int argc, char **argv)
@@ -15,10 +16,12 @@ int main(int argc, char **argv)
     if (verdict.action != CCommandLine::Run)
         return CCommandLine::answer(argc, argv, verdict);
 
+    CStartupWarmUp warmUp;
     // Plug-ins shipped beside the program are found there, but never in the working folder,
     // which may be a download folder with anybody's files in it.
     QCoreApplication::addLibraryPath(CRunningProgram::dir());
     CApplication app(argc, argv);
+    warmUp.applicationReady();
     // Warnings and errors of every run are kept where the user can find them.
     CDiagnosticLog::openWarningLog();
     const CStartup::Result startup = CStartup::run(app, app.arguments());

@@ -1,7 +1,7 @@
-// bench_startup [pairs] [wizard]: how long from launch until the wizard's window is mapped, beside
-// a bare Qt 6 window, in interleaved pairs (the order flips each pair so neither always runs on a
-// warm cache first). Run as root under an X server (xvfb-run -a); both programs run in a network
-// namespace of their own, where the wizard's host checks find their ports free.
+// bench_startup [rounds] [wizard...]: how long from launch until the wizard's window is mapped,
+// beside a bare Qt 6 window, in interleaved rounds (the order rotates each round so none always
+// runs on a warm cache first). Run as root under an X server (xvfb-run -a); both programs run in a
+// network namespace of their own, where the wizard's host checks find their ports free.
 
 #include "netnslab.h"
 
@@ -130,45 +130,56 @@ int main(int argc, char **argv)
     env.remove(QStringLiteral("QT_QPA_PLATFORM"));
 
     const QString bare = QStringLiteral(BENCH_WINDOW_PATH);
-    // Another build's wizard may be named, to set it beside this one's on the same machine.
-    const QString wizard = argc > 2 ? QString::fromLocal8Bit(argv[2]) : QStringLiteral(WIZARD_PATH);
-    // One launch of each first, so that neither pays for the cold disk cache in the figures;
-    // the wizard's stays a second, as a user's earlier start does, long enough to remember
-    // its window's size.
+    // Other builds' wizards may be named, to set them beside the bare window in the same
+    // rounds: each round launches every program once, in an order that rotates.
+    QStringList wizards;
+    for (int i = 2; i < argc; ++i)
+        wizards.append(QString::fromLocal8Bit(argv[i]));
+    if (wizards.isEmpty())
+        wizards.append(QStringLiteral(WIZARD_PATH));
+    const QStringList programs = QStringList {bare} + wizards;
+    // One launch of each first, so that none pays for the cold disk cache in the figures; a
+    // wizard's stays a second, as a user's earlier start does, long enough to remember its
+    // window's size.
     launch(watcher, bare, env);
-    launch(watcher, wizard, env, 1000);
-    QList<double> bareMs;
-    QList<double> wizardMs;
-    QList<double> ratios;
-    for (int i = 0; i < pairs; ++i) {
-        double b = 0;
-        double w = 0;
-        if (i % 2 == 0) {
-            b = launch(watcher, bare, env);
-            w = launch(watcher, wizard, env);
-        } else {
-            w = launch(watcher, wizard, env);
-            b = launch(watcher, bare, env);
+    for (const QString &wizard : std::as_const(wizards))
+        launch(watcher, wizard, env, 1000);
+    const qsizetype n = programs.size();
+    QList<QList<double>> times(n);
+    QList<QList<double>> ratios(n);
+    for (int round = 0; round < pairs; ++round) {
+        QList<double> ms(n, 0);
+        for (qsizetype k = 0; k < n; ++k) {
+            const qsizetype which = (round + k) % n;
+            ms[which] = launch(watcher, programs.at(which), env);
+            if (ms[which] < 0) {
+                out << "round " << round + 1 << ": no window was mapped for " << programs.at(which)
+                    << Qt::endl;
+                return 1;
+            }
         }
-        if (b < 0 || w < 0) {
-            out << "pair " << i + 1 << ": no window was mapped" << Qt::endl;
-            return 1;
+        QString line = QStringLiteral("round %1: bare %2 ms").arg(round + 1).arg(ms[0], 0, 'f', 1);
+        for (qsizetype w = 1; w < n; ++w) {
+            times[w].append(ms[w]);
+            ratios[w].append(ms[w] / ms[0]);
+            line += QStringLiteral(", wizard %1 %2 ms (%3)")
+                        .arg(w)
+                        .arg(ms[w], 0, 'f', 1)
+                        .arg(ms[w] / ms[0], 0, 'f', 2);
         }
-        bareMs.append(b);
-        wizardMs.append(w);
-        ratios.append(w / b);
-        out << QStringLiteral("pair %1: bare %2 ms, wizard %3 ms, ratio %4")
-                   .arg(i + 1)
-                   .arg(b, 0, 'f', 1)
-                   .arg(w, 0, 'f', 1)
-                   .arg(w / b, 0, 'f', 2)
-            << Qt::endl;
+        times[0].append(ms[0]);
+        out << line << Qt::endl;
     }
-    out << QStringLiteral("median of %1 pairs: bare %2 ms, wizard %3 ms; median ratio %4")
+    out << QStringLiteral("median of %1 rounds: bare %2 ms")
                .arg(pairs)
-               .arg(median(bareMs), 0, 'f', 1)
-               .arg(median(wizardMs), 0, 'f', 1)
-               .arg(median(ratios), 0, 'f', 2)
+               .arg(median(times[0]), 0, 'f', 1)
         << Qt::endl;
+    for (qsizetype w = 1; w < n; ++w)
+        out << QStringLiteral("wizard %1 (%2): %3 ms; median ratio %4")
+                   .arg(w)
+                   .arg(programs.at(w))
+                   .arg(median(times[w]), 0, 'f', 1)
+                   .arg(median(ratios[w]), 0, 'f', 2)
+            << Qt::endl;
     return 0;
 }
