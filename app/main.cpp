@@ -6,6 +6,8 @@
 #include "startupwarmup.h"
 #include "wizardlaunch.h"
 
+#include <QScopeGuard>
+
 int main(int argc, char **argv)
 {
     // Help, version and unknown options are answered before anything needs a display.
@@ -22,6 +24,8 @@ int main(int argc, char **argv)
     QCoreApplication::addLibraryPath(CRunningProgram::dir());
     CApplication app(argc, argv);
     warmUp.applicationReady();
+    // Its threads draw with the application's fonts: they end before the application does.
+    const auto warmUpDone = qScopeGuard([&warmUp] { warmUp.finish(); });
     // Warnings and errors of every run are kept where the user can find them.
     CDiagnosticLog::openWarningLog();
     const CStartup::Result startup = CStartup::run(app, app.arguments());

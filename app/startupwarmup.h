@@ -5,11 +5,12 @@
 
 class CStartupWarmUpPrivate;
 
-/// Does the toolkit's slow first steps of the first frame on other threads while the main
-/// thread makes the window: the font configuration that the first text needs, and the
-/// session bus that the accessibility bridge connects to at the first widget's text. The
-/// main thread later finds them done, or waits for what is still running, as it would have
-/// waited for its own. Nothing here is needed: a step that fails leaves the toolkit to do it.
+/// Does the slow first steps of the first frame on other threads while the main thread makes
+/// the window: the font configuration and database that the first text needs, the image
+/// plug-in list, the session bus that the accessibility bridge connects to at the first
+/// widget's text, and the wizard's logo. The main thread later finds them done, or waits for
+/// what is still running, as it would have waited for its own. Nothing here is needed: a step
+/// that fails leaves the toolkit to do it.
 class CStartupWarmUp
 {
 public:
@@ -20,6 +21,9 @@ public:
 
     /// Starts what needs the application object; right after it is made.
     void applicationReady();
+    /// Waits for every step and drops what nobody took; before the application object goes,
+    /// as the steps use its font database.
+    void finish();
 
 private:
     std::unique_ptr<CStartupWarmUpPrivate> d;

@@ -1,5 +1,8 @@
 #include "startupwarmup.h"
 
+#include "picture.h"
+#include "wizard.h"
+
 #include <QDBusConnection>
 #include <QFontDatabase>
 #include <QImageReader>
@@ -11,7 +14,9 @@
 class CStartupWarmUpPrivate
 {
 public:
-    ~CStartupWarmUpPrivate()
+    ~CStartupWarmUpPrivate() { join(); }
+
+    void join()
     {
         for (std::thread *step : {&fonts, &bus, &images}) {
             if (step->joinable())
@@ -49,4 +54,11 @@ void CStartupWarmUp::applicationReady()
     d->bus = std::thread([] { QDBusConnection::sessionBus(); });
     // The first picture looks through the image plug-ins; the list is kept for the process.
     d->images = std::thread([] { QImageReader::supportedImageFormats(); });
+    CWizard::prepareDefaultLogo();
+}
+
+void CStartupWarmUp::finish()
+{
+    d->join();
+    CPicture::dropPrepared();
 }

@@ -19,6 +19,8 @@ private Q_SLOTS:
     void drawnAtTheRatio_data();
     void drawnAtTheRatio();
     void wizardPicturesAreSharp();
+    void preparedPictureIsTakenOnce();
+    void wizardTakesThePreparedLogo();
 };
 
 void tst_Picture::screenIsScaled()
@@ -75,6 +77,51 @@ void tst_Picture::wizardPicturesAreSharp()
     const QPixmap side = page->pixmap();
     QCOMPARE(side.devicePixelRatio(), 2.0);
     QCOMPARE(side.size(), QSize(328, 628));
+}
+
+// A picture drawn ahead on another thread is the one pixmap() would draw, drawn once, and taken
+// by the first pixmap() only; one that nobody takes is dropped.
+void tst_Picture::preparedPictureIsTakenOnce()
+{
+    const QString name = QStringLiteral("device");
+    const QSize size(16, 16);
+    const QImage expected = CPicture::pixmap(name, size).toImage();
+    const int before = CPicture::drawnCount();
+    CPicture::prepare(name, size, 2.0);
+    CPicture::prepare(name, size, 2.0); // a second start of the same drawing is none
+    const QPixmap taken = CPicture::pixmap(name, size);
+    QCOMPARE(CPicture::drawnCount(), before + 1);
+    QCOMPARE(taken.devicePixelRatio(), 2.0);
+    QCOMPARE(taken.toImage(), expected);
+    // Nothing prepared is left: the next one draws again.
+    CPicture::pixmap(name, size);
+    QCOMPARE(CPicture::drawnCount(), before + 2);
+
+    // Another size or ratio is another picture; dropping waits for the drawing.
+    CPicture::prepare(name, size, 1.0);
+    const QPixmap other = CPicture::pixmap(name, size);
+    QCOMPARE(other.devicePixelRatio(), 2.0);
+    CPicture::dropPrepared();
+    QCOMPARE(CPicture::drawnCount(), before + 4);
+    CPicture::pixmap(name, size, 1.0);
+    QCOMPARE(CPicture::drawnCount(), before + 5);
+}
+
+void tst_Picture::wizardTakesThePreparedLogo()
+{
+    QImage expected;
+    {
+        CWizard wizard;
+        expected = wizard.findChild<QLabel *>(QStringLiteral("logo"))->pixmap().toImage();
+    }
+    QVERIFY(!expected.isNull());
+    CWizard::prepareDefaultLogo();
+    const int before = CPicture::drawnCount();
+    CWizard wizard;
+    QCOMPARE(CPicture::drawnCount(), before + 1);
+    QCOMPARE(wizard.findChild<QLabel *>(QStringLiteral("logo"))->pixmap().toImage(), expected);
+    CWizard second;
+    QCOMPARE(CPicture::drawnCount(), before + 2);
 }
 
 int main(int argc, char **argv)

@@ -2,6 +2,7 @@
 #define PICTURE_H
 
 #include <QIcon>
+#include <QImage>
 #include <QPixmap>
 #include <QString>
 
@@ -20,6 +21,15 @@ inline QPixmap pixmap(const QString &name, const QSize &size, const QWidget *wid
 {
     return pixmap(name, size, deviceRatio(widget));
 }
+/// The picture drawn into an image; safe on any thread.
+QImage image(const QString &name, const QSize &size, qreal ratio);
+/// Starts drawing the picture on another thread, for the first pixmap() with the same name,
+/// size and ratio, which then waits for it instead of drawing. A start-up draws what its
+/// first frame shows while it makes the rest.
+void prepare(const QString &name, const QSize &size, qreal ratio);
+/// Waits for the drawings that prepare() started and forgets those no pixmap() took: before
+/// the application object goes, as drawing text needs its font database.
+void dropPrepared();
 /// An icon with the picture drawn at 1x and 2x (and at the screen's ratio).
 QIcon icon(const QString &name, const QSize &size);
 /// How many pictures this process has drawn from their SVG sources: drawing one is not cheap,

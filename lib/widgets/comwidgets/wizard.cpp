@@ -15,6 +15,17 @@
 #include <QShortcut>
 #include <QStackedWidget>
 
+namespace {
+
+// The logo every wizard shows until it is given another.
+QString defaultLogoName()
+{
+    return QStringLiteral("vantrelLogo");
+}
+constexpr QSize DefaultLogoSize(92, 26);
+
+} // namespace
+
 class CWizardPrivate
 {
 public:
@@ -87,7 +98,7 @@ CWizard::CWizard(QWidget *parent, const char *name)
     d->logo = new QLabel(this);
     d->logo->setObjectName(QStringLiteral("logo"));
     d->logo->setAlignment(Qt::AlignCenter);
-    setLogoPixmap(CPicture::pixmap(QStringLiteral("vantrelLogo"), QSize(92, 26)));
+    setLogoPixmap(CPicture::pixmap(defaultLogoName(), DefaultLogoSize));
 
     d->separator = new QFrame(this);
     d->separator->setObjectName(QStringLiteral("<hr>"));
@@ -107,6 +118,11 @@ CWizard::CWizard(QWidget *parent, const char *name)
     });
 
     layOut();
+}
+
+void CWizard::prepareDefaultLogo()
+{
+    CPicture::prepare(defaultLogoName(), DefaultLogoSize, CPicture::deviceRatio());
 }
 
 CWizard::~CWizard()

@@ -20,6 +20,10 @@ public:
     explicit CWizard(QWidget *parent = nullptr, const char *name = nullptr);
     ~CWizard() override;
 
+    /// Starts drawing the built-in logo on another thread for the next wizard made, which
+    /// then takes it instead of drawing it itself (see CPicture::prepare()).
+    static void prepareDefaultLogo();
+
     /// Appends a page; it is shown only by showPage() or navigation.
     void addPage(CWizardPage *page);
     void showPage(CWizardPage *page);
