@@ -17,7 +17,9 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <memory>
 #include <poll.h>
+#include <vector>
 
 namespace {
 
@@ -116,18 +118,14 @@ int main(int argc, char **argv)
         out << "namespace: " << lab.lastError() << Qt::endl;
         return 1;
     }
-    // A home and runtime folder of their own: no settings, no instance lock of anyone else's.
-    QTemporaryDir home;
     // A desktop session's runtime folder is a private tmpfs (/run/user/UID); the wizard keeps
     // its instance lock there, and a lock on a busy disk would measure the disk.
     QTemporaryDir runtime(QDir(QStringLiteral("/dev/shm")).exists()
             ? QStringLiteral("/dev/shm/bench_startup-XXXXXX")
             : QDir::tempPath() + QStringLiteral("/bench_startup-XXXXXX"));
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert(QStringLiteral("HOME"), home.path());
-    env.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtime.path());
-    env.insert(QStringLiteral("XDG_CONFIG_HOME"), home.filePath(QStringLiteral("config")));
-    env.remove(QStringLiteral("QT_QPA_PLATFORM"));
+    QProcessEnvironment base = QProcessEnvironment::systemEnvironment();
+    base.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtime.path());
+    base.remove(QStringLiteral("QT_QPA_PLATFORM"));
 
     const QString bare = QStringLiteral(BENCH_WINDOW_PATH);
     // Other builds' wizards may be named, to set them beside the bare window in the same
@@ -138,12 +136,25 @@ int main(int argc, char **argv)
     if (wizards.isEmpty())
         wizards.append(QStringLiteral(WIZARD_PATH));
     const QStringList programs = QStringList {bare} + wizards;
+    // Each program has a home of its own: no settings of anyone else's, and each wizard finds
+    // the window size it remembered itself (another build's would be another size key).
+    std::vector<std::unique_ptr<QTemporaryDir>> homes;
+    QList<QProcessEnvironment> envs;
+    for (qsizetype i = 0; i < programs.size(); ++i) {
+        homes.push_back(std::make_unique<QTemporaryDir>());
+        const QDir home(homes.back()->path());
+        QProcessEnvironment env = base;
+        env.insert(QStringLiteral("HOME"), home.path());
+        env.insert(QStringLiteral("XDG_CONFIG_HOME"), home.filePath(QStringLiteral(".config")));
+        env.insert(QStringLiteral("XDG_CACHE_HOME"), home.filePath(QStringLiteral(".cache")));
+        env.insert(QStringLiteral("XDG_DATA_HOME"), home.filePath(QStringLiteral(".local/share")));
+        envs.append(env);
+    }
     // One launch of each first, so that none pays for the cold disk cache in the figures; a
     // wizard's stays a second, as a user's earlier start does, long enough to remember its
     // window's size.
-    launch(watcher, bare, env);
-    for (const QString &wizard : std::as_const(wizards))
-        launch(watcher, wizard, env, 1000);
+    for (qsizetype i = 0; i < programs.size(); ++i)
+        launch(watcher, programs.at(i), envs.at(i), i == 0 ? 0 : 1000);
     const qsizetype n = programs.size();
     QList<QList<double>> times(n);
     QList<QList<double>> ratios(n);
@@ -151,7 +162,7 @@ int main(int argc, char **argv)
         QList<double> ms(n, 0);
         for (qsizetype k = 0; k < n; ++k) {
             const qsizetype which = (round + k) % n;
-            ms[which] = launch(watcher, programs.at(which), env);
+            ms[which] = launch(watcher, programs.at(which), envs.at(which));
             if (ms[which] < 0) {
                 out << "round " << round + 1 << ": no window was mapped for " << programs.at(which)
                     << Qt::endl;
