@@ -23,7 +23,8 @@ set(CPACK_DEBIAN_PACKAGE_SECTION net)
 set(CPACK_DEBIAN_PACKAGE_HOMEPAGE https://www.nerovia.com/)
 # Libraries come from dpkg-shlibdeps; the rest is what the program and postinst run or load.
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
-set(CPACK_DEBIAN_PACKAGE_DEPENDS "libcap2-bin, passwd, libqt6svg6, qt6-qpa-plugins")
+# libusb is loaded at run time (when a USB link is made), so the library scan cannot see it.
+set(CPACK_DEBIAN_PACKAGE_DEPENDS "libcap2-bin, passwd, libqt6svg6, qt6-qpa-plugins, libusb-1.0-0")
 set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "qt6-translations-l10n, gnome-keyring | kwalletmanager")
 set(CPACK_DEBIAN_PACKAGE_CONTROL_EXTRA ${PROJECT_BINARY_DIR}/packaging/postinst)
 set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION TRUE)

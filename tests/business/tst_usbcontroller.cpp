@@ -28,6 +28,7 @@ private Q_SLOTS:
     void peerClosingGivesDisconnected();
     void watchdogClosesLinkAfterWrite();
     void floodOfBadFramesLeavesLinkWorking();
+    void libusbLoadedWhenALinkIsMade();
     void libusbLooksForConfiguredIdentifiers();
     void libusbUnconfiguredFindsNothing();
 
@@ -244,6 +245,34 @@ void tst_UsbController::floodOfBadFramesLeavesLinkWorking()
     QTRY_VERIFY_WITH_TIMEOUT(usb.data() == udpFrame(), 20000);
     QVERIFY(frames > 0);
     QVERIFY(usb.isConnected());
+}
+
+namespace {
+
+bool libusbMapped()
+{
+    QFile maps(QStringLiteral("/proc/self/maps"));
+    return maps.open(QIODevice::ReadOnly) && maps.readAll().contains("libusb-1.0.so");
+}
+
+} // namespace
+
+// The frame socket links above never needed libusb: it is loaded when a link to a real USB
+// device is first made, not by every start of a program that could make one.
+void tst_UsbController::libusbLoadedWhenALinkIsMade()
+{
+    QVERIFY(!libusbMapped());
+    CUsbLinkSettings s;
+    QVERIFY(CUsbLinkSettings::parseIds(QStringLiteral("f00d:0bad"), &s.ids));
+    s.endpointIn = 0x81;
+    s.endpointOut = 0x02;
+    QVERIFY(s.isUsbComplete());
+    CUsbController usb(s);
+    usb.start();
+    QVERIFY(!usb.connect());
+    QVERIFY(libusbMapped());
+    QVERIFY2(
+        !usb.lastError().contains(QLatin1String("not installed")), qPrintable(usb.lastError()));
 }
 
 void tst_UsbController::libusbLooksForConfiguredIdentifiers()
