@@ -20,6 +20,8 @@
 
 #include <algorithm>
 #include <csignal>
+#include <memory>
+#include <vector>
 
 // nerovia-cli as a technician runs it, against emulated devices: the program in the "host"
 // namespace (10.77.0.1/24 on h0), the emulators in "dev" (10.77.0.2/24 on d0). What the
@@ -50,6 +52,56 @@ QByteArray randomBytes(int size)
     return bytes;
 }
 
+// The flashing and starting phases' (phase, percent) in the order nerovia-cli showed them;
+// lines of JSON that do not parse are counted in bad.
+QList<QPair<QString, int>> startupShown(const CliRun &run, bool json, int *bad = nullptr)
+{
+    QList<QPair<QString, int>> shown;
+    if (json) {
+        for (const QJsonObject &o : run.jsonLines(bad)) {
+            const QString phase = o.value("phase").toString();
+            if (o.value("event").toString() == "progress"
+                && (phase == "flashing" || phase == "starting"))
+                shown.append({phase, o.value("percent").toInt()});
+        }
+        return shown;
+    }
+    static const QRegularExpression line("^(flashing|starting): (\\d+)%$");
+    for (const QByteArray &text : run.out.split('\n')) {
+        const QRegularExpressionMatch m = line.match(QString::fromLocal8Bit(text));
+        if (m.hasMatch())
+            shown.append({m.captured(1), m.captured(2).toInt()});
+    }
+    if (bad)
+        *bad = 0;
+    return shown;
+}
+
+bool showsBetween(const QList<QPair<QString, int>> &shown, const QString &phase)
+{
+    return std::any_of(shown.begin(), shown.end(),
+        [&](const auto &p) { return p.first == phase && p.second > 0 && p.second < 100; });
+}
+
+// One case of the start-up progress: nerovia-cli and its emulator in namespaces of their own,
+// with a data folder of their own, so that the cases run at the same time.
+struct StartupCase
+{
+    QString name;
+    QStringList simArguments;
+    QStringList arguments;
+    bool json = false;
+    QString folder;
+    QString host;
+    QProcess *sim = nullptr;
+    std::unique_ptr<QProcess> cli;
+    QByteArray out;
+    // The emulator is stopped while it flashes, until the starting phase showed its progress.
+    bool held = false;
+    bool released = false;
+    QElapsedTimer heldFor;
+};
+
 } // namespace
 
 class tst_CliDevices : public QObject
@@ -69,7 +121,6 @@ private Q_SLOTS:
     void getIntoSpecialFiles();
     void getOntoFullDiskKeepsTheOldFile();
     void recoverBringsBootloaderDeviceBack();
-    void startupPhasesShowTheirProgress_data();
     void startupPhasesShowTheirProgress();
     void recoverOverUsbFrameSocket();
     void recoverRefusesIncompatibleImage();
@@ -84,7 +135,9 @@ private Q_SLOTS:
     void upgradeTwoDevicesInTurn();
 
 private:
-    QProcess *startSim(const QStringList &args, const QString &logName);
+    bool addPair(const QString &suffix, QString *host, QString *dev);
+    QProcess *startSim(
+        const QStringList &args, const QString &logName, const QString &ns = QString());
     QList<QJsonObject> events(const QString &logName, const QString &event) const;
     QString writeImage(const QStringList &args, const QString &name);
     CliRun cli(const QStringList &args, int timeoutMs = 60000,
@@ -94,6 +147,8 @@ private:
         return {NeroviaTest::NetnsLab::ipProgram(), "netns", "exec", m_host};
     }
     bool bootpPortOpenInHost();
+    void checkStartupPhases(
+        const QString &name, const QString &logName, bool json, const CliRun &run);
 
     std::unique_ptr<NeroviaTest::NetnsLab> m_lab;
     std::unique_ptr<QTemporaryDir> m_dir;
@@ -107,12 +162,17 @@ void tst_CliDevices::init()
     m_dir = std::make_unique<QTemporaryDir>();
     QVERIFY(m_dir->isValid());
     m_lab = std::make_unique<NeroviaTest::NetnsLab>();
-    m_host = m_lab->addNamespace(QStringLiteral("host"));
-    m_dev = m_lab->addNamespace(QStringLiteral("dev"));
-    QVERIFY2(!m_host.isEmpty() && !m_dev.isEmpty(), qPrintable(m_lab->lastError()));
-    QVERIFY2(m_lab->addVeth(m_host, "h0", m_dev, "d0"), qPrintable(m_lab->lastError()));
-    QVERIFY(m_lab->addAddress(m_host, "h0", "10.77.0.1/24"));
-    QVERIFY(m_lab->addAddress(m_dev, "d0", "10.77.0.2/24"));
+    QVERIFY2(addPair(QString(), &m_host, &m_dev), qPrintable(m_lab->lastError()));
+}
+
+// "host" + suffix and "dev" + suffix, joined by h0 and d0: each pair is a network of its own.
+bool tst_CliDevices::addPair(const QString &suffix, QString *host, QString *dev)
+{
+    *host = m_lab->addNamespace(QStringLiteral("host") + suffix);
+    *dev = m_lab->addNamespace(QStringLiteral("dev") + suffix);
+    return !host->isEmpty() && !dev->isEmpty() && m_lab->addVeth(*host, "h0", *dev, "d0")
+        && m_lab->addAddress(*host, "h0", "10.77.0.1/24")
+        && m_lab->addAddress(*dev, "d0", "10.77.0.2/24");
 }
 
 void tst_CliDevices::cleanup()
@@ -121,11 +181,12 @@ void tst_CliDevices::cleanup()
     m_dir.reset();
 }
 
-QProcess *tst_CliDevices::startSim(const QStringList &args, const QString &logName)
+QProcess *tst_CliDevices::startSim(
+    const QStringList &args, const QString &logName, const QString &ns)
 {
     const QString log = m_dir->filePath(logName + ".jsonl");
-    QProcess *sim = m_lab->start(
-        m_dev, QStringList {NEROVIA_DEVSIM_PATH, "--interface", "d0", "--log", log} + args);
+    QProcess *sim = m_lab->start(ns.isEmpty() ? m_dev : ns,
+        QStringList {NEROVIA_DEVSIM_PATH, "--interface", "d0", "--log", log} + args);
     const bool ready = QTest::qWaitFor(
         [&] { return sim->state() == QProcess::NotRunning || !events(logName, "ready").isEmpty(); },
         10000);
@@ -652,67 +713,132 @@ void tst_CliDevices::recoverBringsBootloaderDeviceBack()
     QCOMPARE(devices.first().value("build").toString(), QString("6.0.1.4.0"));
 }
 
-void tst_CliDevices::startupPhasesShowTheirProgress_data()
-{
-    QTest::addColumn<QStringList>("simArguments");
-    QTest::addColumn<QStringList>("arguments");
-    QTest::addColumn<bool>("json");
-    // The emulator writes the image as long as nerovia-cli reckons for its size (10 s for
-    // less than 20 KiB) and then takes 2 s to start: both phases run long enough for their
-    // lines (a tick is 500 ms), and the start ends well before its share of the wait.
-    const QStringList timing {
-        "--bootp-interval", "500", "--flash-time", "10000", "--boot-time", "2000"};
-    const QStringList boot = QStringList {"--bootloader", "--id-prefix", "BOOT"} + timing;
-    const QStringList oper = QStringList {"--upgrade-delay", "500"} + timing;
-    QTest::newRow("recover, lines") << boot << QStringList {"recover", "BOOT0001"} << false;
-    QTest::newRow("recover, json") << boot << QStringList {"recover", "BOOT0001", "--json"} << true;
-    QTest::newRow("upgrade, lines") << oper << QStringList {"upgrade", "NVSIM0001"} << false;
-    QTest::newRow("upgrade, json")
-        << oper << QStringList {"upgrade", "NVSIM0001", "--json"} << true;
-}
-
 // After the transfer the device is silent while it writes the image and starts it. The
 // progress goes through both, by the clock, instead of standing at 0% until the device answers.
 void tst_CliDevices::startupPhasesShowTheirProgress()
 {
-    QFETCH(QStringList, simArguments);
-    QFETCH(QStringList, arguments);
-    QFETCH(bool, json);
-    const QString image
-        = writeImage({"--image-version", "6.0.1.4.0", "--image-size", "16384"}, "image.bin");
-    QVERIFY(!image.isEmpty());
-    QVERIFY(startSim(simArguments, "sim"));
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert("XDG_DATA_HOME", m_dir->filePath("xdg"));
+    // The emulator writes the image as long as nerovia-cli reckons for its size (10 s for
+    // less than 20 KiB). The start has 35 s of the wait, and lines are printed every 10%: a
+    // device that starts in a few seconds may be back before the starting phase showed a
+    // step. So the emulator is stopped while it writes and goes on only once nerovia-cli
+    // showed one, as a device slower than that but well within its share; it then starts at
+    // once.
+    const QStringList timing {
+        "--bootp-interval", "100", "--flash-time", "10000", "--boot-time", "0"};
+    const QStringList boot = QStringList {"--bootloader", "--id-prefix", "BOOT"} + timing;
+    const QStringList oper = QStringList {"--upgrade-delay", "0"} + timing;
+    // Each case is a whole run at the device's pace: they run at once, not in turn.
+    const struct
+    {
+        const char *name;
+        const char *folder;
+        QStringList simArguments;
+        QStringList arguments;
+        bool json;
+    } table[] = {
+        {"recover, lines", "recover-lines", boot, {"recover", "BOOT0001"}, false},
+        {"recover, json", "recover-json", boot, {"recover", "BOOT0001", "--json"}, true},
+        {"upgrade, lines", "upgrade-lines", oper, {"upgrade", "NVSIM0001"}, false},
+        {"upgrade, json", "upgrade-json", oper, {"upgrade", "NVSIM0001", "--json"}, true},
+    };
+    std::vector<StartupCase> cases;
+    auto release = qScopeGuard([&] {
+        for (StartupCase &c : cases)
+            if (c.held && !c.released)
+                ::kill(pid_t(c.sim->processId()), SIGCONT);
+    });
+    for (const auto &row : table) {
+        StartupCase c;
+        const QString pair = QString::number(cases.size() + 1);
+        c.name = QString::fromLatin1(row.name);
+        c.simArguments = row.simArguments;
+        c.arguments = row.arguments;
+        c.json = row.json;
+        c.folder = QString::fromLatin1(row.folder);
+        QVERIFY(QDir(m_dir->path()).mkdir(c.folder));
+        QString dev;
+        QVERIFY2(addPair(pair, &c.host, &dev), qPrintable(c.name + ": " + m_lab->lastError()));
+        const QString image = writeImage(
+            {"--image-version", "6.0.1.4.0", "--image-size", "16384"}, c.folder + "/image.bin");
+        QVERIFY2(!image.isEmpty(), qPrintable(c.name));
+        c.sim = startSim(c.simArguments, c.folder + "/sim", dev);
+        QVERIFY2(c.sim, qPrintable(c.name));
 
-    const CliRun run = cli(arguments + QStringList {image}, 180000, env);
-    QVERIFY2(run.finished && run.exitCode == 0, qPrintable(run.describe()));
-    QCOMPARE(events("sim", "flashed").size(), 1);
-    // (phase, percent) in the order shown.
-    QList<QPair<QString, int>> shown;
-    if (json) {
-        int bad = 0;
-        for (const QJsonObject &o : run.jsonLines(&bad)) {
-            const QString phase = o.value("phase").toString();
-            if (o.value("event").toString() == "progress"
-                && (phase == "flashing" || phase == "starting"))
-                shown.append({phase, o.value("percent").toInt()});
-        }
-        QCOMPARE(bad, 0);
-    } else {
-        const QRegularExpression line("^(flashing|starting): (\\d+)%$");
-        for (const QByteArray &text : run.out.split('\n')) {
-            const QRegularExpressionMatch m = line.match(QString::fromLocal8Bit(text));
-            if (m.hasMatch())
-                shown.append({m.captured(1), m.captured(2).toInt()});
-        }
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.remove("NEROVIA_PASSWORD");
+        env.insert("XDG_DATA_HOME", m_dir->filePath(c.folder + "/xdg"));
+        c.cli = std::make_unique<QProcess>();
+        c.cli->setProcessEnvironment(env);
+        c.cli->start(NeroviaTest::NetnsLab::ipProgram(),
+            QStringList {"netns", "exec", c.host, cliPath()} + c.arguments + QStringList {image});
+        QVERIFY2(c.cli->waitForStarted(10000), qPrintable(c.name + ": " + c.cli->errorString()));
+        c.cli->closeWriteChannel();
+        cases.push_back(std::move(c));
     }
+
+    const auto imageAccepted = [this](const StartupCase &c) {
+        const QList<QJsonObject> checked = events(c.folder + "/sim", "image");
+        return !checked.isEmpty() && checked.first().value("ok").toBool();
+    };
+    const auto advance = [&] {
+        bool running = false;
+        for (StartupCase &c : cases) {
+            c.out += c.cli->readAllStandardOutput();
+            const bool ended = c.cli->state() == QProcess::NotRunning;
+            running = running || !ended;
+            // The flash timer runs 10 s from the image's check: time enough to stop it.
+            if (!c.held && !ended && imageAccepted(c)) {
+                c.held = ::kill(pid_t(c.sim->processId()), SIGSTOP) == 0;
+                c.heldFor.start();
+            }
+            if (!c.held || c.released)
+                continue;
+            CliRun sofar;
+            sofar.out = c.out.left(c.out.lastIndexOf('\n') + 1);
+            // Never for longer than the start-up wait allows: the run then fails on its own.
+            if (ended || showsBetween(startupShown(sofar, c.json), "starting")
+                || c.heldFor.elapsed() > 25000) {
+                ::kill(pid_t(c.sim->processId()), SIGCONT);
+                c.released = true;
+            }
+        }
+        return !running;
+    };
+    const bool allEnded = QTest::qWaitFor(advance, 240000);
+
+    for (StartupCase &c : cases) {
+        if (!allEnded && c.cli->state() != QProcess::NotRunning) {
+            c.cli->kill();
+            c.cli->waitForFinished(5000);
+        }
+        CliRun run;
+        run.finished = allEnded || c.cli->state() == QProcess::NotRunning;
+        run.exitCode = c.cli->exitStatus() == QProcess::NormalExit ? c.cli->exitCode() : -1;
+        run.out = c.out + c.cli->readAllStandardOutput();
+        run.err = c.cli->readAllStandardError();
+        checkStartupPhases(c.name, c.folder + "/sim", c.json, run);
+        if (QTest::currentTestFailed())
+            return;
+    }
+}
+
+void tst_CliDevices::checkStartupPhases(
+    const QString &name, const QString &logName, bool json, const CliRun &run)
+{
+    const QByteArray prefix = name.toUtf8() + ": ";
+    QVERIFY2(run.finished && run.exitCode == 0, prefix + run.describe().toUtf8());
+    const int flashed = int(events(logName, "flashed").size());
+    QVERIFY2(flashed == 1, prefix + "flashed " + QByteArray::number(flashed) + " times");
+    int bad = 0;
+    const QList<QPair<QString, int>> shown = startupShown(run, json, &bad);
     const auto describe = [&] {
         QStringList parts;
         for (const auto &p : std::as_const(shown))
             parts.append(QString("%1 %2").arg(p.first).arg(p.second));
         return parts.join(", ") + "\n" + run.describe();
     };
+    QVERIFY2(
+        bad == 0, prefix + QByteArray::number(bad) + " bad JSON lines: " + describe().toUtf8());
     QStringList phases;
     QMap<QString, QList<int>> percents;
     for (const auto &p : std::as_const(shown)) {
@@ -720,15 +846,14 @@ void tst_CliDevices::startupPhasesShowTheirProgress()
             phases.append(p.first);
         percents[p.first].append(p.second);
     }
-    QVERIFY2(phases == QStringList({"flashing", "starting"}), qPrintable(describe()));
+    QVERIFY2(phases == QStringList({"flashing", "starting"}), prefix + describe().toUtf8());
     for (const QString &phase : std::as_const(phases)) {
         const QList<int> values = percents.value(phase);
-        QVERIFY2(std::is_sorted(values.begin(), values.end()), qPrintable(describe()));
-        QVERIFY2(values.last() == 100, qPrintable(describe()));
-        const bool between
-            = std::any_of(values.begin(), values.end(), [](int v) { return v > 0 && v < 100; });
-        QVERIFY2(
-            between, qPrintable(phase + " without a percentage between 0 and 100: " + describe()));
+        QVERIFY2(std::is_sorted(values.begin(), values.end()), prefix + describe().toUtf8());
+        QVERIFY2(values.last() == 100, prefix + describe().toUtf8());
+        QVERIFY2(showsBetween(shown, phase),
+            prefix + phase.toUtf8()
+                + " without a percentage between 0 and 100: " + describe().toUtf8());
     }
 }
 
