@@ -309,6 +309,19 @@ void tst_CliDevices::listFindsThreeDevicesOneInBootloader()
 // waiting about 5.5 s each, one after the other.
 void tst_CliDevices::listEndsInTimeWhenDevicesIgnoreInfo()
 {
+    // The table for a reader meanwhile, against forty deaf devices of its own in a pair of
+    // namespaces of its own: nine of them pass the filter and are asked all at once.
+    QString readerHost;
+    QString readerDev;
+    QVERIFY2(addPair("1", &readerHost, &readerDev), qPrintable(m_lab->lastError()));
+    QVERIFY(startSim({"--count", "40", "--ignore-first", "1000000"}, "reader", readerDev));
+    QProcess reader;
+    QProcessEnvironment readerEnv = QProcessEnvironment::systemEnvironment();
+    readerEnv.remove("NEROVIA_PASSWORD");
+    reader.setProcessEnvironment(readerEnv);
+    reader.start(NeroviaTest::NetnsLab::ipProgram(),
+        {"netns", "exec", readerHost, cliPath(), "list", "--seconds", "1", "--filter", "NVSIM000"});
+
     // Devices are asked in the order they are found: the two that answer come first, the
     // forty deaf ones on a later search.
     QVERIFY(startSim({"--id-prefix", "FINE", "--count", "2"}, "fine"));
@@ -386,7 +399,11 @@ void tst_CliDevices::listEndsInTimeWhenDevicesIgnoreInfo()
     QVERIFY2(atOnce >= 1 && atOnce <= 16, qPrintable(QString::number(atOnce)));
 
     // The reason in the table for a reader; nine deaf devices, asked all at once.
-    const CliRun text = cli({"list", "--seconds", "1", "--filter", "NVSIM000"}, 45000);
+    CliRun text;
+    text.finished = reader.waitForFinished(45000);
+    text.exitCode = reader.exitStatus() == QProcess::NormalExit ? reader.exitCode() : -1;
+    text.out = reader.readAllStandardOutput();
+    text.err = reader.readAllStandardError();
     QVERIFY2(text.finished && text.exitCode == 0, qPrintable(text.describe()));
     QCOMPARE(text.out.count("NVSIM000"), 9);
     QVERIFY2(text.out.contains("    no answer to the information request"), text.out.constData());
