@@ -127,7 +127,6 @@ private Q_SLOTS:
     void rejectedImageTellsTheBootloaderReason_data();
     void rejectedImageTellsTheBootloaderReason();
     void recoverWithoutPrivilegeIsAHostFailure();
-    void unknownDeviceIsNotFound_data();
     void unknownDeviceIsNotFound();
     void otherModeIsToldAtOnce_data();
     void otherModeIsToldAtOnce();
@@ -142,6 +141,9 @@ private:
     QString writeImage(const QStringList &args, const QString &name);
     CliRun cli(const QStringList &args, int timeoutMs = 60000,
         const QProcessEnvironment &env = QProcessEnvironment::systemEnvironment());
+    std::unique_ptr<QProcess> startCli(const QString &ns, const QStringList &args,
+        const QProcessEnvironment &env = QProcessEnvironment::systemEnvironment());
+    static CliRun collect(QProcess &cli, int timeoutMs, const QByteArray &readBefore = {});
     QStringList inHost() const
     {
         return {NeroviaTest::NetnsLab::ipProgram(), "netns", "exec", m_host};
@@ -230,6 +232,43 @@ CliRun tst_CliDevices::cli(const QStringList &args, int timeoutMs, const QProces
     return runCli(inHost(), args, timeoutMs, e);
 }
 
+// nerovia-cli in ns, left running: runs that wait on the device's pace or on time-outs go on
+// at the same time, each in namespaces of its own.
+std::unique_ptr<QProcess> tst_CliDevices::startCli(
+    const QString &ns, const QStringList &args, const QProcessEnvironment &env)
+{
+    auto p = std::make_unique<QProcess>();
+    QProcessEnvironment e = env;
+    e.remove("NEROVIA_PASSWORD");
+    if (env.contains("NEROVIA_PASSWORD"))
+        e.insert("NEROVIA_PASSWORD", env.value("NEROVIA_PASSWORD"));
+    p->setProcessEnvironment(e);
+    p->start(NeroviaTest::NetnsLab::ipProgram(),
+        QStringList {"netns", "exec", ns.isEmpty() ? m_host : ns, cliPath()} + args);
+    p->closeWriteChannel();
+    return p;
+}
+
+// Waits for a run of startCli() and keeps what it printed (after readBefore, read already).
+CliRun tst_CliDevices::collect(QProcess &cli, int timeoutMs, const QByteArray &readBefore)
+{
+    CliRun run;
+    run.finished = cli.state() == QProcess::NotRunning || cli.waitForFinished(timeoutMs);
+    if (!run.finished) {
+        cli.kill();
+        cli.waitForFinished(5000);
+    }
+    run.exitCode = cli.exitStatus() == QProcess::NormalExit ? cli.exitCode() : -1;
+    run.out = readBefore + cli.readAllStandardOutput();
+    run.err = cli.readAllStandardError();
+    if (cli.error() == QProcess::FailedToStart) {
+        run.finished = false;
+        run.exitCode = -1;
+        run.err += cli.errorString().toLocal8Bit();
+    }
+    return run;
+}
+
 bool tst_CliDevices::bootpPortOpenInHost()
 {
     QString table;
@@ -315,12 +354,8 @@ void tst_CliDevices::listEndsInTimeWhenDevicesIgnoreInfo()
     QString readerDev;
     QVERIFY2(addPair("1", &readerHost, &readerDev), qPrintable(m_lab->lastError()));
     QVERIFY(startSim({"--count", "40", "--ignore-first", "1000000"}, "reader", readerDev));
-    QProcess reader;
-    QProcessEnvironment readerEnv = QProcessEnvironment::systemEnvironment();
-    readerEnv.remove("NEROVIA_PASSWORD");
-    reader.setProcessEnvironment(readerEnv);
-    reader.start(NeroviaTest::NetnsLab::ipProgram(),
-        {"netns", "exec", readerHost, cliPath(), "list", "--seconds", "1", "--filter", "NVSIM000"});
+    const std::unique_ptr<QProcess> reader
+        = startCli(readerHost, {"list", "--seconds", "1", "--filter", "NVSIM000"});
 
     // Devices are asked in the order they are found: the two that answer come first, the
     // forty deaf ones on a later search.
@@ -329,13 +364,7 @@ void tst_CliDevices::listEndsInTimeWhenDevicesIgnoreInfo()
     QElapsedTimer clock;
     clock.start();
     const qint64 searchStart = clock.msecsSinceReference();
-    QProcess list;
-    QStringList words = inHost();
-    words << cliPath() << "list"
-          << "--json"
-          << "--seconds"
-          << "4";
-    list.start(words.takeFirst(), words);
+    const std::unique_ptr<QProcess> list = startCli(m_host, {"list", "--json", "--seconds", "4"});
     const auto finesAsked = [this] {
         int n = 0;
         for (const QJsonObject &e : events("fine", "request"))
@@ -344,11 +373,7 @@ void tst_CliDevices::listEndsInTimeWhenDevicesIgnoreInfo()
     };
     QTRY_VERIFY_WITH_TIMEOUT(finesAsked() >= 2, 10000);
     QVERIFY(startSim({"--count", "40", "--ignore-first", "1000000"}, "deaf"));
-    CliRun run;
-    run.finished = list.waitForFinished(45000);
-    run.exitCode = list.exitStatus() == QProcess::NormalExit ? list.exitCode() : -1;
-    run.out = list.readAllStandardOutput();
-    run.err = list.readAllStandardError();
+    const CliRun run = collect(*list, 45000);
     QVERIFY2(run.finished && run.exitCode == 0, qPrintable(run.describe()));
     const QList<QJsonObject> devices = run.jsonLines();
     QCOMPARE(devices.size(), 42);
@@ -399,11 +424,7 @@ void tst_CliDevices::listEndsInTimeWhenDevicesIgnoreInfo()
     QVERIFY2(atOnce >= 1 && atOnce <= 16, qPrintable(QString::number(atOnce)));
 
     // The reason in the table for a reader; nine deaf devices, asked all at once.
-    CliRun text;
-    text.finished = reader.waitForFinished(45000);
-    text.exitCode = reader.exitStatus() == QProcess::NormalExit ? reader.exitCode() : -1;
-    text.out = reader.readAllStandardOutput();
-    text.err = reader.readAllStandardError();
+    const CliRun text = collect(*reader, 45000);
     QVERIFY2(text.finished && text.exitCode == 0, qPrintable(text.describe()));
     QCOMPARE(text.out.count("NVSIM000"), 9);
     QVERIFY2(text.out.contains("    no answer to the information request"), text.out.constData());
@@ -782,14 +803,8 @@ void tst_CliDevices::startupPhasesShowTheirProgress()
         QVERIFY2(c.sim, qPrintable(c.name));
 
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.remove("NEROVIA_PASSWORD");
         env.insert("XDG_DATA_HOME", m_dir->filePath(c.folder + "/xdg"));
-        c.cli = std::make_unique<QProcess>();
-        c.cli->setProcessEnvironment(env);
-        c.cli->start(NeroviaTest::NetnsLab::ipProgram(),
-            QStringList {"netns", "exec", c.host, cliPath()} + c.arguments + QStringList {image});
-        QVERIFY2(c.cli->waitForStarted(10000), qPrintable(c.name + ": " + c.cli->errorString()));
-        c.cli->closeWriteChannel();
+        c.cli = startCli(c.host, c.arguments + QStringList {image}, env);
         cases.push_back(std::move(c));
     }
 
@@ -824,15 +839,7 @@ void tst_CliDevices::startupPhasesShowTheirProgress()
     const bool allEnded = QTest::qWaitFor(advance, 240000);
 
     for (StartupCase &c : cases) {
-        if (!allEnded && c.cli->state() != QProcess::NotRunning) {
-            c.cli->kill();
-            c.cli->waitForFinished(5000);
-        }
-        CliRun run;
-        run.finished = allEnded || c.cli->state() == QProcess::NotRunning;
-        run.exitCode = c.cli->exitStatus() == QProcess::NormalExit ? c.cli->exitCode() : -1;
-        run.out = c.out + c.cli->readAllStandardOutput();
-        run.err = c.cli->readAllStandardError();
+        const CliRun run = collect(*c.cli, allEnded ? 0 : 1, c.out);
         checkStartupPhases(c.name, c.folder + "/sim", c.json, run);
         if (QTest::currentTestFailed())
             return;
@@ -1015,21 +1022,33 @@ void tst_CliDevices::recoverWithoutPrivilegeIsAHostFailure()
         qPrintable(list.describe()));
 }
 
-void tst_CliDevices::unknownDeviceIsNotFound_data()
-{
-    QTest::addColumn<QStringList>("arguments");
-    QTest::newRow("info") << QStringList {"info", "NOPE0001", "--timeout", "1"};
-    QTest::newRow("exec") << QStringList {"exec", "--timeout", "1", "NOPE0001", "config", "save"};
-    QTest::newRow("get") << QStringList {"get", "NOPE0001", "user.ini", "--timeout", "1"};
-    QTest::newRow("list") << QStringList {"list", "--seconds", "1"};
-}
-
+// Each case waits its time-out: they run at once, each in namespaces of its own.
 void tst_CliDevices::unknownDeviceIsNotFound()
 {
-    QFETCH(QStringList, arguments);
-    const CliRun run = cli(arguments);
-    QVERIFY2(run.finished && run.exitCode == 2, qPrintable(run.describe()));
-    QVERIFY(!run.err.isEmpty());
+    const struct
+    {
+        const char *name;
+        QStringList arguments;
+    } table[] = {
+        {"info", {"info", "NOPE0001", "--timeout", "1"}},
+        {"exec", {"exec", "--timeout", "1", "NOPE0001", "config", "save"}},
+        {"get", {"get", "NOPE0001", "user.ini", "--timeout", "1"}},
+        {"list", {"list", "--seconds", "1"}},
+    };
+    std::vector<std::unique_ptr<QProcess>> runs;
+    for (const auto &row : table) {
+        QString host;
+        QString dev;
+        QVERIFY2(addPair(QString::number(runs.size() + 1), &host, &dev),
+            qPrintable(QString::fromLatin1(row.name) + ": " + m_lab->lastError()));
+        runs.push_back(startCli(host, row.arguments));
+    }
+    for (size_t i = 0; i < runs.size(); ++i) {
+        const CliRun run = collect(*runs[i], 60000);
+        const QByteArray name = QByteArray(table[i].name) + ": ";
+        QVERIFY2(run.finished && run.exitCode == 2, name + run.describe().toUtf8());
+        QVERIFY2(!run.err.isEmpty(), name + run.describe().toUtf8());
+    }
 }
 
 void tst_CliDevices::otherModeIsToldAtOnce_data()
