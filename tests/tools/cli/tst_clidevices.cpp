@@ -24,8 +24,10 @@
 #include <vector>
 
 // nerovia-cli as a technician runs it, against emulated devices: the program in the "host"
-// namespace (10.77.0.1/24 on h0), the emulators in "dev" (10.77.0.2/24 on d0). What the
-// devices received is read from the emulators' event logs.
+// namespace (10.77.0.1/24 on h0), the emulators in "dev" (10.77.0.2/24 on d0). Runs that wait
+// on time-outs or on the device's pace go on at the same time, each in a pair of its own
+// ("host1" and "dev1", ..., addressed alike). What the devices received is read from the
+// emulators' event logs.
 
 namespace {
 
@@ -278,14 +280,34 @@ bool tst_CliDevices::bootpPortOpenInHost()
 
 void tst_CliDevices::listFindsThreeDevicesOneInBootloader()
 {
-    QVERIFY(startSim({"--count", "2", "--build", "5.3.1.2.0", "--variant", "BE"}, "oper"));
-    QVERIFY(startSim({"--bootloader", "--id-prefix", "BOOT", "--bootloader-flags", "0x24",
-                         "--bootp-interval", "100", "--mac", "00:1B:2C:00:10:01"},
-        "boot"));
+    // The same three devices three times over, each set in a pair of namespaces of its own:
+    // the three searches run at once.
+    QStringList hosts {m_host};
+    QStringList devs {m_dev};
+    for (const QString suffix : {"1", "2"}) {
+        QString host;
+        QString dev;
+        QVERIFY2(addPair(suffix, &host, &dev), qPrintable(m_lab->lastError()));
+        hosts.append(host);
+        devs.append(dev);
+    }
+    for (int i = 0; i < 3; ++i) {
+        const QString n = QString::number(i);
+        QVERIFY(startSim(
+            {"--count", "2", "--build", "5.3.1.2.0", "--variant", "BE"}, "oper" + n, devs.at(i)));
+        QVERIFY(startSim({"--bootloader", "--id-prefix", "BOOT", "--bootloader-flags", "0x24",
+                             "--bootp-interval", "100", "--mac", "00:1B:2C:00:10:01"},
+            "boot" + n, devs.at(i)));
+    }
 
     QElapsedTimer clock;
     clock.start();
-    const CliRun run = cli({"list", "--json", "--seconds", "2"});
+    const std::unique_ptr<QProcess> json
+        = startCli(hosts.at(0), {"list", "--json", "--seconds", "2"});
+    const std::unique_ptr<QProcess> table = startCli(hosts.at(1), {"list", "--seconds", "1"});
+    const std::unique_ptr<QProcess> filter
+        = startCli(hosts.at(2), {"list", "--seconds", "1", "--filter", "BOOT", "--json"});
+    const CliRun run = collect(*json, 60000);
     QVERIFY2(run.finished && run.exitCode == 0, qPrintable(run.describe()));
     // It searched the whole time it was given: a timer may not cut the search short.
     QVERIFY2(clock.elapsed() >= 2000, qPrintable(QString::number(clock.elapsed())));
@@ -330,7 +352,7 @@ void tst_CliDevices::listFindsThreeDevicesOneInBootloader()
         QString("No system software. Failed to startup system software."));
 
     // The table for a reader, each device once, and the filter.
-    const CliRun text = cli({"list", "--seconds", "1"});
+    const CliRun text = collect(*table, 60000);
     QVERIFY2(text.exitCode == 0, qPrintable(text.describe()));
     const QString out = QString::fromLocal8Bit(text.out);
     QVERIFY2(out.startsWith("ID "), qPrintable(out));
@@ -339,7 +361,7 @@ void tst_CliDevices::listFindsThreeDevicesOneInBootloader()
     QVERIFY(out.contains(QRegularExpression("BOOT0001 +Nerovia +bootloader +- +5\\.2\\.0\\.8\\.1 "
                                             "+NVR4410B +h0\\n")));
     QVERIFY(out.contains("reasons: No system software. Failed to startup system software."));
-    const CliRun filtered = cli({"list", "--seconds", "1", "--filter", "BOOT", "--json"});
+    const CliRun filtered = collect(*filter, 60000);
     QCOMPARE(filtered.jsonLines().size(), 1);
     QCOMPARE(filtered.result().value("id").toString(), QString("BOOT0001"));
 }
