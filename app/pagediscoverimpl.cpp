@@ -17,6 +17,7 @@ public:
     CNeroviaDevFinder finder;
     int tickCount = 0;
     int timerId = 0;
+    int tickMs = CPageDiscoverImpl::TickMs;
     int minimumSearchTime = CPageDiscoverImpl::MinimumSearchSeconds;
     int totalTicks = CPageDiscoverImpl::SearchTicks;
 };
@@ -56,6 +57,11 @@ CPageDiscoverImpl::~CPageDiscoverImpl()
     d->finder.stop();
 }
 
+CNeroviaDevFinder &CPageDiscoverImpl::finder()
+{
+    return d->finder;
+}
+
 int CPageDiscoverImpl::totalTicks() const
 {
     return d->totalTicks;
@@ -64,6 +70,16 @@ int CPageDiscoverImpl::totalTicks() const
 int CPageDiscoverImpl::minimumSearchTime() const
 {
     return d->minimumSearchTime;
+}
+
+void CPageDiscoverImpl::setTickInterval(int ms)
+{
+    d->tickMs = qMax(1, ms);
+}
+
+int CPageDiscoverImpl::tickInterval() const
+{
+    return d->tickMs;
 }
 
 void CPageDiscoverImpl::setActive()
@@ -75,7 +91,7 @@ void CPageDiscoverImpl::setActive()
     progressDiscover->setValue(0);
     if (d->timerId)
         killTimer(d->timerId);
-    d->timerId = startTimer(TickMs);
+    d->timerId = startTimer(d->tickMs);
 
     if (WizardHelpers::hasProperty(AppProperty::GuiTest)) {
         setEnabledNext(true);

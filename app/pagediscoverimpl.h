@@ -7,6 +7,7 @@
 
 class CIpInterface;
 class CNeroviaDev;
+class CNeroviaDevFinder;
 class CPageDiscoverImplPrivate;
 
 /// Searches the network while the page is shown and moves on by itself: once devices were
@@ -29,6 +30,10 @@ public:
 
     int totalTicks() const;
     int minimumSearchTime() const;
+    /// How long a tick of the progress bar lasts: TickMs unless a test shortens it. The
+    /// minimum and the whole search are counted in ticks and stay.
+    void setTickInterval(int ms);
+    int tickInterval() const;
 
 private Q_SLOTS:
     void setActive();
@@ -41,6 +46,7 @@ protected:
     void timerEvent(QTimerEvent *event) override;
 
 private:
+    CNeroviaDevFinder &finder();
     friend class CPageTestAccess;
     Q_DISABLE_COPY(CPageDiscoverImpl)
     std::unique_ptr<CPageDiscoverImplPrivate> const d;

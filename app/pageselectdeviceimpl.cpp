@@ -54,6 +54,11 @@ CPageSelectDeviceImpl::~CPageSelectDeviceImpl()
     d->finder.stop();
 }
 
+CNeroviaDevFinder &CPageSelectDeviceImpl::finder()
+{
+    return d->finder;
+}
+
 void CPageSelectDeviceImpl::connectView()
 {
     connect(deviceView, &CDeviceView::selectionChanged, this,

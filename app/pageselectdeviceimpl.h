@@ -6,6 +6,7 @@
 #include <memory>
 
 class CNeroviaDev;
+class CNeroviaDevFinder;
 class CPageSelectDeviceImplPrivate;
 
 /// A live list of the devices on the network, fed by the page's own finder; the highlighted
@@ -36,6 +37,7 @@ private Q_SLOTS:
     void slotFinderDeviceDied(const CNeroviaDev &device);
 
 private:
+    CNeroviaDevFinder &finder();
     void showConfig(const CNeroviaDev &device);
     void connectView();
     void showDetails(const CNeroviaDev &device);

@@ -4,6 +4,7 @@
 // Not part of the program's interface. The tests read a page's form through it and play the
 // part of the finder or the interface monitor, whose signals reach the pages' private slots.
 
+#include "neroviadevfinder.h"
 #include "pagecompletionimpl.h"
 #include "pagedeviceimpl.h"
 #include "pagediscoverimpl.h"
@@ -30,6 +31,13 @@ public:
     static Ui::CPageUpgrade *form(CPageUpgradeImpl *page) { return page; }
     static Ui::CPageFailed *form(CPageFailedImpl *page) { return page; }
     static Ui::CPageCompletion *form(CPageCompletionImpl *page) { return page; }
+
+    /// The finders whose devices the wizard takes over, for the device timings a test
+    /// shortens.
+    static CNeroviaDevFinder &finder(CPageDiscoverImpl *page) { return page->finder(); }
+    static CNeroviaDevFinder &finder(CPageSelectDeviceImpl *page) { return page->finder(); }
+    /// The session the page runs, for the timings a test shortens before the page is shown.
+    static CUpgradeSession &session(CPageUpgradeImpl *page) { return page->mutableSession(); }
 
     static void interfaceChanged(
         CPageDiscoverImpl *page, const CIpInterface &oldIf, const CIpInterface &newIf)

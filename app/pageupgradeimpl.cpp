@@ -103,6 +103,11 @@ const CUpgradeSession &CPageUpgradeImpl::session() const
     return d->session;
 }
 
+CUpgradeSession &CPageUpgradeImpl::mutableSession()
+{
+    return d->session;
+}
+
 void CPageUpgradeImpl::setActive()
 {
     ++d->generation;

@@ -45,6 +45,7 @@ private Q_SLOTS:
     void askAuthentication();
 
 private:
+    CUpgradeSession &mutableSession();
     void slotStepEntered(int step);
     void slotStepDone(int step);
     void slotStepFailed(int step);

@@ -19,7 +19,6 @@ constexpr int DhcpExtraWaitMs = 90000;
 constexpr int BootLoaderWaitMs = 20000;
 constexpr int StartupWaitMs = 110000;
 constexpr int UpgradeTotalMs = 150000;
-constexpr int SearchIntervalMs = 2000;
 constexpr int TickMs = 1000;
 constexpr int DefaultDetectTimeoutMs = 10000;
 constexpr int RestartBudgetMs = 45000;
@@ -198,7 +197,7 @@ public:
     int restartTimer = 0;
     int restartDone = 0;
     // The clock behind the timers; only tests change them.
-    int searchIntervalMs = SearchIntervalMs;
+    int searchIntervalMs = CNeroviaDev::SearchIntervalMs;
     int tickIntervalMs = TickMs;
     int replyTimeoutMs = 0;
 };

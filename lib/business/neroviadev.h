@@ -135,8 +135,9 @@ public:
     /// Keeps the low eight bits.
     void setMdapVersion(int version);
 
-    /// How often a detect, restart or upgrade searches for the device: every 2000 ms unless a
-    /// test shortens it.
+    /// How often a detect, restart or upgrade searches for the device: every SearchIntervalMs
+    /// unless a test shortens it.
+    static constexpr int SearchIntervalMs = 2000;
     void setSearchInterval(int ms);
     int searchInterval() const;
     /// The time budgets of detect, restart and upgrade are counted in ticks of 1000 ms; a

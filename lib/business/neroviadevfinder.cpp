@@ -56,6 +56,7 @@ public:
     QString antIdFilter;
     bool searchBootLoader = false;
     bool searchMdap10 = false;
+    int deviceSearchIntervalMs = CNeroviaDev::SearchIntervalMs;
 };
 
 void CNeroviaDevFinderPrivate::prepare()
@@ -153,6 +154,16 @@ void CNeroviaDevFinder::setAntIdFilter(const QString &filter)
     d->antIdFilter = filter;
 }
 
+void CNeroviaDevFinder::setDeviceSearchInterval(int ms)
+{
+    d->deviceSearchIntervalMs = qMax(1, ms);
+}
+
+int CNeroviaDevFinder::deviceSearchInterval() const
+{
+    return d->deviceSearchIntervalMs;
+}
+
 void CNeroviaDevFinder::start(int intervalMs)
 {
     if (d->state == StateNew)
@@ -238,6 +249,7 @@ void CNeroviaDevFinder::slotMdapDeviceFound(const CMdapReply &reply, const CIpIn
     else
         device.setMdapVersion(reply.mdapVersion());
     device.setInterface(intf);
+    device.setSearchInterval(d->deviceSearchIntervalMs);
     device.setProperty(QStringLiteral("_TPVERSION"), reply.header(QStringLiteral("TP-VERSION")));
     device.setProperty(
         QStringLiteral("_IGDXVERSION"), reply.header(QStringLiteral("IGDX-VERSION")));
@@ -253,6 +265,7 @@ void CNeroviaDevFinder::slotBootLoaderFoundDevice(const CBootLoaderDevice &bl)
     device.setBootLoaderProperties(bl);
     device.setMdapVersion(11);
     device.setInterface(bl.intf());
+    device.setSearchInterval(d->deviceSearchIntervalMs);
     d->addOrUpdate(device);
 }
 

@@ -38,6 +38,10 @@ public:
     void setSearchMdap10(bool on);
     /// Only devices whose identifier contains the text (case-sensitive) are reported.
     void setAntIdFilter(const QString &filter);
+    /// The search interval the reported devices take along (CNeroviaDev::setSearchInterval()):
+    /// CNeroviaDev::SearchIntervalMs unless a test shortens it.
+    void setDeviceSearchInterval(int ms);
+    int deviceSearchInterval() const;
 
     void start(int intervalMs);
     void stop();

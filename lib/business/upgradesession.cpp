@@ -108,6 +108,7 @@ public:
     qsizetype language = 0;
     QList<int> stepsEntered;
     QTimer tickTimer;
+    int stepDelayMs = CUpgradeSession::StepDelayMs;
     // Delayed calls belong to one run; a later run ignores them.
     int generation = 0;
 };
@@ -198,9 +199,9 @@ void CUpgradeSessionPrivate::enterStep(CUpgradeSession::Step step)
     switch (S::entry(step, facts())) {
     case S::EntrySkip:
         if (step == S::StepDone)
-            later(S::StepDelayMs, &CUpgradeSessionPrivate::goOn);
+            later(stepDelayMs, &CUpgradeSessionPrivate::goOn);
         else
-            later(S::StepDelayMs, &CUpgradeSessionPrivate::completeStep);
+            later(stepDelayMs, &CUpgradeSessionPrivate::completeStep);
         return;
     case S::EntrySkipNow:
         completeStep();
@@ -264,7 +265,7 @@ void CUpgradeSessionPrivate::enterStep(CUpgradeSession::Step step)
     case S::StepRestoreLanguages:
         language = 0;
         if (!uploadLanguage(languages.first()))
-            later(S::StepDelayMs, &CUpgradeSessionPrivate::completeStep);
+            later(stepDelayMs, &CUpgradeSessionPrivate::completeStep);
         break;
     case S::StepLoadConfig:
         expect(device->loadConfig());
@@ -283,7 +284,7 @@ void CUpgradeSessionPrivate::completeStep()
     if (errorCode != CNeroviaDev::ErrorNone) {
         setTaskValue(taskTotal);
         Q_EMIT q->stepFailed(currentStep);
-        later(S::StepDelayMs, &CUpgradeSessionPrivate::goOn);
+        later(stepDelayMs, &CUpgradeSessionPrivate::goOn);
         return;
     }
     switch (currentStep) {
@@ -331,7 +332,7 @@ void CUpgradeSessionPrivate::completeStep()
     setTaskValue(info.doneValue < 0 ? taskTotal : info.doneValue);
     // Without isp.def there is nothing to wait for; the pause keeps the row readable.
     if (info.pauseAfter || (currentStep == S::StepBackupIspDef && ispDef.isEmpty()))
-        later(S::StepDelayMs, &CUpgradeSessionPrivate::goOn);
+        later(stepDelayMs, &CUpgradeSessionPrivate::goOn);
     else
         goOn();
 }
@@ -716,6 +717,16 @@ void CUpgradeSession::setFactoryCredentials(const QString &user, const QString &
 {
     d->factoryUser = user;
     d->factoryPassword = password;
+}
+
+void CUpgradeSession::setStepDelay(int ms)
+{
+    d->stepDelayMs = qMax(0, ms);
+}
+
+int CUpgradeSession::stepDelay() const
+{
+    return d->stepDelayMs;
 }
 
 bool CUpgradeSession::start()

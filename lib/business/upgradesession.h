@@ -141,6 +141,11 @@ public:
     /// The credentials of the new software's factory settings, given to the device once it
     /// has restarted (both empty: the device keeps the credentials it has).
     void setFactoryCredentials(const QString &user, const QString &password);
+    /// The pause before the next step where a step completes without the device, or after a
+    /// step that the user should see done (StepDelayMs unless a test shortens it). The order
+    /// of the steps and what they do stay.
+    void setStepDelay(int ms);
+    int stepDelay() const;
 
     /// Starts a run at StepDetect. False when a run is going on or there is no device.
     bool start();

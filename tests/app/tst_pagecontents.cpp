@@ -137,6 +137,8 @@ void tst_PageContents::discoverInGuiTestMode()
     QVERIFY(!page->enabledNext());
     QVERIFY(!form->labelRemark->isVisibleTo(page));
     QCOMPARE(form->progressDiscover->maximum(), 20);
+    QCOMPARE(page->tickInterval(), CPageDiscoverImpl::TickMs);
+    QCOMPARE(CPageDiscoverImpl::TickMs, 500);
     wizard.addFoundDevice(operationalDevice());
     wizard.showPage(page);
     QVERIFY2(page->enabledNext(), "GUI-test mode offers Next at once");

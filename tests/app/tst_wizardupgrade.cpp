@@ -6,6 +6,7 @@
 #include "devwizard.h"
 #include "mywizard.h"
 #include "netnslab.h"
+#include "pagediscoverimpl.h"
 #include "pageselectdeviceimpl.h"
 #include "pageselectimageimpl.h"
 #include "pagetestaccess_p.h"
@@ -33,6 +34,10 @@
 #include <csignal>
 
 using WizardTest::BoxAnswerer;
+
+// How often the wizard's device searches for itself after the flash, where a run does not
+// keep the program's pace.
+constexpr int DeviceSearchIntervalMs = 100;
 
 namespace {
 
@@ -106,6 +111,10 @@ private:
     void verifyBackupFiles(const CConfigBackup &backup) const;
     // Writes an image beside the program, where the image page looks for them.
     QString writeProgramDirImage(const QString &name, const QStringList &args);
+    // The wizard's own pauses, where a run does not check their length: the discovery page's
+    // ticks (its minimum and its whole search stay counted in ticks) and the upgrade's pauses
+    // between steps. upgradeFromDiscoveryToCompletion keeps both at the program's pace.
+    static void shortenHostTimings(CMyWizard &wizard, int discoverTickMs = 50);
     // Presses Next on the pages that never advance by themselves and waits for the page.
     bool runWizard(CMyWizard &wizard, int lastPage, int timeoutMs);
 
@@ -228,6 +237,19 @@ QString tst_WizardUpgrade::writeProgramDirImage(const QString &name, const QStri
     return path;
 }
 
+void tst_WizardUpgrade::shortenHostTimings(CMyWizard &wizard, int discoverTickMs)
+{
+    static_cast<CPageDiscoverImpl *>(wizard.page(CMyWizard::PageDiscover))
+        ->setTickInterval(discoverTickMs);
+    CPageTestAccess::session(static_cast<CPageUpgradeImpl *>(wizard.page(CMyWizard::PageUpgrade)))
+        .setStepDelay(0);
+    for (CNeroviaDevFinder *finder : {&CPageTestAccess::finder(static_cast<CPageDiscoverImpl *>(
+                                          wizard.page(CMyWizard::PageDiscover))),
+             &CPageTestAccess::finder(
+                 static_cast<CPageSelectDeviceImpl *>(wizard.page(CMyWizard::PageSelectDevice)))})
+        finder->setDeviceSearchInterval(DeviceSearchIntervalMs);
+}
+
 bool tst_WizardUpgrade::runWizard(CMyWizard &wizard, int lastPage, int timeoutMs)
 {
     wizard.show();
@@ -304,6 +326,15 @@ void tst_WizardUpgrade::upgradeFromDiscoveryToCompletion()
         "the emulator did not start");
 
     CMyWizard wizard;
+    // The one whole-wizard run at the program's own pace.
+    auto *discover = static_cast<CPageDiscoverImpl *>(wizard.page(CMyWizard::PageDiscover));
+    QCOMPARE(discover->tickInterval(), CPageDiscoverImpl::TickMs);
+    QCOMPARE(
+        CPageTestAccess::finder(discover).deviceSearchInterval(), CNeroviaDev::SearchIntervalMs);
+    QCOMPARE(CPageTestAccess::session(
+                 static_cast<CPageUpgradeImpl *>(wizard.page(CMyWizard::PageUpgrade)))
+                 .stepDelay(),
+        CUpgradeSession::StepDelayMs);
     WizardTest::DialogCloser closer; // no dialog may open on the way
     const bool done = runWizard(wizard, CMyWizard::PageCompletion, 180000);
     auto *upgrade = static_cast<CPageUpgradeImpl *>(wizard.page(CMyWizard::PageUpgrade));
@@ -325,6 +356,7 @@ void tst_WizardUpgrade::upgradeFromDiscoveryToCompletion()
 
     // The device runs the new software and the wizard knows it.
     QCOMPARE(wizard.selectedDevice().build(false), QStringLiteral("6.0.1.4.0"));
+    QCOMPARE(wizard.selectedDevice().searchInterval(), CNeroviaDev::SearchIntervalMs);
     QVERIFY(wizard.selectedDevice().isOperational());
     const QList<QJsonObject> tftp = events(QStringLiteral("tftp_done"));
     QCOMPARE(tftp.size(), 1);
@@ -384,6 +416,7 @@ void tst_WizardUpgrade::bootLoaderDeviceSkipsBackupAndRestore()
         "the emulator did not start");
 
     CMyWizard wizard;
+    shortenHostTimings(wizard);
     WizardTest::DialogCloser closer;
     const bool done = runWizard(wizard, CMyWizard::PageCompletion, 180000);
     auto *upgrade = static_cast<CPageUpgradeImpl *>(wizard.page(CMyWizard::PageUpgrade));
@@ -404,6 +437,8 @@ void tst_WizardUpgrade::bootLoaderDeviceSkipsBackupAndRestore()
     QVERIFY(events(QStringLiteral("download")).isEmpty());
     QVERIFY(events(QStringLiteral("upload")).isEmpty());
     QCOMPARE(wizard.selectedDevice().build(false), QStringLiteral("6.0.1.4.0"));
+    // A bootloader found takes the finder's search interval along as well.
+    QCOMPARE(wizard.selectedDevice().searchInterval(), DeviceSearchIntervalMs);
     QVERIFY(wizard.close());
 }
 
@@ -421,6 +456,7 @@ void tst_WizardUpgrade::imageForAnotherBoardFails()
         "the emulator did not start");
 
     CMyWizard wizard;
+    shortenHostTimings(wizard);
     WizardTest::DialogCloser closer;
     const bool done = runWizard(wizard, CMyWizard::PageFailed, 180000);
     QVERIFY2(done,
@@ -474,6 +510,7 @@ void tst_WizardUpgrade::noBackupReadsNothing()
         "the emulator did not start");
 
     CMyWizard wizard;
+    shortenHostTimings(wizard);
     WizardTest::DialogCloser closer;
     const bool done = runWizard(wizard, CMyWizard::PageCompletion, 180000);
     auto *upgrade = static_cast<CPageUpgradeImpl *>(wizard.page(CMyWizard::PageUpgrade));
@@ -490,6 +527,8 @@ void tst_WizardUpgrade::noBackupReadsNothing()
     QCOMPARE(upgradeForm->labelPutConfig->text(),
         QStringLiteral("The operational mode is being initialized."));
     QCOMPARE(wizard.selectedDevice().build(false), QStringLiteral("6.0.1.4.0"));
+    // The device searched for itself at the interval the finder gave it.
+    QCOMPARE(wizard.selectedDevice().searchInterval(), DeviceSearchIntervalMs);
     QVERIFY(wizard.close());
 }
 
@@ -508,6 +547,7 @@ void tst_WizardUpgrade::passwordChangedByTheRestoredConfiguration()
         "the emulator did not start");
 
     CMyWizard wizard;
+    shortenHostTimings(wizard);
     // The user cancels the password dialog that the changed password brings up.
     WizardTest::DialogCloser closer;
     const bool done = runWizard(wizard, CMyWizard::PageCompletion, 180000);
@@ -557,6 +597,7 @@ void tst_WizardUpgrade::newPasswordEnteredAfterTheRestore()
     });
     typist.start();
     CMyWizard wizard;
+    shortenHostTimings(wizard);
     const bool done = runWizard(wizard, CMyWizard::PageCompletion, 180000);
     auto *upgrade = static_cast<CPageUpgradeImpl *>(wizard.page(CMyWizard::PageUpgrade));
     QStringList steps;
@@ -588,6 +629,7 @@ void tst_WizardUpgrade::autoRunStopsWhereNoImageFits()
 
     WarningLog log;
     CMyWizard wizard;
+    shortenHostTimings(wizard);
     WizardTest::DialogCloser closer;
     wizard.show();
     wizard.slotNext(); // welcome
@@ -623,6 +665,7 @@ void tst_WizardUpgrade::autoRunWithoutDelay()
     CApplication::instance()->setProperty(AppProperty::AutoRunTimeout, 0);
 
     CMyWizard wizard;
+    shortenHostTimings(wizard);
     WizardTest::DialogCloser closer;
     const bool done = runWizard(wizard, CMyWizard::PageCompletion, 180000);
     QVERIFY2(done,
@@ -654,6 +697,7 @@ void tst_WizardUpgrade::unwritableBackupFolderStopsBeforeTheUpgrade()
         "the emulator did not start");
 
     CMyWizard wizard;
+    shortenHostTimings(wizard);
     WizardTest::DialogCloser closer;
     const bool done = runWizard(wizard, CMyWizard::PageFailed, 180000);
     QVERIFY2(done,
@@ -828,6 +872,9 @@ void tst_WizardUpgrade::killedAfterTheFlashRestoresOnTheNextStart()
     // The next start finds the device, offers the restore, and once accepted puts it back.
     clearProperties();
     CMyWizard wizard;
+    // Without auto-run the search ends after its ticks: long enough ones for a device that
+    // is up already.
+    shortenHostTimings(wizard, 200);
     BoxAnswerer yes {QMessageBox::Yes, 120000};
     // Without auto-run the device page waits for the user's Next.
     wizard.show();

@@ -23,6 +23,7 @@ struct Event
     QString tpVersion;
     int interfaceIndex = 0;
     QString board;
+    int searchInterval = 0;
 };
 
 // What the finder reported, in order. Copies of the devices, since the finder owns its own.
@@ -38,7 +39,8 @@ struct Log
     void add(bool found, const CNeroviaDev &dev)
     {
         events.append({found, dev.antId(), dev.name(), dev.isOperational(), dev.mdapVersion(),
-            dev.property(QStringLiteral("_TPVERSION")), dev.interface().index(), dev.boardName()});
+            dev.property(QStringLiteral("_TPVERSION")), dev.interface().index(), dev.boardName(),
+            dev.searchInterval()});
     }
     int count(bool found) const
     {
@@ -135,6 +137,8 @@ void tst_NeroviaDevFinder::foundOnceWhileAnswering()
     QCOMPARE(e.mdapVersion, 12);
     QCOMPARE(e.tpVersion, QStringLiteral("1.3.2"));
     QCOMPARE(e.interfaceIndex, lab->lab.interfaceIndex(lab->hostNs, QStringLiteral("h0")));
+    QCOMPARE(finder.deviceSearchInterval(), CNeroviaDev::SearchIntervalMs);
+    QCOMPARE(e.searchInterval, CNeroviaDev::SearchIntervalMs);
     // Two check periods of four ticks later (the device hears every search, one of each
     // protocol version a tick) it is still there and was reported once.
     const qsizetype searches = lab->events(QStringLiteral("search")).size();
@@ -169,6 +173,8 @@ void tst_NeroviaDevFinder::modeChangesAreDeathAndBirth()
     QVERIFY2(sim, qPrintable(lab->error));
     CNeroviaDevFinder finder;
     finder.setSearchBootLoader(true);
+    // The devices take the finder's search interval along, in either mode.
+    finder.setDeviceSearchInterval(300);
     Log log(&finder);
     finder.start(1000);
     QVERIFY(log.waitFor(1, 5000));
@@ -194,6 +200,8 @@ void tst_NeroviaDevFinder::modeChangesAreDeathAndBirth()
     QCOMPARE(log.events.at(2).name, QStringLiteral("Nerovia"));
     QVERIFY2(!log.events.at(2).board.isEmpty(), "the bootloader's properties are filled in");
     QCOMPARE(log.events.at(2).mdapVersion, 11);
+    for (const Event &e : std::as_const(log.events))
+        QCOMPARE(e.searchInterval, 300);
 }
 
 void tst_NeroviaDevFinder::filter()

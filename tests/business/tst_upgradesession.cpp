@@ -18,6 +18,7 @@ private Q_SLOTS:
     void everyStepEndsTheRun_data();
     void everyStepEndsTheRun();
     void startNeedsADevice();
+    void stepDelay();
 
 private:
     // Walks the steps from StepDetect to the end. A step entered with nothing to do carries
@@ -209,6 +210,19 @@ void tst_UpgradeSession::startNeedsADevice()
     QCOMPARE(session.currentStep(), S::StepNone);
     QVERIFY(session.isFirstRun());
     QVERIFY(finished.isEmpty());
+}
+
+void tst_UpgradeSession::stepDelay()
+{
+    S session;
+    QCOMPARE(session.stepDelay(), S::StepDelayMs);
+    QCOMPARE(S::StepDelayMs, 1000);
+    session.setStepDelay(0);
+    QCOMPARE(session.stepDelay(), 0);
+    session.setStepDelay(-5);
+    QCOMPARE(session.stepDelay(), 0);
+    session.setStepDelay(250);
+    QCOMPARE(session.stepDelay(), 250);
 }
 
 QTEST_GUILESS_MAIN(tst_UpgradeSession)
