@@ -186,6 +186,9 @@ void tst_WizardPages::deviceInfo()
     dev.setProperty(QStringLiteral("CONF_SERVICE"), QStringLiteral("PPPoE"));
     dev.setProperty(QStringLiteral("CONF_DESCRIPTION"), QStringLiteral("Default"));
     dev.setProperty(QStringLiteral("CONF_DATE"), QStringLiteral("2026-12-01"));
+    // Nobody answers the locked device's INFO: its wait for each reply is short, the wizard's
+    // copy takes it along.
+    dev.setReplyTimeout(100);
     wizard.selectDevice(dev);
     auto *page = static_cast<CPageDeviceImpl *>(wizard.page(CMyWizard::PageDevice));
     auto *form = CPageTestAccess::form(page);
