@@ -6,6 +6,7 @@
 // instance is one throw-away network; the destructor ends the emulator and removes it.
 
 #include "netnslab.h"
+#include "testsupport.h"
 
 #include <QFile>
 #include <QJsonDocument>
@@ -48,7 +49,7 @@ public:
             QStringList {QStringLiteral(NEROVIA_DEVSIM_PATH), QStringLiteral("--interface"),
                 QStringLiteral("d0"), QStringLiteral("--log"), log}
                 + args);
-        const bool ready = QTest::qWaitFor(
+        const bool ready = NeroviaTest::waitFor(
             [&] {
                 return sim->state() == QProcess::NotRunning
                     || !events(QStringLiteral("ready"), logName).isEmpty();

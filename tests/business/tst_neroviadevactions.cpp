@@ -58,7 +58,7 @@ struct Recorder
 
     bool wait(int timeoutMs)
     {
-        return QTest::qWaitFor([this] { return finals > 0; }, timeoutMs);
+        return NeroviaTest::waitFor([this] { return finals > 0; }, timeoutMs);
     }
     ~Recorder()
     {
@@ -221,7 +221,7 @@ void tst_NeroviaDevActions::getInfoOfOpenDevice()
     QCOMPARE(dev.ipAddress(0).toString(true), QStringLiteral("10.77.0.2/24"));
     QCOMPARE(dev.ipAddresses().count(), 1);
     QCOMPARE(dev.interface().index(), lab->lab.interfaceIndex(lab->hostNs, QStringLiteral("h0")));
-    QVERIFY(QTest::qWaitFor([&] { return rec.finals >= 2; }, 10000));
+    QVERIFY(NeroviaTest::waitFor([&] { return rec.finals >= 2; }, 10000));
     QCOMPARE(rec.finals, 2);
 }
 
@@ -484,7 +484,7 @@ void tst_NeroviaDevActions::deviceStopsAnswering()
     CNeroviaDev dev(QStringLiteral("Sim"), DevId, true);
     QVERIFY(getInfo(dev));
     // Eleven time-outs as ever, each of them short.
-    dev.setReplyTimeout(100);
+    dev.setReplyTimeout(50);
     sim->kill();
     QVERIFY(sim->waitForFinished(5000));
     Recorder rec(&dev);
@@ -512,7 +512,7 @@ void tst_NeroviaDevActions::detectOperational()
 void tst_NeroviaDevActions::detectBootLoader()
 {
     QVERIFY2(lab->startSim({QStringLiteral("--bootloader"), QStringLiteral("--bootp-interval"),
-                 QStringLiteral("500")}),
+                 QStringLiteral("100")}),
         qPrintable(lab->error));
     CNeroviaDev dev(QStringLiteral("Sim"), DevId, true);
     Recorder rec(&dev);
@@ -534,8 +534,8 @@ void tst_NeroviaDevActions::detectBootLoader()
 void tst_NeroviaDevActions::detectNothingAndRefuseWhileBusy()
 {
     CNeroviaDev dev(QStringLiteral("Sim"), DevId, true);
-    // The budget's ticks pass ten times sooner; their count is what is checked.
-    dev.setTickInterval(100);
+    // The budget's ticks pass twenty times sooner; their count is what is checked.
+    dev.setTickInterval(50);
     Recorder rec(&dev);
     QVERIFY(dev.detect(0));
     QCOMPARE(dev.action(), CNeroviaDev::ActionDetect);
@@ -562,11 +562,13 @@ void tst_NeroviaDevActions::detectNothingAndRefuseWhileBusy()
 
 void tst_NeroviaDevActions::restart()
 {
-    // Silent for longer than the host resends the unanswered command (17 time-outs).
-    QVERIFY2(lab->startSim({QStringLiteral("--reboot-time"), QStringLiteral("2500")}),
+    // Silent for longer than the host resends the unanswered command: 17 time-outs of 50 ms
+    // take 850 ms.
+    QVERIFY2(lab->startSim({QStringLiteral("--reboot-time"), QStringLiteral("1500")}),
         qPrintable(lab->error));
     CNeroviaDev dev(QStringLiteral("Sim"), DevId, true);
     shortenClock(dev);
+    dev.setReplyTimeout(50);
     Recorder rec(&dev);
     QVERIFY(dev.restart(false));
     QCOMPARE(dev.state(), CNeroviaDev::StateRestarting);
@@ -632,9 +634,11 @@ void tst_NeroviaDevActions::bootLoaderAnsweredOnItsSecondRequest()
     const QString image = lab->writeImage({QStringLiteral("--image-version"),
         QStringLiteral("6.0.1.4.0"), QStringLiteral("--image-size"), QStringLiteral("65536")});
     QVERIFY2(!image.isEmpty(), qPrintable(lab->error));
-    // The emulator's own timing for entering the bootloader and asking again.
-    QVERIFY2(lab->startSim({QStringLiteral("--upgrade-delay"), QStringLiteral("2000"),
-                 QStringLiteral("--bootp-interval"), QStringLiteral("2000"),
+    // The bootloader asks well within the command's eight seconds of resends, and asks again
+    // long after the free-address search (well under 100 ms here) is done: half the device's
+    // own two seconds for both keeps that order.
+    QVERIFY2(lab->startSim({QStringLiteral("--upgrade-delay"), QStringLiteral("1000"),
+                 QStringLiteral("--bootp-interval"), QStringLiteral("1000"),
                  QStringLiteral("--flash-time"), QStringLiteral("200"),
                  QStringLiteral("--boot-time"), QStringLiteral("200")}),
         qPrintable(lab->error));
@@ -706,7 +710,7 @@ void tst_NeroviaDevActions::abortDuringUpgrade()
     shortenClock(dev);
     Recorder rec(&dev);
     QVERIFY(dev.upgrade(image));
-    QVERIFY(QTest::qWaitFor(
+    QVERIFY(NeroviaTest::waitFor(
         [&] { return dev.state() == CNeroviaDev::StateWaitingForBootLoader; }, 30000));
     dev.abort();
     QCOMPARE(dev.state(), CNeroviaDev::StateIdle);
@@ -909,16 +913,19 @@ void tst_NeroviaDevActions::acknowledgedUpgradeCommandIsNoSuccess()
 void tst_NeroviaDevActions::searchesCarryNoPassword()
 {
     const QString tshark = QStandardPaths::findExecutable(QStringLiteral("tshark"));
-    if (tshark.isEmpty())
+    // tshark's capture engine on its own: it starts without tshark's second of looking for
+    // capture plug-ins.
+    const QString dumpcap = QStandardPaths::findExecutable(QStringLiteral("dumpcap"));
+    if (tshark.isEmpty() || dumpcap.isEmpty())
         QSKIP("needs tshark");
     QVERIFY2(lab->startSim({QStringLiteral("--password"), QStringLiteral("Secret42")}),
         qPrintable(lab->error));
     const QString capture = lab->path(QStringLiteral("mdap.pcap"));
     QProcess *cap = lab->lab.start(lab->hostNs,
-        {tshark, QStringLiteral("-i"), QStringLiteral("h0"), QStringLiteral("-f"),
+        {dumpcap, QStringLiteral("-i"), QStringLiteral("h0"), QStringLiteral("-f"),
             QStringLiteral("udp dst port 3235"), QStringLiteral("-a"), QStringLiteral("duration:2"),
-            QStringLiteral("-w"), capture});
-    QVERIFY(QTest::qWaitFor(
+            QStringLiteral("-a"), QStringLiteral("packets:16"), QStringLiteral("-w"), capture});
+    QVERIFY(NeroviaTest::waitFor(
         [&] {
             return cap->state() == QProcess::NotRunning || cap->peek(4096).contains("Capturing on");
         },
@@ -927,7 +934,9 @@ void tst_NeroviaDevActions::searchesCarryNoPassword()
     dev.setUserId(QStringLiteral("admin"));
     dev.setPassword(QStringLiteral("Secret42"));
     // Searches and requests for as long as the capture runs ("Capturing on" comes a little
-    // before the capture really does); it ends by itself with everything written.
+    // before the capture really does); it ends by itself with everything written, after 16
+    // datagrams (a round is a search, a request and their replies: three whole rounds at
+    // least) or two seconds, whichever comes first.
     while (cap->state() != QProcess::NotRunning) {
         Recorder rec(&dev);
         QVERIFY(dev.detect(0));

@@ -1,14 +1,40 @@
 #ifndef TESTSUPPORT_H
 #define TESTSUPPORT_H
 
+#include <QCoreApplication>
+#include <QDeadlineTimer>
+#include <QEventLoop>
 #include <QString>
 #include <QTest>
+#include <QTimer>
 
 namespace NeroviaTest {
 
 /// True where tests that need root (network namespaces, privileged ports) must run: in CI.
 bool privilegedTestsRequired();
 bool isRoot();
+
+/// Like QTest::qWaitFor(), but sleeps inside the event loop instead of beside it: a datagram
+/// or a process's output is handled as it arrives, not up to 10 ms later, so an exchange of
+/// hundreds of datagrams (a TFTP transfer, a reply in many pieces) runs at the pace of the
+/// peers rather than of the waiting. A tick wakes the loop every 10 ms for predicates that no
+/// event announces (a file another process writes).
+template<typename Predicate>
+[[nodiscard]] bool waitFor(Predicate predicate, int timeoutMs)
+{
+    if (predicate())
+        return true;
+    const QDeadlineTimer deadline(timeoutMs, Qt::PreciseTimer);
+    QTimer tick;
+    tick.start(10);
+    while (!deadline.hasExpired()) {
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        if (predicate())
+            return true;
+    }
+    return predicate();
+}
 
 } // namespace NeroviaTest
 
