@@ -165,6 +165,7 @@ private:
         int timeoutMs, QJsonObject *found = nullptr);
     QList<QByteArray> exchange(
         const QByteArray &dg, quint16 port = 3235, int want = 1, int timeoutMs = 3000);
+    QString answersBeforeSearch(const QByteArray &dg, quint16 port = 3235, int devices = 1);
     QByteArray transfer(const QByteArray &startLine, const Headers &first, const Headers &later,
         QList<Reply> *replies, QString *error);
     QByteArray makeImage(
@@ -244,7 +245,7 @@ bool tst_DevSim::startSim(const QStringList &args)
         QStringList {QStringLiteral(NEROVIA_DEVSIM_PATH), QStringLiteral("--interface"),
             QStringLiteral("d0"), QStringLiteral("--log"), logPath}
             + args);
-    const bool ready = QTest::qWaitFor(
+    const bool ready = NeroviaTest::waitFor(
         [&] {
             return sim->state() == QProcess::NotRunning
                 || !events(QStringLiteral("ready")).isEmpty();
@@ -277,7 +278,7 @@ QList<QJsonObject> tst_DevSim::events(const QString &name) const
 bool tst_DevSim::waitEvent(const QString &name,
     const std::function<bool(const QJsonObject &)> &match, int timeoutMs, QJsonObject *found)
 {
-    return QTest::qWaitFor(
+    return NeroviaTest::waitFor(
         [&] {
             for (const QJsonObject &o : events(name)) {
                 if (!match || match(o)) {
@@ -298,14 +299,16 @@ QList<QByteArray> tst_DevSim::exchange(const QByteArray &dg, quint16 port, int w
         in->receiveDatagram();
     tx->writeDatagram(dg, port == 3235 ? group11 : group10, port);
     QList<QByteArray> got;
-    const bool enough = QTest::qWaitFor(
+    // With want 0 nothing ends the wait early: the whole time passes, and whatever came in it
+    // is returned, so that a test of silence sees a reply that should not have come.
+    const bool enough = NeroviaTest::waitFor(
         [&] {
             while (in->hasPendingDatagrams()) {
                 const QByteArray d = in->receiveDatagram().data();
                 if (d.startsWith("REPLY-"))
                     got.append(d);
             }
-            return got.size() >= want;
+            return want > 0 && got.size() >= want;
         },
         timeoutMs);
     Q_UNUSED(enough)
@@ -319,6 +322,49 @@ QList<QByteArray> tst_DevSim::exchange(const QByteArray &dg, quint16 port, int w
         }
     }
     return got;
+}
+
+// Sends dg and after it a search from a second socket; the emulator reads both from one
+// socket in turn and answers each before it reads the next, so once every device has answered
+// the search (its reply names the second socket's port in TO-HOST), any answer to dg is in
+// too. Returns what went wrong: an answer to dg, or no answer to the search.
+QString tst_DevSim::answersBeforeSearch(const QByteArray &dg, quint16 port, int devices)
+{
+    QUdpSocket *in = port == 3235 ? rx.get() : rx10.get();
+    const QHostAddress group = port == 3235 ? group11 : group10;
+    QUdpSocket probe;
+    if (!probe.bind(QHostAddress(QString::fromLatin1(hostIp)), 0))
+        return QStringLiteral("no second socket: ") + probe.errorString();
+    probe.setMulticastInterface(QNetworkInterface::interfaceFromName(QStringLiteral("h0")));
+    const QByteArray probeHost
+        = "TO-HOST:" + QByteArray(hostIp) + ':' + QByteArray::number(probe.localPort()) + "\r\n";
+    while (in->hasPendingDatagrams())
+        in->receiveDatagram();
+    tx->writeDatagram(dg, group, port);
+    probe.writeDatagram(
+        withChecksum("ANT-SEARCH MDAP/" + QByteArray(port == 3235 ? "1.1" : "1.0") + "\r\n"), group,
+        port);
+    QList<QByteArray> answers;
+    int searchReplies = 0;
+    const bool answered = NeroviaTest::waitFor(
+        [&] {
+            while (in->hasPendingDatagrams()) {
+                const QByteArray d = in->receiveDatagram().data();
+                if (d.startsWith("REPLY-ANT-SEARCH") && d.contains(probeHost))
+                    ++searchReplies;
+                else if (d.startsWith("REPLY-"))
+                    answers.append(d);
+            }
+            return searchReplies >= devices;
+        },
+        3000);
+    if (!answers.isEmpty())
+        return QStringLiteral("answered: ") + QString::fromLatin1(answers.first());
+    if (!answered)
+        return QStringLiteral("%1 of %2 devices answered the search after it")
+            .arg(searchReplies)
+            .arg(devices);
+    return QString();
 }
 
 // Runs a request from datagram 1 until the reply says DONE; returns the joined content.
@@ -397,7 +443,8 @@ void tst_DevSim::searchReplyBytes()
     // A datagram with a wrong checksum gets nothing, and the log says why.
     QByteArray bad = withChecksum(search);
     bad[bad.size() - 1] = bad.at(bad.size() - 1) == '0' ? '1' : '0';
-    QVERIFY(exchange(bad, port, 0, 500).isEmpty());
+    const QString answered = answersBeforeSearch(bad, port);
+    QVERIFY2(answered.isEmpty(), qPrintable(answered));
     QVERIFY(waitEvent(QStringLiteral("bad_datagram"), nullptr, 3000));
 }
 
@@ -703,7 +750,7 @@ bool tst_DevSim::waitBootpRequest(QByteArray *request, int timeoutMs)
             return false;
         }
     }
-    return QTest::qWaitFor(
+    return NeroviaTest::waitFor(
         [&] {
             while (bootp->hasPendingDatagrams()) {
                 const QNetworkDatagram dg = bootp->receiveDatagram();
@@ -741,20 +788,25 @@ void tst_DevSim::upgradeCycle()
     const QByteArray image = makeImage(
         QStringLiteral("NVR4410B"), QStringLiteral("5.3.1.2.7"), QStringLiteral("BB"), 5000);
     QVERIFY(!image.isEmpty());
+    // The device goes quiet for longer than the two checks of its silence below, and asks twice
+    // before the test answers; the rest at the emulator's shortest timings.
     QVERIFY(startSim({QStringLiteral("--upgrade-delay"), QStringLiteral("300"),
-        QStringLiteral("--bootp-interval"), QStringLiteral("500"), QStringLiteral("--flash-time"),
-        QStringLiteral("300"), QStringLiteral("--boot-time"), QStringLiteral("300")}));
+        QStringLiteral("--bootp-interval"), QStringLiteral("200"), QStringLiteral("--flash-time"),
+        QStringLiteral("0"), QStringLiteral("--boot-time"), QStringLiteral("0")}));
 
     // tshark sees the first BOOTP request on the wire.
     const QString capture = dir->filePath(QStringLiteral("bootp.pcap"));
     const QString tshark = QStandardPaths::findExecutable(QStringLiteral("tshark"));
+    // tshark's capture engine on its own: it starts without tshark's second of looking for
+    // capture plug-ins.
+    const QString dumpcap = QStandardPaths::findExecutable(QStringLiteral("dumpcap"));
     QProcess *cap = nullptr;
-    if (!tshark.isEmpty()) {
+    if (!tshark.isEmpty() && !dumpcap.isEmpty()) {
         cap = lab->start(hostNs,
-            {tshark, QStringLiteral("-i"), QStringLiteral("h0"), QStringLiteral("-f"),
+            {dumpcap, QStringLiteral("-i"), QStringLiteral("h0"), QStringLiteral("-f"),
                 QStringLiteral("udp port 67"), QStringLiteral("-c"), QStringLiteral("1"),
                 QStringLiteral("-w"), capture});
-        QVERIFY(QTest::qWaitFor(
+        QVERIFY(NeroviaTest::waitFor(
             [&] {
                 return cap->state() == QProcess::NotRunning
                     || cap->peek(4096).contains("Capturing on");
@@ -835,7 +887,7 @@ void tst_DevSim::upgradeCycle()
     QCOMPARE(bootp->writeDatagram(reply, QHostAddress::Broadcast, 68), qint64(300));
 
     QNetworkDatagram rrq;
-    QVERIFY(QTest::qWaitFor(
+    QVERIFY(NeroviaTest::waitFor(
         [&] {
             if (tftp.hasPendingDatagrams())
                 rrq = tftp.receiveDatagram();
@@ -850,7 +902,7 @@ void tst_DevSim::upgradeCycle()
     QCOMPARE(rrq.senderPort(), 8192);
 
     auto waitAck = [&](int block) {
-        return QTest::qWaitFor(
+        return NeroviaTest::waitFor(
             [&] {
                 while (txn.hasPendingDatagrams()) {
                     const QByteArray a = txn.receiveDatagram().data();
@@ -960,14 +1012,17 @@ void tst_DevSim::tftpAgainstTftpdHpa()
 
     // tshark reads the read request off the wire.
     const QString tshark = QStandardPaths::findExecutable(QStringLiteral("tshark"));
+    // tshark's capture engine on its own: it starts without tshark's second of looking for
+    // capture plug-ins.
+    const QString dumpcap = QStandardPaths::findExecutable(QStringLiteral("dumpcap"));
     const QString capture = dir->filePath(QStringLiteral("tftp.pcap"));
     QProcess *cap = nullptr;
-    if (!tshark.isEmpty()) {
+    if (!tshark.isEmpty() && !dumpcap.isEmpty()) {
         cap = lab->start(hostNs,
-            {tshark, QStringLiteral("-i"), QStringLiteral("h0"), QStringLiteral("-f"),
+            {dumpcap, QStringLiteral("-i"), QStringLiteral("h0"), QStringLiteral("-f"),
                 QStringLiteral("udp dst port 69"), QStringLiteral("-c"), QStringLiteral("1"),
                 QStringLiteral("-w"), capture});
-        QVERIFY(QTest::qWaitFor(
+        QVERIFY(NeroviaTest::waitFor(
             [&] {
                 return cap->state() == QProcess::NotRunning
                     || cap->peek(4096).contains("Capturing on");
@@ -978,7 +1033,7 @@ void tst_DevSim::tftpAgainstTftpdHpa()
     QVERIFY(startSim({QStringLiteral("--bootloader"), QStringLiteral("--bootloader-flags"),
         QStringLiteral("0x04"), QStringLiteral("--bootp-interval"), QStringLiteral("500"),
         QStringLiteral("--tftp-option-name"), optionName, QStringLiteral("--flash-time"),
-        QStringLiteral("200"), QStringLiteral("--boot-time"), QStringLiteral("200")}));
+        QStringLiteral("0"), QStringLiteral("--boot-time"), QStringLiteral("0")}));
     QByteArray req;
     QVERIFY(waitBootpRequest(&req, 10000));
     QCOMPARE(quint8(req.at(236 + 16)), quint8(0x04)); // sub-tag 7: the flags
@@ -1024,14 +1079,14 @@ void tst_DevSim::badImageKeepsBootLoader()
         = makeImage(QStringLiteral("OTHERBRD"), QStringLiteral("6.0.0.1.0"), QString(), 2000);
     QVERIFY(!image.isEmpty());
     QVERIFY(startSim({QStringLiteral("--bootloader"), QStringLiteral("--bootp-interval"),
-        QStringLiteral("500"), QStringLiteral("--tftp-bsize"), QStringLiteral("0")}));
+        QStringLiteral("200"), QStringLiteral("--tftp-bsize"), QStringLiteral("0")}));
     QByteArray req;
     QVERIFY(waitBootpRequest(&req, 10000));
     QUdpSocket tftp;
     QVERIFY(tftp.bind(QHostAddress(QString::fromLatin1(hostIp)), 69));
     bootp->writeDatagram(bootpReply(req, "0a4d0034", "bad.bin"), QHostAddress::Broadcast, 68);
     QNetworkDatagram rrq;
-    QVERIFY(QTest::qWaitFor(
+    QVERIFY(NeroviaTest::waitFor(
         [&] {
             if (tftp.hasPendingDatagrams())
                 rrq = tftp.receiveDatagram();
@@ -1047,7 +1102,7 @@ void tst_DevSim::badImageKeepsBootLoader()
         const QByteArray data = QByteArray("\x00\x03", 2) + char(b >> 8) + char(b & 0xff)
             + image.mid((b - 1) * 512, 512);
         tftp.writeDatagram(data, rrq.senderAddress(), quint16(rrq.senderPort()));
-        QVERIFY(QTest::qWaitFor(
+        QVERIFY(NeroviaTest::waitFor(
             [&] {
                 while (tftp.hasPendingDatagrams()) {
                     if (tftp.receiveDatagram().data()
@@ -1065,7 +1120,7 @@ void tst_DevSim::badImageKeepsBootLoader()
     while (bootp->hasPendingDatagrams())
         bootp->receiveDatagram();
     QByteArray next;
-    QVERIFY(QTest::qWaitFor(
+    QVERIFY(NeroviaTest::waitFor(
         [&] { return waitBootpRequest(&next, 3000) && next.mid(4, 4) != req.mid(4, 4); }, 10000));
     QCOMPARE(quint8(next.at(236 + 16)), quint8(0x02));
     QVERIFY(exchange(withChecksum("ANT-SEARCH MDAP/1.1\r\n"), 3235, 0, 300).isEmpty());
@@ -1088,17 +1143,20 @@ void tst_DevSim::manyDevicesShareOneSocket()
         = exchange(request("INFO MDAP/1.2", {{"SEQ-NR", "1"}, {"TO-ANT", "LAB0002"}}));
     QCOMPARE(one.size(), 1);
     QVERIFY(splitReply(one.first()).piece.contains("_MACADDR:00:1B:2C:00:00:02\r\n"));
-    QVERIFY(
-        exchange(request("INFO MDAP/1.2", {{"SEQ-NR", "1"}, {"TO-ANT", "LAB0009"}}), 3235, 0, 300)
-            .isEmpty());
+    const QString answered = answersBeforeSearch(
+        request("INFO MDAP/1.2", {{"SEQ-NR", "1"}, {"TO-ANT", "LAB0009"}}), 3235, 3);
+    QVERIFY2(answered.isEmpty(), qPrintable(answered));
 }
 
 void tst_DevSim::faultIgnoreFirst()
 {
     QVERIFY(startSim({QStringLiteral("--ignore-first"), QStringLiteral("2")}));
     const QByteArray info = request("INFO MDAP/1.2", {{"SEQ-NR", "1"}, {"TO-ANT", "NVSIM0001"}});
-    QVERIFY(exchange(info, 3235, 0, 300).isEmpty());
-    QVERIFY(exchange(info, 3235, 0, 300).isEmpty());
+    // A search is no request: the device answers it and goes on ignoring.
+    for (int i = 0; i < 2; ++i) {
+        const QString answered = answersBeforeSearch(info);
+        QVERIFY2(answered.isEmpty(), qPrintable(answered));
+    }
     QCOMPARE(exchange(info).size(), 1);
     QCOMPARE(events(QStringLiteral("fault")).size(), 2);
 }
@@ -1153,8 +1211,10 @@ void tst_DevSim::faultStall()
     };
     QCOMPARE(exchange(dl(1)).size(), 1);
     QCOMPARE(exchange(dl(2)).size(), 1);
-    QVERIFY(exchange(dl(3), 3235, 0, 300).isEmpty());
-    QVERIFY(exchange(dl(3), 3235, 0, 300).isEmpty());
+    for (int i = 0; i < 2; ++i) {
+        const QString answered = answersBeforeSearch(dl(3));
+        QVERIFY2(answered.isEmpty(), qPrintable(answered));
+    }
     // Only that transfer is lost: a new one runs to its end.
     QList<Reply> replies;
     QString error;
@@ -1320,11 +1380,11 @@ void tst_DevSim::badDatagramsAreDropped()
     QFETCH(QByteArray, datagram);
     QFETCH(QByteArray, status);
     QVERIFY(startSim({}));
-    const QList<QByteArray> got
-        = exchange(datagram, 3235, status.isEmpty() ? 0 : 1, status.isEmpty() ? 300 : 3000);
     if (status.isEmpty()) {
-        QVERIFY(got.isEmpty());
+        const QString answered = answersBeforeSearch(datagram);
+        QVERIFY2(answered.isEmpty(), qPrintable(answered));
     } else {
+        const QList<QByteArray> got = exchange(datagram, 3235, 1, 3000);
         QCOMPARE(got.size(), 1);
         QCOMPARE(splitReply(got.first()).headers.value("SEQ-NR"), status);
     }
@@ -1356,7 +1416,7 @@ void tst_DevSim::replyUnicast()
     QVERIFY(startSim({QStringLiteral("--reply-unicast")}));
     tx->writeDatagram(withChecksum("ANT-SEARCH MDAP/1.1\r\n"), group11, 3235);
     QNetworkDatagram dg;
-    QVERIFY(QTest::qWaitFor(
+    QVERIFY(NeroviaTest::waitFor(
         [&] {
             if (tx->hasPendingDatagrams())
                 dg = tx->receiveDatagram();
@@ -1375,7 +1435,7 @@ void tst_DevSim::bootLoadersShareThePort()
         startSim({QStringLiteral("--count"), QStringLiteral("2"), QStringLiteral("--bootloader"),
             QStringLiteral("--bootp-interval"), QStringLiteral("300")}));
     QMap<QByteArray, QByteArray> byMac;
-    QVERIFY(QTest::qWaitFor(
+    QVERIFY(NeroviaTest::waitFor(
         [&] {
             QByteArray req;
             if (waitBootpRequest(&req, 1000))
@@ -1391,7 +1451,7 @@ void tst_DevSim::bootLoadersShareThePort()
     QVERIFY(tftp.bind(QHostAddress(QString::fromLatin1(hostIp)), 69));
     bootp->writeDatagram(bootpReply(second, "0a4d0035", "two.bin"), QHostAddress::Broadcast, 68);
     QNetworkDatagram rrq;
-    QVERIFY(QTest::qWaitFor(
+    QVERIFY(NeroviaTest::waitFor(
         [&] {
             if (tftp.hasPendingDatagrams())
                 rrq = tftp.receiveDatagram();
