@@ -249,6 +249,8 @@ void tst_MdapClient::searchWhileIdleAndBusy()
     QCOMPARE(client.state(), int(CMdapClient::Closed));
     QCOMPARE(client.groupAddress(), QHostAddress(QStringLiteral("224.0.0.103")));
     QCOMPARE(client.port(), quint16(3235));
+    // The request that close() cuts short would time out after 100 ms instead of 500 ms.
+    client.setReplyTimeout(100);
     Recorder rec(&client);
 
     QVERIFY(client.sendRequest(CMdapRequest(CMdapHeader::AntSearch)));
@@ -267,7 +269,7 @@ void tst_MdapClient::searchWhileIdleAndBusy()
     // close() cuts the request short without a signal.
     client.close();
     QCOMPARE(client.state(), int(CMdapClient::Closed));
-    QTest::qWait(800);
+    QTest::qWait(300);
     QCOMPARE(rec.finals, 0);
     QVERIFY2(!rec.signalsOnly().join(u'|').contains(QLatin1String("warning")),
         qPrintable(rec.events.join(u'|')));
@@ -285,7 +287,7 @@ void tst_MdapClient::replyInThreeDatagrams()
     CMdapRequest download = request(CMdapHeader::DownloadFile);
     download.setFileName(QStringLiteral("user.ini"));
     QVERIFY(client.sendRequest(download));
-    QTRY_VERIFY_WITH_TIMEOUT(rec.finals > 0, 5000);
+    QVERIFY(NeroviaTest::waitFor([&] { return rec.finals > 0; }, 5000));
 
     QCOMPARE(rec.signalsOnly(),
         QStringList(
@@ -315,7 +317,7 @@ void tst_MdapClient::wrongContentChecksumRestartsExecCli()
     CMdapRequest exec = request(CMdapHeader::ExecCli);
     exec.setCliCommand(QStringLiteral("system info"));
     QVERIFY(client.sendRequest(exec));
-    QTRY_VERIFY_WITH_TIMEOUT(rec.finals > 0, 5000);
+    QVERIFY(NeroviaTest::waitFor([&] { return rec.finals > 0; }, 5000));
 
     QCOMPARE(rec.signalsOnly(),
         QStringList({"progress 23 -1", "warning WrongContentChecksum Retry 1", "progress 23 -1",
@@ -337,7 +339,7 @@ void tst_MdapClient::wrongContentChecksumExhaustsRetries()
     CMdapRequest exec = request(CMdapHeader::ExecCli);
     exec.setCliCommand(QStringLiteral("system info"));
     QVERIFY(client.sendRequest(exec));
-    QTRY_VERIFY_WITH_TIMEOUT(rec.finals > 0, 5000);
+    QVERIFY(NeroviaTest::waitFor([&] { return rec.finals > 0; }, 5000));
 
     QStringList expected;
     for (int i = 1; i <= 3; ++i)
@@ -378,15 +380,16 @@ void tst_MdapClient::deviceStatusFails()
     QVERIFY2(
         startDevice({QStringLiteral("status"), QString::number(seqNr)}), deviceOutput.constData());
     CMdapClient client(11);
+    client.setReplyTimeout(100);
     Recorder rec(&client);
     CMdapRequest exec = request(CMdapHeader::ExecCli);
     exec.setCliCommand(QStringLiteral("system info"));
     QVERIFY(client.sendRequest(exec));
-    QTRY_VERIFY_WITH_TIMEOUT(rec.finals > 0, 5000);
+    QVERIFY(NeroviaTest::waitFor([&] { return rec.finals > 0; }, 5000));
     QCOMPARE(rec.signalsOnly(), QStringList({"aborted", expected}));
     QCOMPARE(rec.lastDetails.isNull(), nullDetails);
     QCOMPARE(client.state(), int(CMdapClient::Idle));
-    QTest::qWait(600); // no time-out follows a failure
+    QTest::qWait(300); // no time-out follows a failure: three of them would have passed
     QCOMPARE(rec.signalsOnly().size(), 2);
 }
 
@@ -408,11 +411,13 @@ void tst_MdapClient::deviceStatusRestarts()
     QVERIFY2(
         startDevice({QStringLiteral("status"), QString::number(seqNr)}), deviceOutput.constData());
     CMdapClient client(11);
+    // The pause after an abort is abortedFourTimesExhaustsRetries's matter.
+    client.setAbortDelay(50);
     Recorder rec(&client);
     CMdapRequest exec = request(CMdapHeader::ExecCli);
     exec.setCliCommand(QStringLiteral("system info"));
     QVERIFY(client.sendRequest(exec));
-    QTRY_VERIFY_WITH_TIMEOUT(rec.finals > 0, 5000);
+    QVERIFY(NeroviaTest::waitFor([&] { return rec.finals > 0; }, 5000));
     QCOMPARE(rec.signalsOnly(), QStringList({warning, "progress 6 -1", "finished fine"}));
     // A device status is no content checksum failure: the restart asks afresh.
     const QStringList rx = heard(device);
@@ -425,9 +430,14 @@ void tst_MdapClient::abortedFourTimesExhaustsRetries()
     QVERIFY2(startDevice({QStringLiteral("statusalways"), QStringLiteral("-2")}),
         deviceOutput.constData());
     CMdapClient client(11);
+    // Each abort is followed by a pause of 250 ms; the count of them is what is checked here,
+    // with short ones.
+    QCOMPARE(client.abortDelay(), 250);
+    client.setAbortDelay(50);
+    QCOMPARE(client.abortDelay(), 50);
     Recorder rec(&client);
     QVERIFY(client.sendRequest(request(CMdapHeader::Info)));
-    QTRY_VERIFY_WITH_TIMEOUT(rec.finals > 0, 8000);
+    QVERIFY(NeroviaTest::waitFor([&] { return rec.finals > 0; }, 8000));
     QCOMPARE(rec.signalsOnly(),
         QStringList({"warning DeviceAbortedRequest Retry 1", "warning DeviceAbortedRequest Retry 2",
             "warning DeviceAbortedRequest Retry 3",
@@ -441,11 +451,12 @@ void tst_MdapClient::repliesForOthersIgnored()
     // older sequence number: each is heard (rawDatagram) and ignored until the time-out resend.
     QVERIFY2(startDevice({QStringLiteral("filters")}), deviceOutput.constData());
     CMdapClient client(11);
+    client.setReplyTimeout(200);
     Recorder rec(&client);
     CMdapRequest download = request(CMdapHeader::DownloadFile);
     download.setFileName(QStringLiteral("user.ini"));
     QVERIFY(client.sendRequest(download));
-    QTRY_VERIFY_WITH_TIMEOUT(rec.finals > 0, 8000);
+    QVERIFY(NeroviaTest::waitFor([&] { return rec.finals > 0; }, 8000));
 
     QCOMPARE(rec.signalsOnly(),
         QStringList({"warning ReplyTimeout 1", "progress 9 -1", "warning ReplyTimeout 2",
@@ -469,7 +480,7 @@ void tst_MdapClient::infoTimesOutAtEleventh()
     QCOMPARE(client.replyTimeout(request(CMdapHeader::Info)), 50);
     Recorder rec(&client);
     QVERIFY(client.sendRequest(request(CMdapHeader::Info)));
-    QTRY_VERIFY_WITH_TIMEOUT(rec.finals > 0, 15000);
+    QVERIFY(NeroviaTest::waitFor([&] { return rec.finals > 0; }, 15000));
 
     QStringList expected;
     for (int i = 1; i <= 10; ++i)
@@ -496,7 +507,7 @@ void tst_MdapClient::uploadProgress()
     CMdapRequest upload = request(CMdapHeader::UploadFile);
     upload.setUploadContent(QStringLiteral("user.ini"), text);
     QVERIFY(client.sendRequest(upload));
-    QTRY_VERIFY_WITH_TIMEOUT(rec.finals > 0, 5000);
+    QVERIFY(NeroviaTest::waitFor([&] { return rec.finals > 0; }, 5000));
 
     QCOMPARE(rec.signalsOnly(), QStringList({"progress 1016 3002", "finished "}));
     // The host hears its own group datagrams: the progress comes before the third one.
@@ -521,7 +532,7 @@ void tst_MdapClient::base64Reply()
     download.setFileName(QStringLiteral("lang.bin"));
     download.setEncBase64(true);
     QVERIFY(client.sendRequest(download));
-    QTRY_VERIFY_WITH_TIMEOUT(rec.finals > 0, 5000);
+    QVERIFY(NeroviaTest::waitFor([&] { return rec.finals > 0; }, 5000));
     QCOMPARE(rec.signalsOnly(), QStringList({"progress 10 -1", "finished "}));
     QCOMPARE(rec.lastBytes, QByteArray("\x00\x01\x02\xfe\xff", 5));
     QVERIFY(heard(device).value(0).contains(QLatin1String("ENC-BASE64:1\r\n")));
@@ -535,7 +546,7 @@ void tst_MdapClient::badBase64Reply()
     CMdapRequest download = request(CMdapHeader::DownloadFile);
     download.setFileName(QStringLiteral("lang.bin"));
     QVERIFY(client.sendRequest(download));
-    QTRY_VERIFY_WITH_TIMEOUT(rec.finals > 0, 5000);
+    QVERIFY(NeroviaTest::waitFor([&] { return rec.finals > 0; }, 5000));
     QCOMPARE(rec.signalsOnly(),
         QStringList({"progress 6 -1",
             "failed EncodeDecodeFailed Base64 decoding failed on received data"}));
@@ -565,7 +576,7 @@ void tst_MdapClient::endlessReplyGivesUp()
     CMdapRequest download = request(CMdapHeader::DownloadFile);
     download.setFileName(QStringLiteral("user.ini"));
     QVERIFY(client.sendRequest(download));
-    QTRY_VERIFY_WITH_TIMEOUT(rec.finals > 0, 60000);
+    QVERIFY(NeroviaTest::waitFor([&] { return rec.finals > 0; }, 60000));
     QCOMPARE(rec.finals, 1);
     const QStringList events = rec.signalsOnly();
     QVERIFY2(events.last().startsWith(QLatin1String("failed HostInternal the reply grew past")),
@@ -590,7 +601,7 @@ void tst_MdapClient::slotMaySendNextRequest()
             accepted << client.sendRequest(request(CMdapHeader::Info));
     });
     QVERIFY(client.sendRequest(request(CMdapHeader::Info)));
-    QTRY_VERIFY_WITH_TIMEOUT(rec.finals == 3, 5000);
+    QVERIFY(NeroviaTest::waitFor([&] { return rec.finals == 3; }, 5000));
     QCOMPARE(accepted, QList<bool>({true, true}));
     QCOMPARE(rec.signalsOnly().count(QStringLiteral("finished fine")), 3);
     QCOMPARE(heard(device).size(), 3);
@@ -607,7 +618,7 @@ void tst_MdapClient::version10Endpoint()
     CMdapRequest info(CMdapHeader::Info, 10);
     info.setToAnt(deviceId);
     QVERIFY(client.sendRequest(info));
-    QTRY_VERIFY_WITH_TIMEOUT(rec.finals > 0, 5000);
+    QVERIFY(NeroviaTest::waitFor([&] { return rec.finals > 0; }, 5000));
     QCOMPARE(rec.signalsOnly(), QStringList({"progress 6 -1", "finished fine"}));
     QCOMPARE(rec.lastReply.mdapVersion(), 10);
     QVERIFY(heard(device).value(0).startsWith(QLatin1String("INFO MDAP/1.0\r\n")));
@@ -624,7 +635,7 @@ void tst_MdapClient::socketErrorFailsRequest()
     Recorder rec(&client);
     QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("receive socket error")));
     QVERIFY(client.sendRequest(request(CMdapHeader::Info)));
-    QTRY_VERIFY_WITH_TIMEOUT(rec.finals > 0, 5000);
+    QVERIFY(NeroviaTest::waitFor([&] { return rec.finals > 0; }, 5000));
     QCOMPARE(rec.signalsOnly(), QStringList({"failed HostInternal "}));
     QVERIFY(rec.lastDetails.isNull());
     QCOMPARE(client.state(), int(CMdapClient::Closed));
@@ -633,7 +644,7 @@ void tst_MdapClient::socketErrorFailsRequest()
     // Once the port is free again, the next request opens the sockets afresh.
     delete squatter;
     QVERIFY(client.sendRequest(request(CMdapHeader::Info)));
-    QTRY_VERIFY_WITH_TIMEOUT(rec.finals > 1, 5000);
+    QVERIFY(NeroviaTest::waitFor([&] { return rec.finals > 1; }, 5000));
     QCOMPARE(rec.signalsOnly().last(), QStringLiteral("finished fine"));
 }
 
@@ -709,7 +720,7 @@ void tst_MdapClient::latin1Bytes()
     CMdapRequest exec = request(CMdapHeader::ExecCli);
     exec.setCliCommand(command);
     QVERIFY(client.sendRequest(exec));
-    QTRY_VERIFY_WITH_TIMEOUT(rec.finals > 0, 5000);
+    QVERIFY(NeroviaTest::waitFor([&] { return rec.finals > 0; }, 5000));
     QCOMPARE(rec.signalsOnly().last(),
         QStringLiteral("finished ") + command + QStringLiteral(" \u00ff\u0080"));
     QVERIFY(heard(device).value(0).contains(
@@ -724,7 +735,7 @@ void tst_MdapClient::junkDatagramsDropped()
     QLoggingCategory::setFilterRules(QStringLiteral("nerovia.net.mdap.warning=false"));
     const auto restoreLog = qScopeGuard([] { QLoggingCategory::setFilterRules(QString()); });
     QVERIFY(client.sendRequest(request(CMdapHeader::Info)));
-    QTRY_VERIFY_WITH_TIMEOUT(rec.finals > 0, 5000);
+    QVERIFY(NeroviaTest::waitFor([&] { return rec.finals > 0; }, 5000));
     QCOMPARE(rec.signalsOnly(), QStringList({"progress 6 -1", "finished fine"}));
     // Six junk datagrams, the reply, and the host's own request.
     QTRY_COMPARE_WITH_TIMEOUT(rec.rawAll, 8, 2000);

@@ -48,6 +48,7 @@ public:
     int resendCount = 0;
     int seqNr = 1;
     int replyTimeoutMs = 0; // 0: the request's own
+    int abortDelay = abortDelayMs;
     QTimer replyTimer;
     QTimer abortTimer;
     CMdapRequest request;
@@ -165,7 +166,7 @@ void CMdapClientPrivate::handleStatus(int status)
         fail(CMdapClient::AuthenticationFailed, QString(), true);
         break;
     case CMdapReply::Aborted:
-        abortTimer.start(abortDelayMs);
+        abortTimer.start(abortDelay);
         break;
     case CMdapReply::Invalid:
         fail(CMdapClient::InvalidArgument, request.argument(), true);
@@ -335,6 +336,16 @@ void CMdapClient::setReplyTimeout(int ms)
 int CMdapClient::replyTimeout(const CMdapRequest &request) const
 {
     return d->replyTimeoutMs > 0 ? d->replyTimeoutMs : request.replyTimeoutMs();
+}
+
+void CMdapClient::setAbortDelay(int ms)
+{
+    d->abortDelay = qMax(1, ms);
+}
+
+int CMdapClient::abortDelay() const
+{
+    return d->abortDelay;
 }
 
 int CMdapClient::mdapVersion() const

@@ -72,6 +72,10 @@ public:
     void setReplyTimeout(int ms);
     /// The wait for each reply datagram of request.
     int replyTimeout(const CMdapRequest &request) const;
+    /// How long a request waits after the device reported it aborted before it starts again:
+    /// 250 ms unless a test sets another.
+    void setAbortDelay(int ms);
+    int abortDelay() const;
 
     int state() const;
     QHostAddress groupAddress() const;
