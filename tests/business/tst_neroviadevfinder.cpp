@@ -49,7 +49,7 @@ struct Log
     }
     bool waitFor(int total, int timeoutMs)
     {
-        return QTest::qWaitFor([&] { return events.size() >= total; }, timeoutMs);
+        return NeroviaTest::waitFor([&] { return events.size() >= total; }, timeoutMs);
     }
     QString text() const
     {
@@ -126,7 +126,7 @@ void tst_NeroviaDevFinder::foundOnceWhileAnswering()
     finder.setSearchMdap10(true);
     Log log(&finder);
     QSignalSpy started(&finder, &CNeroviaDevFinder::started);
-    finder.start(400);
+    finder.start(250);
     QCOMPARE(started.count(), 1);
     QVERIFY2(log.waitFor(1, 5000), "the device was not found");
     const Event e = log.events.first();
