@@ -95,7 +95,7 @@ struct Outcome
     }
     bool wait(int timeoutMs)
     {
-        return QTest::qWaitFor(
+        return NeroviaTest::waitFor(
             [this] { return !results.isEmpty() && handler.isNull(); }, timeoutMs);
     }
     QPointer<CDevAuthHandler> handler;
@@ -164,15 +164,18 @@ void tst_DevAuthHandler::wrongPasswordThreeTimes()
         {QStringLiteral("admin"), QStringLiteral("b")},
         {QStringLiteral("admin"), QStringLiteral("c")}});
     auto *handler = new CDevAuthHandler(nullptr, &dev);
+    // A refusal is followed by a pause of two seconds before the next dialog; here one of
+    // 500 ms shows that it is kept.
     QCOMPARE(handler->retryDelay(), 2000);
+    handler->setRetryDelay(500);
+    QCOMPARE(handler->retryDelay(), 500);
     Outcome outcome(handler);
     handler->start();
     QVERIFY(outcome.wait(30000));
     QCOMPARE(outcome.results, QStringList {QStringLiteral("failed")});
     QCOMPARE(user.dialogTimes.size(), 3);
-    // A refusal is followed by a two-second pause before the next dialog.
     for (int i = 1; i < 3; ++i)
-        QVERIFY2(user.dialogTimes.at(i) - user.dialogTimes.at(i - 1) >= 1900,
+        QVERIFY2(user.dialogTimes.at(i) - user.dialogTimes.at(i - 1) >= 475,
             qPrintable(QString::number(user.dialogTimes.at(i) - user.dialogTimes.at(i - 1))));
     QCOMPARE(user.messages, QStringList {QStringLiteral("Access to the device has failed !")});
     QVERIFY(!dev.isAccessGranted());
