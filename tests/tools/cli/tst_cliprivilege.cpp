@@ -132,12 +132,14 @@ void tst_CliPrivilege::cleanup()
 
 bool tst_CliPrivilege::startDevice(const QStringList &args)
 {
+    // The emulator's shortest timings: what is checked here is who holds which socket, not
+    // the device's pace.
     QProcess *sim = m_lab->start(m_dev,
         QStringList {NEROVIA_DEVSIM_PATH, "--interface", "d0", "--log",
-            m_dir->filePath("boot.jsonl"), "--bootp-interval", "500", "--flash-time", "1000",
-            "--boot-time", "1000", "--upgrade-delay", "500"}
+            m_dir->filePath("boot.jsonl"), "--bootp-interval", "100", "--flash-time", "0",
+            "--boot-time", "0", "--upgrade-delay", "0"}
             + args);
-    return QTest::qWaitFor(
+    return NeroviaTest::waitFor(
                [&] { return sim->state() == QProcess::NotRunning || !events("ready").isEmpty(); },
                10000)
         && sim->state() != QProcess::NotRunning;
