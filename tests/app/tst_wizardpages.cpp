@@ -174,9 +174,6 @@ void tst_WizardPages::deviceInfo()
     CNeroviaDev dev;
     if (kind == 0) {
         dev = CNeroviaDev(QStringLiteral("Nerovia"), QStringLiteral("NV0001"), true);
-        // The page asks the device for its information, and nobody answers: eleven time-outs
-        // of 50 ms instead of 500 ms end the request (the wizard's copy of the device keeps it).
-        dev.setReplyTimeout(50);
     } else {
         dev = CNeroviaDev(QStringLiteral("Nerovia"), QStringLiteral("NV0001"), false);
         dev.setProperty(QStringLiteral("_BOOTL_REQUEST_CLI"), QStringLiteral("1"));
