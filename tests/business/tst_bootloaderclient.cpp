@@ -21,6 +21,7 @@
 
 #include <sys/socket.h>
 
+#include <list>
 #include <memory>
 
 namespace {
@@ -350,22 +351,36 @@ void tst_BootLoaderClient::replyDissectedByTshark()
     tshark->terminate();
     QVERIFY(tshark->waitForFinished(10000));
 
+    // The five readings of the capture run side by side, each tshark in a process of its
+    // own; fields() starts one, and its result waits for it.
+    std::list<QProcess> readers;
     auto fields = [&](const QString &filter, const QStringList &names) {
         QStringList args
             = {QStringLiteral("-r"), capture, QStringLiteral("-Y"), filter, QStringLiteral("-T"),
                 QStringLiteral("fields"), QStringLiteral("-E"), QStringLiteral("separator=|")};
         for (const QString &n : names)
             args << QStringLiteral("-e") << n;
-        QProcess p;
+        QProcess &p = readers.emplace_back();
         p.start(QStringLiteral("tshark"), args);
-        p.waitForFinished(30000);
-        return QString::fromLocal8Bit(p.readAllStandardOutput()).trimmed();
+        return &p;
     };
-    const QString reply = fields(QStringLiteral("dhcp.type == 2"),
+    auto result = [](QProcess *p) {
+        p->waitForFinished(30000);
+        return QString::fromLocal8Bit(p->readAllStandardOutput()).trimmed();
+    };
+    QProcess *replyRun = fields(QStringLiteral("dhcp.type == 2"),
         {QStringLiteral("dhcp.ip.your"), QStringLiteral("dhcp.ip.server"),
             QStringLiteral("dhcp.id"), QStringLiteral("dhcp.hw.mac_addr"),
             QStringLiteral("dhcp.file"), QStringLiteral("dhcp.option.subnet_mask"),
             QStringLiteral("dhcp.option.hostname"), QStringLiteral("udp.dstport")});
+    QProcess *serverRun = fields(QStringLiteral("dhcp.type == 2"), {QStringLiteral("dhcp.server")});
+    QProcess *malformedRun = fields(QStringLiteral("_ws.malformed || _ws.expert.severity >= error"),
+        {QStringLiteral("frame.number")});
+    QProcess *oackRun = fields(QStringLiteral("tftp.opcode == 6"),
+        {QStringLiteral("tftp.option.name"), QStringLiteral("tftp.option.value")});
+    QProcess *blocksRun
+        = fields(QStringLiteral("tftp.opcode == 3"), {QStringLiteral("tftp.block")});
+    const QString reply = result(replyRun);
     QCOMPARE(reply,
         QStringLiteral("10.77.0.65|10.77.0.64|0xcafe0001|00:12:a3:b4:c5:d6|"
                        "VTL2400W_5.2.0.8.1.bin|255.255.255.0|VTL240|68"));
@@ -374,15 +389,10 @@ void tst_BootLoaderClient::replyDissectedByTshark()
         const CIpMonitor monitor;
         hostName = CIpMonitor::hostConfig().hostName().left(63);
     }
-    QCOMPARE(fields(QStringLiteral("dhcp.type == 2"), {QStringLiteral("dhcp.server")}), hostName);
-    QCOMPARE(fields(QStringLiteral("_ws.malformed || _ws.expert.severity >= error"),
-                 {QStringLiteral("frame.number")}),
-        QString());
-    const QString oack = fields(QStringLiteral("tftp.opcode == 6"),
-        {QStringLiteral("tftp.option.name"), QStringLiteral("tftp.option.value")});
-    QCOMPARE(oack, QStringLiteral("BSIZE|1024"));
-    const QString blocks
-        = fields(QStringLiteral("tftp.opcode == 3"), {QStringLiteral("tftp.block")});
+    QCOMPARE(result(serverRun), hostName);
+    QCOMPARE(result(malformedRun), QString());
+    QCOMPARE(result(oackRun), QStringLiteral("BSIZE|1024"));
+    const QString blocks = result(blocksRun);
     QCOMPARE(blocks.split(QLatin1Char('\n')).size(), 3);
     QCOMPARE(blocks.split(QLatin1Char('\n')).last(), QStringLiteral("3"));
 }

@@ -26,6 +26,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <list>
 #include <memory>
 
 namespace {
@@ -33,8 +34,8 @@ namespace {
 const QByteArray DeviceMac = QByteArray::fromHex("001b2c0000a1");
 
 // The timings of the tests that need no device: short, so that waiting for a retry or for the
-// end of idle traffic costs little. The emulator test runs with the wizard's (2500, 10000);
-// tst_mywizard reads those.
+// end of idle traffic costs little. The emulator tests run with the wizard's (2500, 10000),
+// emulatorClosingLinkMidTransfer with the short retry; tst_mywizard reads the wizard's.
 constexpr int ShortRetryMs = 250;
 constexpr int ShortTrafficTimeoutMs = 500;
 // A timer may fire a little early; the original intervals allowed 4 %.
@@ -273,59 +274,71 @@ void tst_BootLoaderUsbRelay::relayFramesPassTshark()
         QSKIP("needs the capture of downloadToEmulatorBehindFrameSocket");
     // Frames from the host only (source MAC hostMac), with checksum validation on.
     const QString hostMac = QString::fromLatin1(CBootLoaderUsbRelay::hostMac().toHex(':'));
+    // The six readings of the capture run side by side, each tshark in a process of its own;
+    // run() starts one, and its result waits for it.
+    std::list<QProcess> readers;
     auto run = [&](const QStringList &extra) {
-        QProcess p;
-        QStringList args = {QStringLiteral("-n"), QStringLiteral("-r"), m_pcap,
+        QProcess &p = readers.emplace_back();
+        const QStringList args = {QStringLiteral("-n"), QStringLiteral("-r"), m_pcap,
             QStringLiteral("-o"), QStringLiteral("ip.check_checksum:TRUE"), QStringLiteral("-o"),
             QStringLiteral("udp.check_checksum:TRUE")};
         p.start(tshark, args + extra);
-        p.waitForFinished(60000);
-        return QString::fromUtf8(p.readAllStandardOutput());
+        return &p;
+    };
+    auto result = [](QProcess *p) {
+        p->waitForFinished(60000);
+        return QString::fromUtf8(p->readAllStandardOutput());
     };
     const QString fromHost = QStringLiteral("eth.src == %1").arg(hostMac);
-    const QString bad = run({QStringLiteral("-Y"),
+    QProcess *badRun = run({QStringLiteral("-Y"),
         fromHost
             + QStringLiteral(" && (_ws.malformed || _ws.expert.severity >= warning || "
                              "ip.checksum.status == 0 || udp.checksum.status == 0)")});
-    QVERIFY2(bad.trimmed().isEmpty(), qPrintable(bad.left(2000)));
-    const QString good = run({QStringLiteral("-Y"),
+    QProcess *goodRun = run({QStringLiteral("-Y"),
         fromHost + QStringLiteral(" && ip.checksum.status == 1 && udp.checksum.status == 1")});
-    QVERIFY(good.count(QLatin1Char('\n')) > 290);
-
-    const QString arp = run({QStringLiteral("-Y"), QStringLiteral("arp.opcode == 2"),
+    QProcess *arpRun = run({QStringLiteral("-Y"), QStringLiteral("arp.opcode == 2"),
         QStringLiteral("-T"), QStringLiteral("fields"), QStringLiteral("-e"),
         QStringLiteral("arp.src.hw_mac"), QStringLiteral("-e"),
         QStringLiteral("arp.src.proto_ipv4"), QStringLiteral("-e"),
         QStringLiteral("arp.dst.proto_ipv4"), QStringLiteral("-e"), QStringLiteral("frame.len")});
-    QVERIFY2(
-        arp.startsWith(hostMac + QStringLiteral("\t10.0.0.1\t10.0.0.138\t60")), qPrintable(arp));
-
-    const QString bootp = run({QStringLiteral("-Y"), QStringLiteral("dhcp.type == 2"),
+    QProcess *bootpRun = run({QStringLiteral("-Y"), QStringLiteral("dhcp.type == 2"),
         QStringLiteral("-T"), QStringLiteral("fields"), QStringLiteral("-E"),
         QStringLiteral("occurrence=f"), QStringLiteral("-e"), QStringLiteral("ip.src"),
         QStringLiteral("-e"), QStringLiteral("ip.dst"), QStringLiteral("-e"),
         QStringLiteral("dhcp.ip.your"), QStringLiteral("-e"), QStringLiteral("dhcp.ip.server"),
         QStringLiteral("-e"), QStringLiteral("frame.len"), QStringLiteral("-e"),
         QStringLiteral("ip.id"), QStringLiteral("-e"), QStringLiteral("ip.ttl")});
-    QVERIFY2(bootp.startsWith(QStringLiteral(
-                 "10.0.0.1\t255.255.255.255\t10.0.0.138\t10.0.0.1\t342\t0xfdfd\t128")),
-        qPrintable(bootp));
-
-    const QString oack = run({QStringLiteral("-Y"), QStringLiteral("tftp.opcode == 6"),
+    QProcess *oackRun = run({QStringLiteral("-Y"), QStringLiteral("tftp.opcode == 6"),
         QStringLiteral("-T"), QStringLiteral("fields"), QStringLiteral("-e"),
         QStringLiteral("udp.dstport"), QStringLiteral("-e"), QStringLiteral("udp.length"),
         QStringLiteral("-e"), QStringLiteral("ip.len"), QStringLiteral("-e"),
         QStringLiteral("frame.len"), QStringLiteral("-e"), QStringLiteral("tftp.option.name"),
         QStringLiteral("-e"), QStringLiteral("tftp.option.value"), QStringLiteral("-d"),
         QStringLiteral("udp.port==8192,tftp")});
-    QVERIFY2(oack.startsWith(QStringLiteral("8192\t21\t41\t60\tBSIZE\t1024")), qPrintable(oack));
-
-    const QString data = run(
+    QProcess *dataRun = run(
         {QStringLiteral("-Y"), fromHost + QStringLiteral(" && tftp.opcode == 3 && tftp.block == 1"),
             QStringLiteral("-T"), QStringLiteral("fields"), QStringLiteral("-e"),
             QStringLiteral("udp.dstport"), QStringLiteral("-e"), QStringLiteral("udp.length"),
             QStringLiteral("-e"), QStringLiteral("ip.src"), QStringLiteral("-e"),
             QStringLiteral("ip.dst"), QStringLiteral("-d"), QStringLiteral("udp.port==8192,tftp")});
+    const QString bad = result(badRun);
+    QVERIFY2(bad.trimmed().isEmpty(), qPrintable(bad.left(2000)));
+    const QString good = result(goodRun);
+    QVERIFY(good.count(QLatin1Char('\n')) > 290);
+
+    const QString arp = result(arpRun);
+    QVERIFY2(
+        arp.startsWith(hostMac + QStringLiteral("\t10.0.0.1\t10.0.0.138\t60")), qPrintable(arp));
+
+    const QString bootp = result(bootpRun);
+    QVERIFY2(bootp.startsWith(QStringLiteral(
+                 "10.0.0.1\t255.255.255.255\t10.0.0.138\t10.0.0.1\t342\t0xfdfd\t128")),
+        qPrintable(bootp));
+
+    const QString oack = result(oackRun);
+    QVERIFY2(oack.startsWith(QStringLiteral("8192\t21\t41\t60\tBSIZE\t1024")), qPrintable(oack));
+
+    const QString data = result(dataRun);
     QVERIFY2(data.startsWith(QStringLiteral("8192\t1036\t10.0.0.1\t10.0.0.138")), qPrintable(data));
 }
 
@@ -465,7 +478,9 @@ void tst_BootLoaderUsbRelay::emulatorClosingLinkMidTransfer()
             QStringLiteral("--boot-time"), QStringLiteral("200")});
     QVERIFY(sim);
     QTRY_VERIFY_WITH_TIMEOUT(!events(QStringLiteral("ready")).isEmpty(), 10000);
-    CBootLoaderUsbRelay relay(2500, 10000, socketAt(socket));
+    // The retry after the lost link is what is timed here, with the short one; the traffic
+    // time-out stays the wizard's, longer than the device's pauses between its requests.
+    CBootLoaderUsbRelay relay(ShortRetryMs, 10000, socketAt(socket));
     QSignalSpy disconnected(relay.usbController(), &CUsbController::disconnected);
     QSignalSpy connected(relay.usbController(), &CUsbController::connected);
     relay.connectUsb();
@@ -476,7 +491,7 @@ void tst_BootLoaderUsbRelay::emulatorClosingLinkMidTransfer()
     QElapsedTimer clock;
     clock.start();
     QTRY_COMPARE_WITH_TIMEOUT(connected.size(), 2, 10000);
-    QVERIFY2(clock.elapsed() >= 2400, qPrintable(QString::number(clock.elapsed())));
+    QVERIFY2(clock.elapsed() >= ShortRetryLeastMs, qPrintable(QString::number(clock.elapsed())));
     QTRY_VERIFY_WITH_TIMEOUT(!events(QStringLiteral("tftp_failed")).isEmpty(), 10000);
     QVERIFY(!events(QStringLiteral("usb_disconnected")).isEmpty());
     // The device asks again; a new download over the new link brings the whole image.
