@@ -87,7 +87,7 @@ bool tst_DevSimHost::startSim(const QStringList &args)
         QStringList {QStringLiteral(NEROVIA_DEVSIM_PATH), QStringLiteral("--interface"),
             QStringLiteral("d0"), QStringLiteral("--log"), logPath}
             + args);
-    return QTest::qWaitFor(
+    return NeroviaTest::waitFor(
                [&] {
                    return sim->state() == QProcess::NotRunning
                        || !events(QStringLiteral("ready")).isEmpty();
@@ -150,7 +150,7 @@ void tst_DevSimHost::clientFindsAndReadsDevice()
         failed.clear();
         r.setToAnt(QStringLiteral("NVSIM0001"));
         return client.sendRequest(r)
-            && QTest::qWaitFor([&] { return !finished.isEmpty() || !failed.isEmpty(); }, 20000)
+            && NeroviaTest::waitFor([&] { return !finished.isEmpty() || !failed.isEmpty(); }, 20000)
             && failed.isEmpty();
     };
 
@@ -238,10 +238,11 @@ void tst_DevSimHost::completeUpgrade()
 {
     const QString image = writeImage(QStringLiteral("5.4.0.1.3"), QStringLiteral("CC"));
     QVERIFY(!image.isEmpty());
-    // The bootloader asks only after the host gave up on the command.
-    QVERIFY(startSim(
-        {QStringLiteral("--upgrade-delay"), QStringLiteral("1000"), QStringLiteral("--flash-time"),
-            QStringLiteral("0"), QStringLiteral("--boot-time"), QStringLiteral("0")}));
+    // The bootloader asks only after the host gave up on the command, and asks again every
+    // 200 ms (longer than the host's search for a free address) instead of the device's 2 s.
+    QVERIFY(startSim({QStringLiteral("--upgrade-delay"), QStringLiteral("1000"),
+        QStringLiteral("--bootp-interval"), QStringLiteral("200"), QStringLiteral("--flash-time"),
+        QStringLiteral("0"), QStringLiteral("--boot-time"), QStringLiteral("0")}));
 
     // "software upgrade" gets no answer: the request runs out of retries, seventeen short
     // time-outs here (tst_mdaprequest checks the real ones).
@@ -263,7 +264,7 @@ void tst_DevSimHost::completeUpgrade()
     QSignalSpy done(&bl, &CBootLoaderClient::downloadFinished);
     QSignalSpy dlFailed(&bl, &CBootLoaderClient::downloadFailed);
     QVERIFY(bl.startDownload(QStringLiteral("NVSIM0001"), image, 20000));
-    QVERIFY2(QTest::qWaitFor([&] { return !done.isEmpty() || !dlFailed.isEmpty(); }, 60000),
+    QVERIFY2(NeroviaTest::waitFor([&] { return !done.isEmpty() || !dlFailed.isEmpty(); }, 60000),
         "download did not end");
     QVERIFY2(dlFailed.isEmpty(),
         qPrintable(CBootLoaderClient::errorText(dlFailed.value(0).value(0).toInt())));
@@ -288,10 +289,10 @@ void tst_DevSimHost::completeUpgrade()
     // It comes back with the new software.
     CMdapClient search(11);
     QSignalSpy found(&search, &CMdapClient::deviceFound);
-    QVERIFY(QTest::qWaitFor(
+    QVERIFY(NeroviaTest::waitFor(
         [&] {
             search.sendRequest(CMdapRequest(CMdapHeader::AntSearch, 11));
-            return found.wait(1000);
+            return found.wait(200);
         },
         30000));
     CMdapRequest info(CMdapHeader::Info, 12);
@@ -350,7 +351,7 @@ void tst_DevSimHost::clientRecoversFromFaults()
     CMdapRequest infoRequest(CMdapHeader::Info, 12);
     infoRequest.setToAnt(QStringLiteral("NVSIM0001"));
     QVERIFY(client.sendRequest(info ? infoRequest : download));
-    QVERIFY(QTest::qWaitFor([&] { return !finished.isEmpty() || !failed.isEmpty(); }, 20000));
+    QVERIFY(NeroviaTest::waitFor([&] { return !finished.isEmpty() || !failed.isEmpty(); }, 20000));
     QCOMPARE(!finished.isEmpty(), finishes);
     if (info)
         QVERIFY(finished.first().at(2).toString().contains(QStringLiteral("_BUILD:")));
