@@ -270,6 +270,10 @@ void tst_DevSimHost::completeUpgrade()
         qPrintable(CBootLoaderClient::errorText(dlFailed.value(0).value(0).toInt())));
     QCOMPARE(assigned.size(), 1);
 
+    // The host is done with the last acknowledgement; the emulator logs the transfer after it
+    // sent that.
+    QVERIFY(
+        NeroviaTest::waitFor([&] { return !events(QStringLiteral("tftp_done")).isEmpty(); }, 5000));
     const QList<QJsonObject> tftp = events(QStringLiteral("tftp_done"));
     QCOMPARE(tftp.size(), 1);
     QCOMPARE(tftp.first().value(QStringLiteral("blksize")).toInt(), 1024);
