@@ -133,7 +133,19 @@ ip netns exec "$dev" "$devsim" --interface d0 --log "$work/devsim.jsonl" $usb_ar
     --build 5.2.0.8.1 --conf-date 2026-12-01 \
     --upgrade-delay 1000 --bootp-interval 1000 --flash-time 3000 --boot-time 2000 &
 sim_pid=$!
-sleep 1
+# Waits up to $2 tenths of a second for the command $1 to succeed.
+wait_for() {
+    tenths=0
+    until eval "$1"; do
+        [ $tenths -lt "$2" ] || return 1
+        sleep 0.1
+        tenths=$((tenths + 1))
+    done
+}
+wait_for 'grep -q "\"ready\"" "$work/devsim.jsonl" 2>/dev/null' 100 || {
+    echo "demo.sh: the device emulator did not start" >&2
+    exit 1
+}
 echo "device emulator running in namespace $dev (10.99.0.2), event log $work/devsim.jsonl"
 
 if [ "$auto" -eq 0 ]; then
@@ -146,32 +158,42 @@ else
     done
     ip netns exec "$host" Xvfb ":$display" -screen 0 1024x768x24 -nolisten tcp >/dev/null 2>&1 &
     xvfb_pid=$!
-    sleep 2
+    wait_for 'DISPLAY=:$display xdotool getdisplaygeometry >/dev/null 2>&1' 100 || {
+        echo "demo.sh: Xvfb did not start" >&2
+        exit 1
+    }
     echo "starting the wizard in namespace $host (10.99.0.1) on Xvfb :$display, auto-run"
-    DISPLAY=:$display HOME=$home XDG_RUNTIME_DIR=$home ip netns exec "$host" $run_as "$wizard" &
+    # The wizard tells each page it shows on its debug channel, kept in the work folder.
+    DISPLAY=:$display HOME=$home XDG_RUNTIME_DIR=$home \
+        QT_LOGGING_RULES=nerovia.app.wizard.debug=true \
+        ip netns exec "$host" $run_as "$wizard" 2>"$work/wizard.log" &
     wizard_pid=$!
-    # Welcome and licence wait for the user: the script presses Next on both.
-    for page in welcome licence; do
-        sleep 3
-        window=$(DISPLAY=:$display xdotool search --name "Nerovia Upgrade Wizard" | head -n 1)
-        [ -z "$window" ] || DISPLAY=:$display xdotool windowfocus --sync "$window" \
-            key --clearmodifiers alt+Right || true
+    # Welcome and licence wait for the user: the script presses Next on each, again while the
+    # next page does not show (a key sent before the window had the focus is lost).
+    for next in 1 2; do
+        tries=0
+        until grep -q "showing page [$next-2]\$" "$work/wizard.log" || [ $tries -ge 60 ]; do
+            window=$(DISPLAY=:$display xdotool search --name "Nerovia Upgrade Wizard" | head -n 1)
+            [ -z "$window" ] || DISPLAY=:$display xdotool windowfocus --sync "$window" \
+                key --clearmodifiers alt+Right || true
+            wait_for 'grep -q "showing page [$next-2]\$" "$work/wizard.log"' 5 || true
+            tries=$((tries + 1))
+        done
     done
-    # The wizard ends on the completion page; the emulator's log shows how far it got.
-    seconds=0
+    # The wizard ends on the completion page, which counts itself in the caption; the
+    # emulator's log shows how far the device got.
+    tenths=0
     capabilities=
-    while kill -0 "$wizard_pid" 2>/dev/null && [ $seconds -lt 240 ]; do
+    while kill -0 "$wizard_pid" 2>/dev/null && [ $tenths -lt 2400 ]; do
         # ip and setpriv become the wizard: the same process, once its name says so.
         if [ "$(cat "/proc/$wizard_pid/comm" 2>/dev/null)" = "nerovia-upgrade" ]; then
             capabilities="$capabilities $(sed -n 's/^CapEff:[[:space:]]*//p' "/proc/$wizard_pid/status" 2>/dev/null)"
         fi
-        if grep -q '"config_loaded"' "$work/devsim.jsonl" \
-            && grep -q '"flashed"' "$work/devsim.jsonl"; then
-            sleep 6
+        if DISPLAY=:$display xdotool search --name "AutoRun:1" >/dev/null 2>&1; then
             break
         fi
-        sleep 1
-        seconds=$((seconds + 1))
+        sleep 0.1
+        tenths=$((tenths + 1))
     done
     # Each completion page shown in auto-run counts itself in the caption.
     title=$(DISPLAY=:$display xdotool search --name "Nerovia Upgrade Wizard" getwindowname \
@@ -179,7 +201,11 @@ else
     echo "wizard window: $title"
     case "$title" in
     *"AutoRun:1"*) echo "the wizard reached its completion page" ;;
-    *) echo "the wizard did not reach its completion page" >&2; exit 1 ;;
+    *)
+        echo "the wizard did not reach its completion page; its last lines:" >&2
+        tail -n 20 "$work/wizard.log" | sed 's/^/  /' >&2
+        exit 1
+        ;;
     esac
     if [ "$unprivileged" -eq 1 ]; then
         samples=$(echo $capabilities | wc -w)
