@@ -25,6 +25,7 @@
 #include <QLineEdit>
 #include <QProcess>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
@@ -32,6 +33,7 @@
 
 #include <algorithm>
 #include <csignal>
+#include <vector>
 
 using WizardTest::BoxAnswerer;
 
@@ -76,6 +78,41 @@ private:
     QStringList m_lines;
 };
 
+// One killed run: its program, emulator and folders, apart from the other case's.
+struct KilledRun
+{
+    QString name;
+    bool console = false;
+    QString host;
+    QString dev;
+    QString work;
+    QString log;
+    QString xdg;
+    QString image;
+    QProcess *sim = nullptr; // owned by the lab
+    QProcess *program = nullptr; // owned by the lab
+    QProcess *xvfb = nullptr; // owned by the lab
+    QByteArray out;
+    bool flashed = false;
+    bool runningAtFlash = false;
+    bool killed = false;
+};
+
+// QCOMPARE, with the case's name (where there is one) in front of the failure.
+#define COMPARE_IN(caseName, actual, expected)                                                     \
+    do {                                                                                           \
+        const auto &actual_ = (actual);                                                            \
+        const auto &expected_ = (expected);                                                        \
+        if (!(actual_ == expected_)) {                                                             \
+            QString message_;                                                                      \
+            if (!QString(caseName).isEmpty())                                                      \
+                message_ = QString(caseName) + QStringLiteral(": ");                               \
+            QDebug(&message_).nospace()                                                            \
+                << #actual << " is " << actual_ << ", expected " << expected_;                     \
+            QFAIL(qPrintable(message_));                                                           \
+        }                                                                                          \
+    } while (false)
+
 } // namespace
 using WizardTest::clearProperties;
 
@@ -99,16 +136,22 @@ private Q_SLOTS:
     void unwritableBackupFolderStopsBeforeTheUpgrade();
     void autoRunStopsWhereNoImageFits();
     void autoRunWithoutDelay();
-    void killedAfterTheFlashRestoresOnTheNextStart_data();
     void killedAfterTheFlashRestoresOnTheNextStart();
 
 private:
     QProcess *startSim(const QStringList &args);
-    QList<QJsonObject> events(const QString &name) const;
+    // The events of the emulator that logs to log (below the test's folder, without .jsonl).
+    QList<QJsonObject> events(
+        const QString &name, const QString &log = QStringLiteral("sim")) const;
     // The backups below the test's own data folder, newest first.
     QList<CConfigBackup> backups() const;
     // Each saved file is what the device sent (the emulator's download events), owner-only.
-    void verifyBackupFiles(const CConfigBackup &backup) const;
+    // A failure names the case, where there is one.
+    void verifyBackupFiles(const CConfigBackup &backup, const QString &log = QStringLiteral("sim"),
+        const QString &caseName = QString()) const;
+    // The second half of a killed run: the wizard's next start in this process, in the case's
+    // namespace and data folder.
+    void restoreOnTheNextStart(const KilledRun &c);
     // Writes an image beside the program, where the image page looks for them.
     QString writeProgramDirImage(const QString &name, const QStringList &args);
     // The wizard's own pauses, where a run does not check their length: the discovery page's
@@ -124,6 +167,9 @@ private:
     QTemporaryDir dir;
     QStringList programDirFiles;
     QProcess *sim = nullptr; // owned by the lab
+    // The killed runs' second pair: one network per case, so that both run at once.
+    QString killedHostNs;
+    QString killedDevNs;
 };
 
 void tst_WizardUpgrade::initTestCase()
@@ -136,6 +182,12 @@ void tst_WizardUpgrade::initTestCase()
     QVERIFY(lab->addVeth(hostNs, QStringLiteral("h0"), devNs, QStringLiteral("d0")));
     QVERIFY(lab->addAddress(hostNs, QStringLiteral("h0"), QStringLiteral("10.78.0.1/24")));
     QVERIFY(lab->addAddress(devNs, QStringLiteral("d0"), QStringLiteral("10.78.0.2/24")));
+    killedHostNs = lab->addNamespace(QStringLiteral("host2"));
+    killedDevNs = lab->addNamespace(QStringLiteral("dev2"));
+    QVERIFY2(!killedHostNs.isEmpty() && !killedDevNs.isEmpty(), qPrintable(lab->lastError()));
+    QVERIFY(lab->addVeth(killedHostNs, QStringLiteral("h0"), killedDevNs, QStringLiteral("d0")));
+    QVERIFY(lab->addAddress(killedHostNs, QStringLiteral("h0"), QStringLiteral("10.78.0.1/24")));
+    QVERIFY(lab->addAddress(killedDevNs, QStringLiteral("d0"), QStringLiteral("10.78.0.2/24")));
     QVERIFY(lab->enter(hostNs));
     // Backups go below the test's own folder, never into the user's.
     qputenv("XDG_DATA_HOME", dir.filePath(QStringLiteral("xdg")).toLocal8Bit());
@@ -184,10 +236,10 @@ QProcess *tst_WizardUpgrade::startSim(const QStringList &args)
     return ready && sim->state() == QProcess::Running ? sim : nullptr;
 }
 
-QList<QJsonObject> tst_WizardUpgrade::events(const QString &name) const
+QList<QJsonObject> tst_WizardUpgrade::events(const QString &name, const QString &log) const
 {
     QList<QJsonObject> out;
-    QFile f(dir.filePath(QStringLiteral("sim.jsonl")));
+    QFile f(dir.filePath(log + QStringLiteral(".jsonl")));
     if (!f.open(QIODevice::ReadOnly))
         return out;
     for (const QByteArray &line : f.readAll().split('\n')) {
@@ -203,26 +255,29 @@ QList<CConfigBackup> tst_WizardUpgrade::backups() const
     return CConfigBackup::list(CConfigBackup::defaultRoot());
 }
 
-void tst_WizardUpgrade::verifyBackupFiles(const CConfigBackup &backup) const
+void tst_WizardUpgrade::verifyBackupFiles(
+    const CConfigBackup &backup, const QString &log, const QString &caseName) const
 {
+    const QString prefix = caseName.isEmpty() ? QString() : caseName + QStringLiteral(": ");
     QMap<QString, QString> downloaded;
-    for (const QJsonObject &e : events(QStringLiteral("download")))
+    for (const QJsonObject &e : events(QStringLiteral("download"), log))
         downloaded.insert(e.value(QStringLiteral("file")).toString(),
             e.value(QStringLiteral("sha256")).toString());
-    QVERIFY(!backup.files.isEmpty());
-    QCOMPARE(QFile::permissions(backup.folder()),
+    QVERIFY2(!backup.files.isEmpty(), qPrintable(prefix + QStringLiteral("no files saved")));
+    COMPARE_IN(caseName, QFile::permissions(backup.folder()),
         QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner
             | QFileDevice::ReadUser | QFileDevice::WriteUser | QFileDevice::ExeUser);
     for (const CConfigBackup::File &file : backup.files) {
-        QVERIFY2(downloaded.contains(file.name), qPrintable(file.name));
-        QCOMPARE(QString::fromLatin1(
-                     QCryptographicHash::hash(file.content, QCryptographicHash::Sha256).toHex()),
+        QVERIFY2(downloaded.contains(file.name), qPrintable(prefix + file.name));
+        COMPARE_IN(caseName,
+            QString::fromLatin1(
+                QCryptographicHash::hash(file.content, QCryptographicHash::Sha256).toHex()),
             downloaded.value(file.name));
-        QCOMPARE(QFile::permissions(backup.folder() + QLatin1Char('/') + file.name),
+        COMPARE_IN(caseName, QFile::permissions(backup.folder() + QLatin1Char('/') + file.name),
             QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadUser
                 | QFileDevice::WriteUser);
     }
-    QCOMPARE(backup.files.size(), downloaded.size());
+    COMPARE_IN(caseName, backup.files.size(), downloaded.size());
 }
 
 QString tst_WizardUpgrade::writeProgramDirImage(const QString &name, const QStringList &args)
@@ -723,86 +778,118 @@ void tst_WizardUpgrade::unwritableBackupFolderStopsBeforeTheUpgrade()
     QVERIFY(wizard.close());
 }
 
-void tst_WizardUpgrade::killedAfterTheFlashRestoresOnTheNextStart_data()
-{
-    QTest::addColumn<bool>("console");
-    QTest::newRow("wizard") << false;
-    QTest::newRow("console") << true;
-}
-
 void tst_WizardUpgrade::killedAfterTheFlashRestoresOnTheNextStart()
 {
     // The upgrade runs in a process of its own, killed between the flash and the restore: the
     // wizard program in auto-run mode, or the console front end on the same upgrade session.
-    QFETCH(bool, console);
-    const QString work = dir.filePath(QStringLiteral("killed"));
-    QVERIFY(QDir(work).removeRecursively() && QDir().mkpath(work));
-    QString error;
-    const QString imagePath = work + QStringLiteral("/nerovia-6.0.1.4.0.bin");
-    QVERIFY2(!WizardTest::writeImage(imagePath,
-                 {QStringLiteral("--image-version"), QStringLiteral("6.0.1.4.0")}, &error)
-                  .isEmpty(),
-        qPrintable(error));
-    const QString extraFile = dir.filePath(QStringLiteral("wan.ini"));
+    // Each case is a run at the device's and the program's pace, in namespaces of its own with
+    // an emulator, a data folder and a home of its own: both run up to the kill at once.
+    const struct
     {
-        QFile f(extraFile);
-        QVERIFY(f.open(QIODevice::WriteOnly));
-        f.write("[wan]\r\nmtu=1492\r\n");
+        const char *name;
+        bool console;
+    } table[] = {{"wizard", false}, {"console", true}};
+    std::vector<KilledRun> runs;
+    auto backToHost = qScopeGuard([&] {
+        lab->enter(hostNs);
+        qputenv("XDG_DATA_HOME", dir.filePath(QStringLiteral("xdg")).toLocal8Bit());
+    });
+    for (const auto &row : table) {
+        KilledRun c;
+        c.name = QString::fromLatin1(row.name);
+        c.console = row.console;
+        const QByteArray name = c.name.toUtf8() + ": ";
+        if (runs.empty()) {
+            c.host = hostNs;
+            c.dev = devNs;
+        } else {
+            c.host = killedHostNs;
+            c.dev = killedDevNs;
+        }
+        c.log = QStringLiteral("killed-%1/sim").arg(c.name);
+        c.work = dir.filePath(QStringLiteral("killed-") + c.name);
+        c.xdg = c.work + QStringLiteral("/xdg");
+        QVERIFY2(QDir(c.work).removeRecursively() && QDir().mkpath(c.xdg), name + "work folder");
+        QString error;
+        c.image = c.work + QStringLiteral("/nerovia-6.0.1.4.0.bin");
+        QVERIFY2(!WizardTest::writeImage(c.image,
+                     {QStringLiteral("--image-version"), QStringLiteral("6.0.1.4.0")}, &error)
+                      .isEmpty(),
+            qPrintable(name + error));
+        const QString extraFile = c.work + QStringLiteral("/wan.ini");
+        {
+            QFile f(extraFile);
+            QVERIFY2(f.open(QIODevice::WriteOnly), name + "wan.ini");
+            f.write("[wan]\r\nmtu=1492\r\n");
+        }
+        // The new software takes its time to start: the kill falls between flash and restore.
+        c.sim = lab->start(c.dev,
+            {QStringLiteral(NEROVIA_DEVSIM_PATH), QStringLiteral("--interface"),
+                QStringLiteral("d0"), QStringLiteral("--log"), dir.filePath(c.log + ".jsonl"),
+                QStringLiteral("--upgrade-delay"), QStringLiteral("500"),
+                QStringLiteral("--bootp-interval"), QStringLiteral("500"),
+                QStringLiteral("--flash-time"), QStringLiteral("1000"),
+                QStringLiteral("--boot-time"), QStringLiteral("4000"), QStringLiteral("--file"),
+                QStringLiteral("wan.ini=") + extraFile});
+        QVERIFY2(QTest::qWaitFor(
+                     [&] {
+                         return c.sim->state() == QProcess::NotRunning
+                             || !events(QStringLiteral("ready"), c.log).isEmpty();
+                     },
+                     10000)
+                && c.sim->state() == QProcess::Running,
+            name + "the emulator did not start");
+        runs.push_back(std::move(c));
     }
-    // The new software takes its time to start: the kill falls between flash and restore.
-    QVERIFY2(startSim({QStringLiteral("--upgrade-delay"), QStringLiteral("500"),
-                 QStringLiteral("--bootp-interval"), QStringLiteral("500"),
-                 QStringLiteral("--flash-time"), QStringLiteral("1000"),
-                 QStringLiteral("--boot-time"), QStringLiteral("4000"), QStringLiteral("--file"),
-                 QStringLiteral("wan.ini=") + extraFile}),
-        "the emulator did not start");
-    QProcess *wizardProcess = nullptr;
-    QProcess *xvfb = nullptr; // owned by the lab
-    if (console) {
-        wizardProcess = lab->start(hostNs,
-            {QStringLiteral(NEROVIA_CLI_PATH), QStringLiteral("upgrade"),
-                QStringLiteral("NVSIM0001"), imagePath, QStringLiteral("--json")});
-    } else {
+
+    // The wizard first: until its discovery page shows, the test waits on its X server and
+    // its windows, which the console's flash does not wait for.
+    for (KilledRun &c : runs) {
+        const QByteArray name = c.name.toUtf8() + ": ";
+        const QString env = QStringLiteral("XDG_DATA_HOME=") + c.xdg;
+        if (c.console)
+            continue;
         // The wizard finds the image and its configuration beside itself; its instance lock
         // goes into a runtime folder of its own, apart from this test's.
-        const QString program = work + QStringLiteral("/nerovia-upgrade-wizard");
-        QVERIFY(QFile::copy(QStringLiteral(NEROVIA_WIZARD_PATH), program));
-        QFile config(work + QStringLiteral("/nerovia-upgrade-wizard.config"));
-        QVERIFY(config.open(QIODevice::WriteOnly));
+        const QString program = c.work + QStringLiteral("/nerovia-upgrade-wizard");
+        QVERIFY2(QFile::copy(QStringLiteral(NEROVIA_WIZARD_PATH), program), name + "copy");
+        QFile config(c.work + QStringLiteral("/nerovia-upgrade-wizard.config"));
+        QVERIFY2(config.open(QIODevice::WriteOnly), name + "config");
         config.write("<configuration><AutoRun>on timeout=100</AutoRun></configuration>\n");
         config.close();
-        const QString runtime = work + QStringLiteral("/run");
-        QVERIFY(QDir().mkpath(runtime));
-        QVERIFY(QFile::setPermissions(
-            runtime, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner));
+        const QString runtime = c.work + QStringLiteral("/run");
+        QVERIFY2(QDir().mkpath(runtime), name + "runtime folder");
+        QVERIFY2(QFile::setPermissions(runtime,
+                     QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner),
+            name + "runtime folder");
         // Welcome and licence wait for the user: an X server of its own, and Next pressed
         // on both as a user would.
-        xvfb = lab->start(hostNs,
+        c.xvfb = lab->start(c.host,
             {QStringLiteral("Xvfb"), QStringLiteral("-displayfd"), QStringLiteral("1"),
                 QStringLiteral("-screen"), QStringLiteral("0"), QStringLiteral("1024x768x24"),
                 QStringLiteral("-nolisten"), QStringLiteral("tcp")});
         QString display;
         QVERIFY2(QTest::qWaitFor(
                      [&] {
-                         while (xvfb->canReadLine()) {
+                         while (c.xvfb->canReadLine()) {
                              const QString line
-                                 = QString::fromLocal8Bit(xvfb->readLine()).trimmed();
+                                 = QString::fromLocal8Bit(c.xvfb->readLine()).trimmed();
                              bool number = false;
                              line.toInt(&number);
                              if (number)
                                  display = QLatin1Char(':') + line;
                          }
-                         return !display.isEmpty() || xvfb->state() == QProcess::NotRunning;
+                         return !display.isEmpty() || c.xvfb->state() == QProcess::NotRunning;
                      },
                      30000),
-            "Xvfb did not start");
-        QVERIFY2(!display.isEmpty(), xvfb->readAll().constData());
+            name + "Xvfb did not start");
+        QVERIFY2(!display.isEmpty(), name + c.xvfb->readAll());
         // A home of its own: the program keeps its settings, window size and log there, never
         // in the home of the user who runs the tests (the backups stay below XDG_DATA_HOME).
-        const QString home = work + QStringLiteral("/home");
-        QVERIFY(QDir().mkpath(home));
-        wizardProcess = lab->start(hostNs,
-            {QStringLiteral("env"), QStringLiteral("XDG_RUNTIME_DIR=") + runtime,
+        const QString home = c.work + QStringLiteral("/home");
+        QVERIFY2(QDir().mkpath(home), name + "home");
+        c.program = lab->start(c.host,
+            {QStringLiteral("env"), env, QStringLiteral("XDG_RUNTIME_DIR=") + runtime,
                 QStringLiteral("HOME=") + home,
                 QStringLiteral("XDG_CONFIG_HOME=") + home + "/config",
                 QStringLiteral("XDG_CACHE_HOME=") + home + "/cache",
@@ -811,11 +898,11 @@ void tst_WizardUpgrade::killedAfterTheFlashRestoresOnTheNextStart()
                 QStringLiteral("QT_LOGGING_RULES=nerovia.app.wizard.debug=true"), program});
         QByteArray wizardLog;
         auto pageShown = [&](int page) {
-            wizardLog += wizardProcess->readAll();
+            wizardLog += c.program->readAll();
             return wizardLog.contains("showing page " + QByteArray::number(page));
         };
         auto pressNext = [&] {
-            return lab->run(hostNs,
+            return lab->run(c.host,
                 {QStringLiteral("env"), QStringLiteral("DISPLAY=") + display,
                     QStringLiteral("xdotool"), QStringLiteral("search"), QStringLiteral("--sync"),
                     QStringLiteral("--name"), QStringLiteral("Nerovia Upgrade Wizard"),
@@ -823,51 +910,99 @@ void tst_WizardUpgrade::killedAfterTheFlashRestoresOnTheNextStart()
                     QStringLiteral("--clearmodifiers"), QStringLiteral("alt+Right")},
                 nullptr, 60000);
         };
-        QVERIFY2(pressNext(), "no wizard window to press Next on");
+        QVERIFY2(pressNext(), name + "no wizard window to press Next on");
         QVERIFY2(QTest::qWaitFor(
                      [&] {
                          return pageShown(CMyWizard::PageLicense)
                              || pageShown(CMyWizard::PageDiscover);
                      },
                      30000),
-            wizardLog.right(2000).constData());
+            name + wizardLog.right(2000));
         if (!pageShown(CMyWizard::PageDiscover)) {
-            QVERIFY(pressNext());
+            QVERIFY2(pressNext(), name + "no wizard window to press Next on");
             QVERIFY2(QTest::qWaitFor([&] { return pageShown(CMyWizard::PageDiscover); }, 30000),
-                wizardLog.right(2000).constData());
+                name + wizardLog.right(2000));
         }
+        c.out = wizardLog;
     }
-    QVERIFY2(QTest::qWaitFor(
-                 [&] {
-                     return !events(QStringLiteral("flashed")).isEmpty()
-                         || wizardProcess->state() == QProcess::NotRunning;
-                 },
-                 180000),
-        qPrintable(QStringLiteral("the device was never flashed: %1")
-                       .arg(QString::fromLocal8Bit(wizardProcess->readAll().right(2000)))));
-    QVERIFY2(wizardProcess->state() == QProcess::Running, wizardProcess->readAll().constData());
-    QVERIFY(::kill(pid_t(wizardProcess->processId()), SIGKILL) == 0);
-    QVERIFY(wizardProcess->waitForFinished(10000));
-    if (xvfb) {
-        xvfb->terminate();
-        xvfb->waitForFinished(10000);
+    for (KilledRun &c : runs)
+        if (c.console)
+            c.program = lab->start(c.host,
+                {QStringLiteral("env"), QStringLiteral("XDG_DATA_HOME=") + c.xdg,
+                    QStringLiteral(NEROVIA_CLI_PATH), QStringLiteral("upgrade"),
+                    QStringLiteral("NVSIM0001"), c.image, QStringLiteral("--json")});
+
+    // Each program is killed as soon as its device was flashed.
+    const auto killFlashed = [&] {
+        bool all = true;
+        for (KilledRun &c : runs) {
+            if (c.flashed)
+                continue;
+            c.flashed = !events(QStringLiteral("flashed"), c.log).isEmpty();
+            c.runningAtFlash = c.program->state() == QProcess::Running;
+            if (c.flashed && c.runningAtFlash)
+                c.killed = ::kill(pid_t(c.program->processId()), SIGKILL) == 0;
+            if (!c.flashed && !c.runningAtFlash)
+                return true;
+            all = all && c.flashed;
+        }
+        return all;
+    };
+    // Each case's checks below say which one the wait ended without.
+    static_cast<void>(QTest::qWaitFor(killFlashed, 180000));
+    for (KilledRun &c : runs) {
+        const QByteArray name = c.name.toUtf8() + ": ";
+        QVERIFY2(c.flashed,
+            qPrintable(
+                QStringLiteral("%1: the device was never flashed: %2")
+                    .arg(c.name,
+                        QString::fromLocal8Bit((c.out + c.program->readAll()).right(2000)))));
+        QVERIFY2(c.runningAtFlash, name + c.out.right(2000) + c.program->readAll());
+        QVERIFY2(c.killed, name + "kill");
+        // The kill may have been seen already while the other case went on.
+        QVERIFY2(c.program->state() == QProcess::NotRunning || c.program->waitForFinished(10000),
+            name + "still running after the kill");
+        if (c.xvfb) {
+            c.xvfb->terminate();
+            c.xvfb->waitForFinished(10000);
+        }
+        QVERIFY2(events(QStringLiteral("upload"), c.log).isEmpty(),
+            name + "the restore began before the kill");
     }
-    QVERIFY2(events(QStringLiteral("upload")).isEmpty(), "the restore began before the kill");
+
+    // The restores in turn: the wizard of the next start runs in this test's own process.
+    for (const KilledRun &c : runs) {
+        restoreOnTheNextStart(c);
+        if (QTest::currentTestFailed())
+            return;
+    }
+}
+
+void tst_WizardUpgrade::restoreOnTheNextStart(const KilledRun &c)
+{
+    const QByteArray name = c.name.toUtf8() + ": ";
+    QVERIFY2(lab->enter(c.host), name + lab->lastError().toUtf8());
+    qputenv("XDG_DATA_HOME", c.xdg.toLocal8Bit());
 
     // What the device sent is on disk, whole and for the owner only, waiting for its restore.
     QList<CConfigBackup> saved = backups();
-    QCOMPARE(saved.size(), 1);
-    verifyBackupFiles(saved.first());
-    QCOMPARE(saved.first().state, CConfigBackup::StatePending);
-    QVERIFY(QTest::qWaitFor(
-        [&] {
-            for (const QJsonObject &e : events(QStringLiteral("state")))
-                if (e.value(QStringLiteral("to")).toString() == QLatin1String("operational")
-                    && e.value(QStringLiteral("build")).toString() == QLatin1String("6.0.1.4.0"))
-                    return true;
-            return false;
-        },
-        60000));
+    COMPARE_IN(c.name, saved.size(), 1);
+    verifyBackupFiles(saved.first(), c.log, c.name);
+    if (QTest::currentTestFailed())
+        return;
+    COMPARE_IN(c.name, int(saved.first().state), int(CConfigBackup::StatePending));
+    QVERIFY2(
+        QTest::qWaitFor(
+            [&] {
+                for (const QJsonObject &e : events(QStringLiteral("state"), c.log))
+                    if (e.value(QStringLiteral("to")).toString() == QLatin1String("operational")
+                        && e.value(QStringLiteral("build")).toString()
+                            == QLatin1String("6.0.1.4.0"))
+                        return true;
+                return false;
+            },
+            60000),
+        name + "the device never came back with the new software");
 
     // The next start finds the device, offers the restore, and once accepted puts it back.
     clearProperties();
@@ -888,7 +1023,7 @@ void tst_WizardUpgrade::killedAfterTheFlashRestoresOnTheNextStart()
                          && wizard.selectedDevice().isAccessGranted();
                  },
                  60000),
-        qPrintable(QString::number(wizard.indexOf(wizard.currentPage()))));
+        name + QByteArray::number(wizard.indexOf(wizard.currentPage())));
     wizard.slotNext();
     const bool done = QTest::qWaitFor(
         [&] { return wizard.currentPage() == wizard.page(CMyWizard::PageCompletion); }, 120000);
@@ -897,30 +1032,33 @@ void tst_WizardUpgrade::killedAfterTheFlashRestoresOnTheNextStart()
     for (int s : upgrade->stepsEntered())
         steps.append(QString::number(s));
     QVERIFY2(done,
-        qPrintable(QStringLiteral("stopped on page %1, steps %2, result %3/%4, boxes %5")
+        qPrintable(QStringLiteral("%1: stopped on page %2, steps %3, result %4/%5, boxes %6")
+                       .arg(c.name)
                        .arg(wizard.indexOf(wizard.currentPage()))
                        .arg(steps.join(QLatin1Char(',')))
                        .arg(wizard.upgradeResult())
                        .arg(wizard.upgradeResultDetail())
                        .arg(yes.texts.join(QLatin1Char('|')))));
     QVERIFY2(!yes.texts.isEmpty() && yes.texts.first().contains(saved.first().folder()),
-        qPrintable(yes.texts.join(QLatin1Char('|'))));
-    QVERIFY2(yes.texts.first().contains(QStringLiteral("wan.ini")), qPrintable(yes.texts.first()));
-    QCOMPARE(steps.join(QLatin1Char(',')), QStringLiteral("1,13,14,11,15,10,16"));
+        qPrintable(name + yes.texts.join(QLatin1Char('|'))));
+    QVERIFY2(yes.texts.first().contains(QStringLiteral("wan.ini")),
+        qPrintable(name + yes.texts.first()));
+    COMPARE_IN(c.name, steps.join(QLatin1Char(',')), QStringLiteral("1,13,14,11,15,10,16"));
     QMap<QString, QString> uploaded;
-    for (const QJsonObject &e : events(QStringLiteral("upload")))
+    for (const QJsonObject &e : events(QStringLiteral("upload"), c.log))
         uploaded.insert(e.value(QStringLiteral("file")).toString(),
             e.value(QStringLiteral("sha256")).toString());
     for (const CConfigBackup::File &file : saved.first().files)
-        QCOMPARE(uploaded.value(file.name),
+        COMPARE_IN(c.name, uploaded.value(file.name),
             QString::fromLatin1(
                 QCryptographicHash::hash(file.content, QCryptographicHash::Sha256).toHex()));
-    QCOMPARE(events(QStringLiteral("config_loaded")).size(), 1);
-    QCOMPARE(events(QStringLiteral("flashed")).size(), 1); // no second upgrade
+    COMPARE_IN(c.name, events(QStringLiteral("config_loaded"), c.log).size(), 1);
+    // No second upgrade.
+    COMPARE_IN(c.name, events(QStringLiteral("flashed"), c.log).size(), 1);
     saved = backups();
-    QCOMPARE(saved.size(), 1);
-    QCOMPARE(saved.first().state, CConfigBackup::StateRestored);
-    QVERIFY(wizard.close());
+    COMPARE_IN(c.name, saved.size(), 1);
+    COMPARE_IN(c.name, int(saved.first().state), int(CConfigBackup::StateRestored));
+    QVERIFY2(wizard.close(), name + "close");
 }
 
 #include "tst_wizardupgrade.moc"
