@@ -126,7 +126,6 @@ private Q_SLOTS:
     void startupPhasesShowTheirProgress();
     void recoverOverUsbFrameSocket();
     void recoverRefusesIncompatibleImage();
-    void rejectedImageTellsTheBootloaderReason_data();
     void rejectedImageTellsTheBootloaderReason();
     void recoverWithoutPrivilegeIsAHostFailure();
     void unknownDeviceIsNotFound();
@@ -957,49 +956,65 @@ void tst_CliDevices::recoverRefusesIncompatibleImage()
     QVERIFY(oper.err.contains("operational software"));
 }
 
-void tst_CliDevices::rejectedImageTellsTheBootloaderReason_data()
-{
-    QTest::addColumn<QStringList>("simArguments");
-    QTest::addColumn<QStringList>("arguments");
-    QTest::newRow("recover") << QStringList {"--bootloader", "--id-prefix", "BOOT",
-        "--bootp-interval", "100"}
-                             << QStringList {"recover", "BOOT0001", "--force"};
-    QTest::newRow("upgrade") << QStringList {"--upgrade-delay", "0", "--bootp-interval", "100"}
-                             << QStringList {"upgrade", "NVSIM0001", "--force"};
-}
-
 // An image served with --force that the bootloader refuses leaves the device in its
-// bootloader, which says why in its flags: the error passes that on.
+// bootloader, which says why in its flags: the error passes that on. Each case waits on the
+// device's pace: they run at once, each in namespaces of its own.
 void tst_CliDevices::rejectedImageTellsTheBootloaderReason()
 {
-    QFETCH(QStringList, simArguments);
-    QFETCH(QStringList, arguments);
+    const struct
+    {
+        const char *name;
+        QStringList simArguments;
+        QStringList arguments;
+    } table[] = {
+        {"recover", {"--bootloader", "--id-prefix", "BOOT", "--bootp-interval", "100"},
+            {"recover", "BOOT0001", "--force"}},
+        {"upgrade", {"--upgrade-delay", "0", "--bootp-interval", "100"},
+            {"upgrade", "NVSIM0001", "--force"}},
+    };
     const QString image = writeImage({"--image-board", "OTHERBRD"}, "other.bin");
     QVERIFY(!image.isEmpty());
-    QVERIFY(startSim(simArguments, "sim"));
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert("XDG_DATA_HOME", m_dir->filePath("xdg"));
+    std::vector<std::unique_ptr<QProcess>> runs;
+    for (const auto &row : table) {
+        const QString name = QString::fromLatin1(row.name);
+        QString host;
+        QString dev;
+        QVERIFY2(addPair(QString::number(runs.size() + 1), &host, &dev),
+            qPrintable(name + ": " + m_lab->lastError()));
+        QVERIFY2(startSim(row.simArguments, name + "-sim", dev), qPrintable(name));
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert("XDG_DATA_HOME", m_dir->filePath(name + "-xdg"));
+        runs.push_back(startCli(host, row.arguments + QStringList {image, "--json"}, env));
+    }
 
-    const CliRun run = cli(arguments + QStringList {image, "--json"}, 120000, env);
-    QVERIFY2(run.finished && run.exitCode == 4, qPrintable(run.describe()));
-    const QList<QJsonObject> refused = events("sim", "image");
-    QCOMPARE(refused.size(), 1);
-    QVERIFY(!refused.first().value("ok").toBool());
     const QByteArray told = "The device is back in its bootloader (flags 0x02): Invalid system "
                             "software transferred.";
-    QVERIFY2(run.err.contains(told), qPrintable(run.describe()));
-    // Only the reason of now: the bootloader's earlier "No system software." is gone with it.
-    QVERIFY2(!run.err.contains("No system software"), qPrintable(run.describe()));
-    QVERIFY2(run.result().value("error").toString().contains(QString::fromUtf8(told)),
-        qPrintable(run.describe()));
-    if (arguments.first() == "recover") {
-        QJsonObject bootLoader;
-        for (const QJsonObject &o : run.jsonLines())
-            if (o.value("event").toString() == "bootloader")
-                bootLoader = o;
-        QCOMPARE(bootLoader.value("flags").toInt(), 2);
-        QCOMPARE(bootLoader.value("reasons").toString(),
-            QString("Invalid system software transferred."));
+    for (size_t i = 0; i < runs.size(); ++i) {
+        const CliRun run = collect(*runs[i], 120000);
+        const QString name = QString::fromLatin1(table[i].name);
+        const QByteArray prefix = name.toUtf8() + ": ";
+        QVERIFY2(run.finished && run.exitCode == 4, prefix + run.describe().toUtf8());
+        const QList<QJsonObject> refused = events(name + "-sim", "image");
+        QVERIFY2(refused.size() == 1,
+            prefix + "image checked " + QByteArray::number(refused.size()) + " times");
+        QVERIFY2(!refused.first().value("ok").toBool(), prefix + "image accepted");
+        QVERIFY2(run.err.contains(told), prefix + run.describe().toUtf8());
+        // Only the reason of now: the bootloader's earlier "No system software." is gone with it.
+        QVERIFY2(!run.err.contains("No system software"), prefix + run.describe().toUtf8());
+        QVERIFY2(run.result().value("error").toString().contains(QString::fromUtf8(told)),
+            prefix + run.describe().toUtf8());
+        if (table[i].arguments.first() == "recover") {
+            QJsonObject bootLoader;
+            for (const QJsonObject &o : run.jsonLines())
+                if (o.value("event").toString() == "bootloader")
+                    bootLoader = o;
+            QVERIFY2(bootLoader.value("flags").toInt() == 2,
+                prefix + "bootloader flags "
+                    + QByteArray::number(bootLoader.value("flags").toInt()));
+            QVERIFY2(bootLoader.value("reasons").toString()
+                    == QString("Invalid system software transferred."),
+                prefix + "bootloader reasons " + bootLoader.value("reasons").toString().toUtf8());
+        }
     }
 }
 
