@@ -580,7 +580,8 @@ void tst_BootLoaderClient::strangersCannotTakeOrAbortTheDownload()
 void tst_BootLoaderClient::stopDownloadEndsEverything()
 {
     QSignalSpy failed(m_client.get(), &CBootLoaderClient::downloadFailed);
-    QVERIFY(m_client->startDownload(deviceId, writeImage(100), 1000));
+    const int downloadWait = 500;
+    QVERIFY(m_client->startDownload(deviceId, writeImage(100), downloadWait));
     BootLoaderSim *dev = newDevice();
     dev->send(BootLoaderRequestFields());
     QVERIFY(waitForState(6));
@@ -589,13 +590,18 @@ void tst_BootLoaderClient::stopDownloadEndsEverything()
     m_client->stopDownload();
     QCOMPARE(m_client->state(), 0);
     dev->send(BootLoaderRequestFields());
-    QTest::qWait(1500);
+    // The wait for the next request, half the download wait, was running at the stop: a
+    // download not ended would fail within it, or answer the request.
+    QVERIFY(!QTest::qWaitFor(
+        [&] { return !failed.isEmpty() || !dev->replies.isEmpty(); }, downloadWait));
     QVERIFY(failed.isEmpty());
     QVERIFY(dev->replies.isEmpty());
     // A new download can bind the ports again at once.
     QVERIFY(m_client->startDownload(deviceId, writeImage(100), 10000));
     dev->send(BootLoaderRequestFields());
     QVERIFY(waitForState(6));
+    // Its first request is answered by no one yet: a reply now would still be the old one's.
+    QVERIFY(dev->replies.isEmpty());
 }
 
 void tst_BootLoaderClient::checkPortsSeesDnsmasq()
