@@ -80,6 +80,21 @@ void setProperties(const QStringList &properties)
     }
 }
 
+// The size the first show gives a wizard made with all its pages at once, and the size it
+// measures for itself then (into natural); invalid when the window was never exposed.
+QSize firstShowSize(QSize *natural = nullptr)
+{
+    CMyWizard wizard;
+    wizard.show();
+    if (!QTest::qWaitForWindowExposed(&wizard))
+        return QSize();
+    if (natural)
+        *natural = wizard.naturalSize();
+    CApplication::instance()->setProperty(AppProperty::Finished, QStringLiteral("1"));
+    wizard.close();
+    return wizard.size();
+}
+
 } // namespace
 
 void tst_MyWizard::initTestCase()
@@ -196,16 +211,10 @@ void tst_MyWizard::pagesFollowTheFirstFrame()
 // are made.
 void tst_MyWizard::naturalSizeIsTheFirstShowsSize()
 {
-    QSize size;
-    {
-        CMyWizard wizard;
-        wizard.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&wizard));
-        size = wizard.size();
-        QCOMPARE(wizard.naturalSize(), size);
-        CApplication::instance()->setProperty(AppProperty::Finished, QStringLiteral("1"));
-        wizard.close();
-    }
+    QSize natural;
+    const QSize size = firstShowSize(&natural);
+    QVERIFY(size.isValid());
+    QCOMPARE(natural, size);
     CMyWizard later(nullptr, nullptr, CMyWizard::WelcomePageFirst);
     QVERIFY2(later.naturalSize() != size, "the Welcome page alone gives the window its size");
     later.resize(size);
@@ -222,15 +231,8 @@ void tst_MyWizard::naturalSizeIsTheFirstShowsSize()
 // as the pages are made, and the right one is remembered.
 void tst_MyWizard::wrongRememberedSizeIsPutRight()
 {
-    QSize size;
-    {
-        CMyWizard wizard;
-        wizard.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&wizard));
-        size = wizard.size();
-        CApplication::instance()->setProperty(AppProperty::Finished, QStringLiteral("1"));
-        wizard.close();
-    }
+    const QSize size = firstShowSize();
+    QVERIFY(size.isValid());
     // Lower than the pages need, not lower than the Welcome page alone needs.
     const QSize wrong = size - QSize(0, 60);
     const CWindowSizeMemory memory(dir.filePath(QStringLiteral("window-size")));
