@@ -176,18 +176,13 @@ void tst_WizardUpgrade::initTestCase()
 {
     NEROVIA_REQUIRE_ROOT();
     lab = std::make_unique<NeroviaTest::NetnsLab>();
-    hostNs = lab->addNamespace(QStringLiteral("host"));
-    devNs = lab->addNamespace(QStringLiteral("dev"));
-    QVERIFY2(!hostNs.isEmpty() && !devNs.isEmpty(), qPrintable(lab->lastError()));
-    QVERIFY(lab->addVeth(hostNs, QStringLiteral("h0"), devNs, QStringLiteral("d0")));
-    QVERIFY(lab->addAddress(hostNs, QStringLiteral("h0"), QStringLiteral("10.78.0.1/24")));
-    QVERIFY(lab->addAddress(devNs, QStringLiteral("d0"), QStringLiteral("10.78.0.2/24")));
-    killedHostNs = lab->addNamespace(QStringLiteral("host2"));
-    killedDevNs = lab->addNamespace(QStringLiteral("dev2"));
-    QVERIFY2(!killedHostNs.isEmpty() && !killedDevNs.isEmpty(), qPrintable(lab->lastError()));
-    QVERIFY(lab->addVeth(killedHostNs, QStringLiteral("h0"), killedDevNs, QStringLiteral("d0")));
-    QVERIFY(lab->addAddress(killedHostNs, QStringLiteral("h0"), QStringLiteral("10.78.0.1/24")));
-    QVERIFY(lab->addAddress(killedDevNs, QStringLiteral("d0"), QStringLiteral("10.78.0.2/24")));
+    const QString hostCidr = QStringLiteral("10.78.0.1/24");
+    const QString devCidr = QStringLiteral("10.78.0.2/24");
+    QVERIFY2(lab->addHostAndDevice(QString(), hostCidr, devCidr, &hostNs, &devNs),
+        qPrintable(lab->lastError()));
+    QVERIFY2(
+        lab->addHostAndDevice(QStringLiteral("2"), hostCidr, devCidr, &killedHostNs, &killedDevNs),
+        qPrintable(lab->lastError()));
     QVERIFY(lab->enter(hostNs));
     // Backups go below the test's own folder, never into the user's.
     qputenv("XDG_DATA_HOME", dir.filePath(QStringLiteral("xdg")).toLocal8Bit());

@@ -28,13 +28,8 @@ public:
     {
         if (!dir.isValid())
             return fail(QStringLiteral("no temporary directory"));
-        hostNs = lab.addNamespace(QStringLiteral("host"));
-        devNs = lab.addNamespace(QStringLiteral("dev"));
-        if (hostNs.isEmpty() || devNs.isEmpty())
-            return fail(lab.lastError());
-        if (!lab.addVeth(hostNs, QStringLiteral("h0"), devNs, QStringLiteral("d0"))
-            || !lab.addAddress(hostNs, QStringLiteral("h0"), QStringLiteral("10.77.0.1/24"))
-            || !lab.addAddress(devNs, QStringLiteral("d0"), QStringLiteral("10.77.0.2/24"))
+        if (!lab.addHostAndDevice(QString(), QStringLiteral("10.77.0.1/24"),
+                QStringLiteral("10.77.0.2/24"), &hostNs, &devNs)
             || !lab.enter(hostNs))
             return fail(lab.lastError());
         return true;

@@ -41,14 +41,11 @@ void tst_BootLoaderDownload::initTestCase()
     qRegisterMetaType<CBootLoaderDevice>();
     QVERIFY(QFile::exists(QStringLiteral(NEROVIA_DEVSIM_PATH)));
     m_lab = std::make_unique<NeroviaTest::NetnsLab>();
-    m_host = m_lab->addNamespace(QStringLiteral("host"));
-    m_dev = m_lab->addNamespace(QStringLiteral("dev"));
-    QVERIFY2(!m_host.isEmpty() && !m_dev.isEmpty(), qPrintable(m_lab->lastError()));
-    QVERIFY(m_lab->addVeth(m_host, QStringLiteral("h0"), m_dev, QStringLiteral("d0")));
-    QVERIFY(m_lab->addAddress(m_host, QStringLiteral("h0"), QStringLiteral("10.77.0.64/24")));
     // The emulator's operational side joins its multicast groups on an addressed interface;
-    // the address is out of the way of the free-address walk from .64 upwards.
-    QVERIFY(m_lab->addAddress(m_dev, QStringLiteral("d0"), QStringLiteral("10.77.0.200/24")));
+    // its address is out of the way of the free-address walk from .64 upwards.
+    QVERIFY2(m_lab->addHostAndDevice(QString(), QStringLiteral("10.77.0.64/24"),
+                 QStringLiteral("10.77.0.200/24"), &m_host, &m_dev),
+        qPrintable(m_lab->lastError()));
     QVERIFY(m_lab->enter(m_host));
     QVERIFY(m_dir.isValid());
 }

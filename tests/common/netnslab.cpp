@@ -146,6 +146,17 @@ bool NetnsLab::addVeth(
         && ip(nsB, {QStringLiteral("link"), QStringLiteral("set"), ifB, QStringLiteral("up")});
 }
 
+bool NetnsLab::addHostAndDevice(const QString &suffix, const QString &hostCidr,
+    const QString &devCidr, QString *host, QString *dev)
+{
+    *host = addNamespace(QStringLiteral("host") + suffix);
+    *dev = addNamespace(QStringLiteral("dev") + suffix);
+    return !host->isEmpty() && !dev->isEmpty()
+        && addVeth(*host, QStringLiteral("h0"), *dev, QStringLiteral("d0"))
+        && addAddress(*host, QStringLiteral("h0"), hostCidr)
+        && addAddress(*dev, QStringLiteral("d0"), devCidr);
+}
+
 bool NetnsLab::addBridge(const QString &ns, const QString &name)
 {
     return ip(ns,

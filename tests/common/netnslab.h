@@ -51,6 +51,10 @@ public:
     QString addNamespace(const QString &suffix);
     /// A veth pair: ifA in nsA, ifB in nsB, both up.
     bool addVeth(const QString &nsA, const QString &ifA, const QString &nsB, const QString &ifB);
+    /// The two namespaces of most tests, "host" + suffix and "dev" + suffix, joined by h0 and
+    /// d0 with the given addresses: a network of their own. Their names go to host and dev.
+    bool addHostAndDevice(const QString &suffix, const QString &hostCidr, const QString &devCidr,
+        QString *host, QString *dev);
     /// A bridge in ns, up.
     bool addBridge(const QString &ns, const QString &name);
     /// "ip addr add <cidr> dev <ifName>" plus extra words ("valid_lft", "300", ...).

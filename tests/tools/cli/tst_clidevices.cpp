@@ -171,11 +171,7 @@ void tst_CliDevices::init()
 // "host" + suffix and "dev" + suffix, joined by h0 and d0: each pair is a network of its own.
 bool tst_CliDevices::addPair(const QString &suffix, QString *host, QString *dev)
 {
-    *host = m_lab->addNamespace(QStringLiteral("host") + suffix);
-    *dev = m_lab->addNamespace(QStringLiteral("dev") + suffix);
-    return !host->isEmpty() && !dev->isEmpty() && m_lab->addVeth(*host, "h0", *dev, "d0")
-        && m_lab->addAddress(*host, "h0", "10.77.0.1/24")
-        && m_lab->addAddress(*dev, "d0", "10.77.0.2/24");
+    return m_lab->addHostAndDevice(suffix, "10.77.0.1/24", "10.77.0.2/24", host, dev);
 }
 
 void tst_CliDevices::cleanup()

@@ -64,12 +64,9 @@ void tst_DevSimHost::init()
     NEROVIA_REQUIRE_ROOT();
     lab = std::make_unique<NeroviaTest::NetnsLab>();
     dir = std::make_unique<QTemporaryDir>();
-    hostNs = lab->addNamespace(QStringLiteral("host"));
-    devNs = lab->addNamespace(QStringLiteral("dev"));
-    QVERIFY2(!hostNs.isEmpty() && !devNs.isEmpty(), qPrintable(lab->lastError()));
-    QVERIFY(lab->addVeth(hostNs, QStringLiteral("h0"), devNs, QStringLiteral("d0")));
-    QVERIFY(lab->addAddress(hostNs, QStringLiteral("h0"), QStringLiteral("10.78.0.1/24")));
-    QVERIFY(lab->addAddress(devNs, QStringLiteral("d0"), QStringLiteral("10.78.0.2/24")));
+    QVERIFY2(lab->addHostAndDevice(QString(), QStringLiteral("10.78.0.1/24"),
+                 QStringLiteral("10.78.0.2/24"), &hostNs, &devNs),
+        qPrintable(lab->lastError()));
     QVERIFY(lab->enter(hostNs));
     logPath = dir->filePath(QStringLiteral("events.jsonl"));
 }
