@@ -66,6 +66,7 @@ xvfb_pid=
 cleanup() {
     for pid in $wizard_pid $xvfb_pid $sim_pid; do
         kill "$pid" 2>/dev/null || true
+        kill -CONT "$pid" 2>/dev/null || true
         wait "$pid" 2>/dev/null || true
     done
     ip netns del "$host" 2>/dev/null || true
@@ -142,6 +143,37 @@ wait_for() {
         tenths=$((tenths + 1))
     done
 }
+# The whole run has a deadline well inside the test's time limit, so that a wizard that does
+# not get on is reported with what it does, rather than the script being killed silently.
+deadline=$(($(date +%s) + ${NEROVIA_DEMO_SECONDS:-200}))
+in_time() { [ "$(date +%s)" -lt "$deadline" ]; }
+# xdotool waits for the X server without limit: each call gets its own.
+x() { DISPLAY=:$display timeout 10 xdotool "$@"; }
+# What a wizard that did not get on does: its last lines, its processes, where each of its
+# threads waits, and their stacks where gdb is installed.
+report_wizard() {
+    echo "the wizard's last lines:" >&2
+    tail -n 20 "$work/wizard.log" | sed 's/^/  /' >&2
+    for log in "$home"/.local/state/nerovia-upgrade-wizard/*.log; do
+        [ -s "$log" ] || continue
+        echo "its warning log $log:" >&2
+        tail -n 20 "$log" | sed 's/^/  /' >&2
+    done
+    echo "the X server: $(x getdisplaygeometry 2>&1 || echo "no answer in 10 s")" >&2
+    echo "its windows: $(x search --name "Nerovia Upgrade Wizard" getwindowname %@ 2>&1 | tr '\n' ';')" >&2
+    echo "processes:" >&2
+    ps -eo pid,ppid,user,stat,wchan:32,args | grep -v " grep " \
+        | grep -E "nerovia|dbus|Xvfb|keyring|at-spi|PID" | sed 's/^/  /' >&2
+    pid=$(pgrep -f -x "$wizard" | head -n 1) || true
+    [ -n "$pid" ] || return 0
+    for task in /proc/"$pid"/task/*; do
+        echo "  thread ${task##*/} $(cat "$task/comm" 2>/dev/null): $(cat "$task/wchan" 2>/dev/null)" >&2
+    done
+    if command -v gdb >/dev/null; then
+        timeout 30 gdb -p "$pid" -batch -ex "thread apply all bt 15" 2>&1 \
+            | grep -E "^(Thread|#)" | sed 's/^/  /' >&2 || true
+    fi
+}
 wait_for 'grep -q "\"ready\"" "$work/devsim.jsonl" 2>/dev/null' 100 || {
     echo "demo.sh: the device emulator did not start" >&2
     exit 1
@@ -158,7 +190,7 @@ else
     done
     ip netns exec "$host" Xvfb ":$display" -screen 0 1024x768x24 -nolisten tcp >/dev/null 2>&1 &
     xvfb_pid=$!
-    wait_for 'DISPLAY=:$display xdotool getdisplaygeometry >/dev/null 2>&1' 100 || {
+    wait_for 'x getdisplaygeometry >/dev/null 2>&1' 100 || {
         echo "demo.sh: Xvfb did not start" >&2
         exit 1
     }
@@ -171,39 +203,39 @@ else
     # Welcome and licence wait for the user: the script presses Next on each, again while the
     # next page does not show (a key sent before the window had the focus is lost).
     for next in 1 2; do
-        tries=0
-        until grep -q "showing page [$next-2]\$" "$work/wizard.log" || [ $tries -ge 60 ]; do
-            window=$(DISPLAY=:$display xdotool search --name "Nerovia Upgrade Wizard" | head -n 1)
-            [ -z "$window" ] || DISPLAY=:$display xdotool windowfocus --sync "$window" \
-                key --clearmodifiers alt+Right || true
+        until grep -q "showing page [$next-2]\$" "$work/wizard.log"; do
+            if ! in_time || ! kill -0 "$wizard_pid" 2>/dev/null; then
+                echo "the wizard did not show page $next" >&2
+                report_wizard
+                exit 1
+            fi
+            window=$(x search --onlyvisible --name "Nerovia Upgrade Wizard" 2>/dev/null | head -n 1)
+            [ -z "$window" ] || x windowfocus --sync "$window" key --clearmodifiers alt+Right \
+                >/dev/null 2>&1 || true
             wait_for 'grep -q "showing page [$next-2]\$" "$work/wizard.log"' 5 || true
-            tries=$((tries + 1))
         done
     done
     # The wizard ends on the completion page, which counts itself in the caption; the
     # emulator's log shows how far the device got.
-    tenths=0
     capabilities=
-    while kill -0 "$wizard_pid" 2>/dev/null && [ $tenths -lt 2400 ]; do
+    while kill -0 "$wizard_pid" 2>/dev/null && in_time; do
         # ip and setpriv become the wizard: the same process, once its name says so.
         if [ "$(cat "/proc/$wizard_pid/comm" 2>/dev/null)" = "nerovia-upgrade" ]; then
             capabilities="$capabilities $(sed -n 's/^CapEff:[[:space:]]*//p' "/proc/$wizard_pid/status" 2>/dev/null)"
         fi
-        if DISPLAY=:$display xdotool search --name "AutoRun:1" >/dev/null 2>&1; then
+        if x search --name "AutoRun:1" >/dev/null 2>&1; then
             break
         fi
         sleep 0.1
-        tenths=$((tenths + 1))
     done
     # Each completion page shown in auto-run counts itself in the caption.
-    title=$(DISPLAY=:$display xdotool search --name "Nerovia Upgrade Wizard" getwindowname \
-        2>/dev/null | head -n 1) || true
+    title=$(x search --name "Nerovia Upgrade Wizard" getwindowname 2>/dev/null | head -n 1) || true
     echo "wizard window: $title"
     case "$title" in
     *"AutoRun:1"*) echo "the wizard reached its completion page" ;;
     *)
-        echo "the wizard did not reach its completion page; its last lines:" >&2
-        tail -n 20 "$work/wizard.log" | sed 's/^/  /' >&2
+        echo "the wizard did not reach its completion page" >&2
+        report_wizard
         exit 1
         ;;
     esac
