@@ -7,10 +7,10 @@ class CStartupWarmUpPrivate;
 
 /// Does the slow first steps of the first frame on other threads while the main thread makes
 /// the window: the font configuration and database that the first text needs, the image
-/// plug-in list, the session bus that the accessibility bridge connects to at the first
-/// widget's text, and the wizard's logo. The main thread later finds them done, or waits for
-/// what is still running, as it would have waited for its own. Nothing here is needed: a step
-/// that fails leaves the toolkit to do it.
+/// plug-in list, the running session bus that the accessibility bridge connects to at the
+/// first widget's text, and the wizard's logo. The main thread later finds them done, or waits
+/// for what is still running, as it would have waited for its own. Nothing here is needed: a
+/// step that fails leaves the toolkit to do it.
 class CStartupWarmUp
 {
 public:

@@ -1,6 +1,7 @@
 #include "startupwarmup.h"
 
 #include "picture.h"
+#include "sessionbus.h"
 #include "wizard.h"
 
 #include <QDBusConnection>
@@ -49,9 +50,11 @@ void CStartupWarmUp::applicationReady()
         QFontDatabase::families();
     });
     // The connection is shared by the process: the accessibility bridge's sessionBus() finds
-    // it made. Without a running bus this is where the bus library starts one for the
-    // display, as the bridge would.
-    d->bus = std::thread([] { QDBusConnection::sessionBus(); });
+    // it made. Without a running bus the bus library would start one for the display, forking
+    // a dbus-launch while the other threads here are busy; that is left to the bridge, as the
+    // toolkit does it.
+    if (CSessionBus::isRunning())
+        d->bus = std::thread([] { QDBusConnection::sessionBus(); });
     // The first picture looks through the image plug-ins; the list is kept for the process.
     d->images = std::thread([] { QImageReader::supportedImageFormats(); });
     CWizard::prepareDefaultLogo();

@@ -2,11 +2,11 @@
 
 #include "businesslog_p.h"
 #include "coredumpguard.h"
+#include "sessionbus.h"
 #include "settings.h"
 
 #include <QDataStream>
 #include <QEventLoop>
-#include <QFileInfo>
 #include <QIODevice>
 #include <QTimer>
 
@@ -27,17 +27,6 @@ QString serviceName()
 }
 
 bool g_unavailableLogged = false;
-
-// Without a session bus D-Bus starts one of its own for the display ("autolaunch"): a
-// dbus-launch, a dbus-daemon and a secret service that outlive the program. The store is only
-// asked when the desktop has a bus: one named in the environment or the user's bus socket.
-bool sessionBusPresent()
-{
-    if (!qEnvironmentVariableIsEmpty("DBUS_SESSION_BUS_ADDRESS"))
-        return true;
-    const QString runtimeDir = qEnvironmentVariable("XDG_RUNTIME_DIR");
-    return !runtimeDir.isEmpty() && QFileInfo::exists(runtimeDir + QStringLiteral("/bus"));
-}
 
 void noteFailure(QKeychain::Error error, const QString &text)
 {
@@ -116,7 +105,9 @@ bool CPasswordStore::lookup(const QString &key, Entry *entry)
 {
     // The secret store's answer passes through this process's memory.
     CCoreDumpGuard::passwordHeld();
-    if (!sessionBusPresent()) {
+    // Without the desktop's bus, asking would start a bus and a secret service of their own
+    // that outlive the program.
+    if (!CSessionBus::isRunning()) {
         noteFailure(QKeychain::NoBackendAvailable, QStringLiteral("no session bus"));
         return lookupPlain(key, entry);
     }
@@ -139,7 +130,7 @@ bool CPasswordStore::lookup(const QString &key, Entry *entry)
 
 bool CPasswordStore::store(const QString &key, const Entry &entry)
 {
-    if (!sessionBusPresent()) {
+    if (!CSessionBus::isRunning()) {
         noteFailure(QKeychain::NoBackendAvailable, QStringLiteral("no session bus"));
         return false;
     }
