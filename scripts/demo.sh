@@ -145,7 +145,7 @@ wait_for() {
 }
 # The whole run has a deadline well inside the test's time limit, so that a wizard that does
 # not get on is reported with what it does, rather than the script being killed silently.
-deadline=$(($(date +%s) + ${NEROVIA_DEMO_SECONDS:-200}))
+deadline=$(($(date +%s) + ${NEROVIA_DEMO_SECONDS:-180}))
 in_time() { [ "$(date +%s)" -lt "$deadline" ]; }
 # xdotool waits for the X server without limit: each call gets its own.
 x() { DISPLAY=:$display timeout 10 xdotool "$@"; }
