@@ -164,15 +164,17 @@ report_wizard() {
     echo "processes:" >&2
     ps -eo pid,ppid,user,stat,wchan:32,args | grep -v " grep " \
         | grep -E "nerovia|dbus|Xvfb|keyring|at-spi|PID" | sed 's/^/  /' >&2
-    pid=$(pgrep -f -x "$wizard" | head -n 1) || true
-    [ -n "$pid" ] || return 0
-    for task in /proc/"$pid"/task/*; do
-        echo "  thread ${task##*/} $(cat "$task/comm" 2>/dev/null): $(cat "$task/wchan" 2>/dev/null)" >&2
+    # The wizard and any copy of it that a fork left without its exec.
+    for pid in $(pgrep -f -x "$wizard" | head -n 3); do
+        echo "  process $pid:" >&2
+        for task in /proc/"$pid"/task/*; do
+            echo "  thread ${task##*/} $(cat "$task/comm" 2>/dev/null): $(cat "$task/wchan" 2>/dev/null)" >&2
+        done
+        if command -v gdb >/dev/null; then
+            timeout 15 gdb -p "$pid" -batch -ex "thread apply all bt 15" 2>&1 \
+                | grep -E "^(Thread|#)" | sed 's/^/  /' >&2 || true
+        fi
     done
-    if command -v gdb >/dev/null; then
-        timeout 30 gdb -p "$pid" -batch -ex "thread apply all bt 15" 2>&1 \
-            | grep -E "^(Thread|#)" | sed 's/^/  /' >&2 || true
-    fi
 }
 wait_for 'grep -q "\"ready\"" "$work/devsim.jsonl" 2>/dev/null' 100 || {
     echo "demo.sh: the device emulator did not start" >&2
