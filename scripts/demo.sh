@@ -69,6 +69,10 @@ cleanup() {
         kill -CONT "$pid" 2>/dev/null || true
         wait "$pid" 2>/dev/null || true
     done
+    # A copy of the wizard that a fork left without its exec outlives the wizard.
+    case "$wizard" in
+    "$work"/*) pkill -KILL -f -x "$wizard" 2>/dev/null || true ;;
+    esac
     ip netns del "$host" 2>/dev/null || true
     ip netns del "$dev" 2>/dev/null || true
     rm -rf "$work"
