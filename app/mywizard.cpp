@@ -313,7 +313,7 @@ CWizardPage *CMyWizard::nextPage(CWizardPage *current, CWizardPage *next)
         // refused: that still counts as a completed upgrade.
         if (d->upgradeResult == 0
             || (d->upgradeResult == CNeroviaDev::ErrorAuthentication
-                && d->upgradeResultDetail > CUpgradeSession::StepStartup))
+                && CUpgradeSession::runsOnNewSoftware(d->upgradeResultDetail)))
             return next;
         d->pages[PageFailed]->setAppropriate(true);
         return next;

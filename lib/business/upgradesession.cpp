@@ -15,28 +15,6 @@ namespace {
 
 using S = CUpgradeSession;
 
-// One row per step, in step order. The task bar's total is set on entry; doneValue is what it
-// shows once the step is complete.
-const S::StepInfo steps[] = {
-    {S::StepNone, S::RowNone, S::TotalKept, 0, -1, false, false},
-    {S::StepDetect, S::RowDiscover, S::TotalFixed, 20, -1, true, false},
-    {S::StepListConfigs, S::RowGetConfig, S::TotalKept, 0, 10, false, false},
-    {S::StepBackupConfigs, S::RowGetConfig, S::TotalKept, 0, -1, true, false},
-    {S::StepListLanguages, S::RowGetConfig, S::TotalKept, 0, 10, false, false},
-    {S::StepBackupUserIni, S::RowGetConfig, S::TotalKept, 0, -1, true, false},
-    {S::StepBackupIspDef, S::RowGetConfig, S::TotalFixed, 20, 5, true, false},
-    {S::StepStartUpgrade, S::RowWaitForBootLoader, S::TotalBootLoaderWait, 0, -1, true, false},
-    {S::StepTransfer, S::RowTransferImage, S::TotalTransfer, 0, -1, true, false},
-    {S::StepStartup, S::RowFlashImage, S::TotalStartup, 0, -1, true, false},
-    {S::StepGetInfo, S::RowPutConfig, S::TotalKept, 0, -1, true, true},
-    {S::StepRestoreConfigs, S::RowPutConfig, S::TotalKept, 0, 53, false, false},
-    {S::StepRestoreUserIni, S::RowPutConfig, S::TotalKept, 0, 39, false, false},
-    {S::StepRestoreIspDef, S::RowPutConfig, S::TotalFixed, 80, 13, false, false},
-    {S::StepRestoreLanguages, S::RowPutConfig, S::TotalKept, 0, 26, false, false},
-    {S::StepLoadConfig, S::RowPutConfig, S::TotalKept, 0, 66, false, false},
-    {S::StepDone, S::RowNone, S::TotalKept, 0, -1, false, false},
-};
-
 // Names that come from the device become file names here: only a plain name will do.
 bool isPlainFileName(const QString &name)
 {
@@ -67,9 +45,16 @@ public:
     void writeCopy(const QString &name, const QString &text);
     void later(int ms, void (CUpgradeSessionPrivate::*fn)());
     void connectDevice();
-    void begin(bool restore, bool backupAlone);
+    void begin(CUpgradeSession::Mode runMode);
     bool saveBackup(bool evenEmpty = false);
     void loadBackup(const CConfigBackup &backup);
+
+    // What the steps of the table do.
+    void startBootLoaderPart();
+    void restoreCredentials();
+    bool checkDetected();
+    void setConfigFiles(const QString &listText);
+    void setLanguages(const QString &listText);
 
     void onActionFinished(CNeroviaDev::Action action, const QString &result);
     void onActionFailed(CNeroviaDev::Action action, CNeroviaDev::Error error);
@@ -85,8 +70,7 @@ public:
     QString factoryUser;
     QString factoryPassword;
     QString backupRoot;
-    bool restoreOnly = false;
-    bool backupOnly = false;
+    CUpgradeSession::Mode mode = CUpgradeSession::ModeUpgrade;
     CConfigBackup diskBackup;
     QString errorDetails;
 
@@ -97,6 +81,8 @@ public:
     bool firstRun = true;
     // Whether this run reads the configuration, decided once the device was detected.
     bool backupThisRun = false;
+    // The device answered with its new software in this run.
+    bool newSoftwareRuns = false;
     bool waitingForPassword = false;
     QString savedUserId;
     QString savedPassword;
@@ -113,14 +99,258 @@ public:
     int generation = 0;
 };
 
+namespace {
+
+using D = CUpgradeSessionPrivate;
+
+// How a step ends once the device answered: done, done with a pause before the next step
+// (a row the user should see done), or not yet (the step asked the device for more).
+enum Completion { Done, DoneWithPause, AskedForMore };
+
+// One row of the step table: what a front end sees (StepInfo), when the step is part of a
+// run, how it is entered when it has nothing to work on, and what it does. Every hook may be
+// null.
+struct StepRow
+{
+    S::StepInfo info;
+    bool (*runs)(const S::Facts &);
+    S::Entry (*entry)(const S::Facts &);
+    // On entry with EntryCall: asks the device.
+    void (*call)(D &);
+    // An answer of the device to the step's call.
+    void (*answer)(D &, const QString &result);
+    // Once the device answered (or the step was skipped); Done when null.
+    Completion (*completed)(D &);
+};
+
+constexpr bool oldDevice(const S::Facts &f)
+{
+    return f.tpVersion < 12;
+}
+
+// The configuration is read in an upgrade's first run of an operational device (unless the
+// user said no), and in a backup of its own.
+constexpr bool backsUp(const S::Facts &f)
+{
+    return f.mode == S::ModeBackup
+        || (f.mode == S::ModeUpgrade && f.operational && f.firstRun && f.backup);
+}
+
+constexpr bool upgrades(const S::Facts &f)
+{
+    return f.mode == S::ModeUpgrade;
+}
+
+constexpr bool restores(const S::Facts &f)
+{
+    return f.mode != S::ModeBackup;
+}
+
+constexpr bool always(const S::Facts &)
+{
+    return true;
+}
+
+constexpr S::Entry call(const S::Facts &)
+{
+    return S::EntryCall;
+}
+
+constexpr S::Entry skip(const S::Facts &)
+{
+    return S::EntrySkip;
+}
+
+// The task bar (progress of the current row) moves one tick every TickMs, 500 ms, until it
+// reaches its total, and is full when a row is marked done. Its totals:
+// - detect: 20 ticks, the 10 s the device searches for itself;
+// - the backup: 20 ticks, set by its first step (isp.def, then 5 of 20); each list makes it
+//   10, and the files complete it;
+// - upgrade mode, transfer and start-up: the device's own waits (bootloader, 20 s of transfer,
+//   flashing and start-up) in ticks; the transfer bar follows the bytes sent instead;
+// - the restore: 80 ticks (40 s), set by isp.def; its parts take it to about one sixth each
+//   in the order of a modern device (13, 26, 39, 53 and 66 of 80), and INFO completes it.
+// The total bar counts the six rows once each.
+constexpr StepRow table[] = {
+    {{S::StepDetect, "detect", S::RowDiscover, S::PhaseDiscover, S::TotalFixed, 20, -1, true,
+         false},
+        always, call, [](D &d) { d.expect(d.device->detect(S::DetectTimeoutMs)); }, nullptr,
+        [](D &d) { return d.checkDetected() ? Done : AskedForMore; }},
+    {{S::StepBackupIspDef, "backup isp.def", S::RowGetConfig, S::PhaseBackup, S::TotalFixed, 20, 5,
+         true, false},
+        backsUp, call, [](D &d) { d.expect(d.device->downloadFile(QStringLiteral("isp.def"))); },
+        [](D &d, const QString &result) {
+            d.ispDef = result;
+            d.writeCopy(QStringLiteral("backup_isp.def"), result);
+        },
+        // Without isp.def there is nothing to wait for; the pause keeps the row readable.
+        [](D &d) { return d.ispDef.isEmpty() ? DoneWithPause : Done; }},
+    {{S::StepBackupUserIni, "backup user.ini", S::RowGetConfig, S::PhaseBackup, S::TotalKept, 0, -1,
+         true, false},
+        [](const S::Facts &f) { return backsUp(f) && oldDevice(f); }, call,
+        [](D &d) { d.expect(d.device->downloadFile(QStringLiteral("user.ini"))); },
+        [](D &d, const QString &result) {
+            d.userIni = result;
+            d.writeCopy(QStringLiteral("backup_user.ini"), result);
+        },
+        nullptr},
+    {{S::StepListLanguages, "list languages", S::RowGetConfig, S::PhaseBackup, S::TotalKept, 0, 10,
+         false, false},
+        [](const S::Facts &f) { return backsUp(f) && !oldDevice(f); }, call,
+        [](D &d) { d.expect(d.device->listLanguages()); },
+        [](D &d, const QString &result) { d.setLanguages(result); }, nullptr},
+    {{S::StepListConfigs, "list configuration", S::RowGetConfig, S::PhaseBackup, S::TotalKept, 0,
+         10, false, false},
+        [](const S::Facts &f) { return backsUp(f) && !oldDevice(f); }, call,
+        [](D &d) { d.expect(d.device->listConfigs(true)); },
+        [](D &d, const QString &result) { d.setConfigFiles(result); }, nullptr},
+    {{S::StepBackupConfigs, "backup configuration", S::RowGetConfig, S::PhaseBackup, S::TotalKept,
+         0, -1, true, false},
+        [](const S::Facts &f) { return backsUp(f) && !oldDevice(f); },
+        [](const S::Facts &f) { return f.configFiles > 0 ? S::EntryCall : S::EntrySkip; },
+        [](D &d) {
+            d.configFile = 0;
+            d.expect(d.device->downloadFile(d.configFiles.first().first));
+        },
+        [](D &d, const QString &result) {
+            if (d.configFile >= d.configFiles.size())
+                return;
+            d.configFiles[d.configFile].second = result;
+            d.writeCopy(QStringLiteral("backup_") + d.configFiles.at(d.configFile).first, result);
+        },
+        [](D &d) {
+            if (++d.configFile >= d.configFiles.size())
+                return Done;
+            d.expect(d.device->downloadFile(d.configFiles.at(d.configFile).first));
+            return AskedForMore;
+        }},
+    {{S::StepStartUpgrade, "upgrade mode", S::RowWaitForBootLoader, S::PhaseBootLoader,
+         S::TotalBootLoaderWait, 0, -1, true, false},
+        upgrades, call, [](D &d) { d.startBootLoaderPart(); }, nullptr, nullptr},
+    // The device's state and the upgrade's end move these two on.
+    {{S::StepTransfer, "transfer", S::RowTransferImage, S::PhaseBootLoader, S::TotalTransfer, 0, -1,
+         true, false},
+        upgrades, call, nullptr, nullptr, nullptr},
+    {{S::StepStartup, "flashing and starting", S::RowFlashImage, S::PhaseBootLoader,
+         S::TotalStartup, 0, -1, true, false},
+        upgrades, call, nullptr, nullptr,
+        [](D &d) {
+            d.newSoftwareRuns = true;
+            // The new software starts with its factory settings.
+            if (!d.factoryPassword.isEmpty() || !d.factoryUser.isEmpty()) {
+                d.device->setPassword(d.factoryPassword);
+                d.device->setUserId(d.factoryUser);
+            }
+            return Done;
+        }},
+    {{S::StepRestoreIspDef, "restore isp.def", S::RowPutConfig, S::PhaseRestore, S::TotalFixed, 80,
+         13, false, false},
+        restores, [](const S::Facts &f) { return f.ispDef ? S::EntryCall : S::EntrySkipNow; },
+        [](D &d) { d.expect(d.device->uploadFile(QStringLiteral("isp.def"), d.ispDef)); }, nullptr,
+        nullptr},
+    {{S::StepRestoreUserIni, "restore user.ini", S::RowPutConfig, S::PhaseRestore, S::TotalKept, 0,
+         39, false, false},
+        [](const S::Facts &f) { return restores(f) && oldDevice(f); },
+        [](const S::Facts &f) { return f.userIni ? S::EntryCall : S::EntrySkip; },
+        [](D &d) { d.expect(d.device->uploadFile(QStringLiteral("user.ini"), d.userIni)); },
+        nullptr, nullptr},
+    {{S::StepRestoreLanguages, "restore languages", S::RowPutConfig, S::PhaseRestore, S::TotalKept,
+         0, 26, false, false},
+        [](const S::Facts &f) { return restores(f) && !oldDevice(f); },
+        [](const S::Facts &f) { return f.languages > 0 ? S::EntryCall : S::EntrySkip; },
+        [](D &d) {
+            d.language = 0;
+            if (!d.uploadLanguage(d.languages.first()))
+                d.later(d.stepDelayMs, &D::completeStep);
+        },
+        nullptr,
+        [](D &d) {
+            if (++d.language >= d.languages.size())
+                return Done;
+            // A language without its file beside the image is left out.
+            if (!d.uploadLanguage(d.languages.at(d.language)))
+                d.later(S::LanguageRetryMs, &D::completeStep);
+            return AskedForMore;
+        }},
+    {{S::StepRestoreConfigs, "restore configuration", S::RowPutConfig, S::PhaseRestore,
+         S::TotalKept, 0, 53, false, false},
+        [](const S::Facts &f) { return restores(f) && !oldDevice(f); },
+        [](const S::Facts &f) { return f.configFiles > 0 ? S::EntryCall : S::EntrySkip; },
+        [](D &d) {
+            d.configFile = 0;
+            const auto &file = d.configFiles.first();
+            d.expect(d.device->uploadFile(file.first, file.second));
+        },
+        nullptr,
+        [](D &d) {
+            if (++d.configFile >= d.configFiles.size())
+                return Done;
+            const auto &file = d.configFiles.at(d.configFile);
+            d.expect(d.device->uploadFile(file.first, file.second));
+            return AskedForMore;
+        }},
+    {{S::StepLoadConfig, "load configuration", S::RowPutConfig, S::PhaseRestore, S::TotalKept, 0,
+         66, false, false},
+        restores,
+        [](const S::Facts &f) {
+            return f.userIni || f.configFiles > 0 ? S::EntryCall : S::EntrySkip;
+        },
+        [](D &d) { d.expect(d.device->loadConfig()); }, nullptr, nullptr},
+    {{S::StepGetInfo, "info", S::RowPutConfig, S::PhaseRestore, S::TotalKept, 0, -1, true, true},
+        restores, call,
+        [](D &d) {
+            d.restoreCredentials();
+            d.expect(d.device->getInfo());
+        },
+        nullptr, nullptr},
+    {{S::StepDone, "done", S::RowNone, S::PhaseEnd, S::TotalKept, 0, -1, false, false}, always,
+        skip, nullptr, nullptr, nullptr},
+};
+
+constexpr int StepCount = int(sizeof(table) / sizeof(table[0]));
+
+// Each step has exactly one row, and the run ends with StepDone.
+constexpr bool tableIsWhole()
+{
+    for (int step = S::StepDetect; step <= S::StepDone; ++step) {
+        int rows = 0;
+        for (const StepRow &row : table)
+            rows += row.info.step == step ? 1 : 0;
+        if (rows != 1)
+            return false;
+    }
+    return StepCount == S::StepDone && table[StepCount - 1].info.step == S::StepDone;
+}
+static_assert(tableIsWhole(), "every step needs exactly one row, and StepDone comes last");
+
+constexpr S::StepInfo noStep
+    = {S::StepNone, "", S::RowNone, S::PhaseNone, S::TotalKept, 0, -1, false, false};
+
+// The position of a step in the table; -1 for a number that is no step.
+constexpr int indexOf(int step)
+{
+    for (int i = 0; i < StepCount; ++i) {
+        if (table[i].info.step == step)
+            return i;
+    }
+    return -1;
+}
+
+const StepRow *rowOf(int step)
+{
+    const int i = indexOf(step);
+    return i < 0 ? nullptr : &table[i];
+}
+
+} // namespace
+
 CUpgradeSession::Facts CUpgradeSessionPrivate::facts() const
 {
     CUpgradeSession::Facts f;
+    f.mode = mode;
     f.operational = device && device->isOperational();
     f.firstRun = firstRun;
     f.backup = backup;
-    f.restoreOnly = restoreOnly;
-    f.backupOnly = backupOnly;
     f.tpVersion = device ? device->tpVersionNumber() : 0;
     f.configFiles = int(configFiles.size());
     f.languages = int(languages.size());
@@ -168,12 +398,13 @@ void CUpgradeSessionPrivate::enterStep(CUpgradeSession::Step step)
     using S = CUpgradeSession;
     currentStep = step;
     stepsEntered.append(step);
-    qCDebug(lcUpgradeSession, "step %d", int(step));
+    qCDebug(lcUpgradeSession, "step \"%s\"", S::stepInfo(step).name);
     Q_EMIT q->stepEntered(step);
     if (currentStep != step || !device)
         return;
 
-    const S::StepInfo &info = S::stepInfo(step);
+    const StepRow *row = rowOf(step);
+    const S::StepInfo &info = row->info;
     switch (info.totalFrom) {
     case S::TotalKept:
         break;
@@ -192,13 +423,13 @@ void CUpgradeSessionPrivate::enterStep(CUpgradeSession::Step step)
     }
 
     // A backup alone is saved at the end, empty or not.
-    if (step == S::StepDone && backupOnly && !saveBackup(true)) {
+    if (info.phase == S::PhaseEnd && mode == S::ModeBackup && !saveBackup(true)) {
         fail(CNeroviaDev::ErrorConfigFile);
         return;
     }
-    switch (S::entry(step, facts())) {
+    switch (row->entry(facts())) {
     case S::EntrySkip:
-        if (step == S::StepDone)
+        if (info.phase == S::PhaseEnd)
             later(stepDelayMs, &CUpgradeSessionPrivate::goOn);
         else
             later(stepDelayMs, &CUpgradeSessionPrivate::completeStep);
@@ -209,70 +440,76 @@ void CUpgradeSessionPrivate::enterStep(CUpgradeSession::Step step)
     case S::EntryCall:
         break;
     }
+    if (row->call)
+        row->call(*this);
+}
 
-    switch (step) {
-    case S::StepDetect:
-        expect(device->detect(S::DetectTimeoutMs));
-        break;
-    case S::StepListConfigs:
-        expect(device->listConfigs(true));
-        break;
-    case S::StepBackupConfigs:
-        expect(device->downloadFile(configFiles.at(configFile).first));
-        break;
-    case S::StepListLanguages:
-        expect(device->listLanguages());
-        break;
-    case S::StepBackupUserIni:
-        expect(device->downloadFile(QStringLiteral("user.ini")));
-        break;
-    case S::StepBackupIspDef:
-        expect(device->downloadFile(QStringLiteral("isp.def")));
-        break;
-    case S::StepStartUpgrade:
-        // Nothing leaves operational mode before the configuration is safe on disk.
-        if (backupThisRun && !saveBackup()) {
-            fail(CNeroviaDev::ErrorConfigFile);
-            break;
-        }
-        firstRun = false;
-        // Without an image the device would wait in its bootloader for nothing.
-        if (!image || !image->isOpen())
-            fail(CNeroviaDev::ErrorImageFile);
-        else
-            expect(device->upgrade(image->fileName()));
-        break;
-    case S::StepTransfer:
-    case S::StepStartup:
-        break; // the device's state and the upgrade's end move these on
-    case S::StepGetInfo:
-        if ((!savedUserId.isEmpty() || !savedPassword.isEmpty()) && !configFiles.isEmpty()) {
-            device->setUserId(savedUserId);
-            device->setPassword(savedPassword);
-        }
-        expect(device->getInfo());
-        break;
-    case S::StepRestoreConfigs:
-        configFile = 0;
-        expect(device->uploadFile(configFiles.first().first, configFiles.first().second));
-        break;
-    case S::StepRestoreUserIni:
-        expect(device->uploadFile(QStringLiteral("user.ini"), userIni));
-        break;
-    case S::StepRestoreIspDef:
-        expect(device->uploadFile(QStringLiteral("isp.def"), ispDef));
-        break;
-    case S::StepRestoreLanguages:
-        language = 0;
-        if (!uploadLanguage(languages.first()))
-            later(stepDelayMs, &CUpgradeSessionPrivate::completeStep);
-        break;
-    case S::StepLoadConfig:
-        expect(device->loadConfig());
-        break;
-    default:
-        break;
+// The bootloader part of a run: from here on the device leaves its operational software.
+void CUpgradeSessionPrivate::startBootLoaderPart()
+{
+    // Nothing leaves operational mode before the configuration is safe on disk.
+    if (backupThisRun && !saveBackup()) {
+        fail(CNeroviaDev::ErrorConfigFile);
+        return;
     }
+    firstRun = false;
+    // Without an image the device would wait in its bootloader for nothing.
+    if (!image || !image->isOpen()) {
+        fail(CNeroviaDev::ErrorImageFile);
+        return;
+    }
+    expect(device->upgrade(image->fileName()));
+}
+
+void CUpgradeSessionPrivate::restoreCredentials()
+{
+    if ((!savedUserId.isEmpty() || !savedPassword.isEmpty()) && !configFiles.isEmpty()) {
+        device->setUserId(savedUserId);
+        device->setPassword(savedPassword);
+    }
+}
+
+bool CUpgradeSessionPrivate::checkDetected()
+{
+    using S = CUpgradeSession;
+    backupThisRun = device->isOperational() && backsUp(facts());
+    if (mode != S::ModeUpgrade && !device->isOperational()) {
+        errorDetails = QStringLiteral("The device runs its bootloader: its configuration "
+                                      "can be restored once it runs its system software.");
+        fail(CNeroviaDev::ErrorGeneral);
+        return false;
+    }
+    return true;
+}
+
+void CUpgradeSessionPrivate::setConfigFiles(const QString &listText)
+{
+    QDomDocument doc;
+    configFiles.clear();
+    if (doc.setContent(listText)) {
+        const QDomNodeList files = doc.elementsByTagName(QStringLiteral("file"));
+        for (int i = 0; i < files.count(); ++i) {
+            const QString name = files.at(i).toElement().text().trimmed();
+            if (!name.isEmpty())
+                configFiles.append(qMakePair(name, QString()));
+        }
+    }
+    configFile = 0;
+}
+
+void CUpgradeSessionPrivate::setLanguages(const QString &listText)
+{
+    QDomDocument doc;
+    languages.clear();
+    if (doc.setContent(listText)) {
+        const QDomNodeList codes = doc.elementsByTagName(QStringLiteral("language"));
+        for (int i = 0; i < codes.count(); ++i) {
+            const QString code = codes.at(i).toElement().text().trimmed();
+            if (!code.isEmpty() && code != QLatin1String("en"))
+                languages.append(code);
+        }
+    }
+    language = 0;
 }
 
 void CUpgradeSessionPrivate::completeStep()
@@ -280,58 +517,20 @@ void CUpgradeSessionPrivate::completeStep()
     using S = CUpgradeSession;
     if (currentStep == S::StepNone || !device)
         return;
-    const S::StepInfo &info = S::stepInfo(currentStep);
+    const StepRow *row = rowOf(currentStep);
     if (errorCode != CNeroviaDev::ErrorNone) {
         setTaskValue(taskTotal);
         Q_EMIT q->stepFailed(currentStep);
         later(stepDelayMs, &CUpgradeSessionPrivate::goOn);
         return;
     }
-    switch (currentStep) {
-    case S::StepDetect:
-        backupThisRun = device->isOperational() && backup && firstRun && !restoreOnly;
-        if (backupOnly)
-            backupThisRun = device->isOperational();
-        if ((restoreOnly || backupOnly) && !device->isOperational()) {
-            errorDetails = QStringLiteral("The device runs its bootloader: its configuration "
-                                          "can be restored once it runs its system software.");
-            fail(CNeroviaDev::ErrorGeneral);
-            return;
-        }
-        break;
-    case S::StepBackupConfigs:
-        if (++configFile < configFiles.size()) {
-            expect(device->downloadFile(configFiles.at(configFile).first));
-            return;
-        }
-        break;
-    case S::StepStartup:
-        // The new software starts with its factory settings.
-        if (!factoryPassword.isEmpty() || !factoryUser.isEmpty()) {
-            device->setPassword(factoryPassword);
-            device->setUserId(factoryUser);
-        }
-        break;
-    case S::StepRestoreConfigs:
-        if (++configFile < configFiles.size()) {
-            const auto &file = configFiles.at(configFile);
-            expect(device->uploadFile(file.first, file.second));
-            return;
-        }
-        break;
-    case S::StepRestoreLanguages:
-        if (++language < languages.size()) {
-            if (!uploadLanguage(languages.at(language)))
-                later(S::LanguageRetryMs, &CUpgradeSessionPrivate::completeStep);
-            return;
-        }
-        break;
-    default:
-        break;
-    }
-    setTaskValue(info.doneValue < 0 ? taskTotal : info.doneValue);
-    // Without isp.def there is nothing to wait for; the pause keeps the row readable.
-    if (info.pauseAfter || (currentStep == S::StepBackupIspDef && ispDef.isEmpty()))
+    const S::Step step = currentStep;
+    const Completion completion = row->completed ? row->completed(*this) : Done;
+    // The hook may have failed the step, or asked the device for more.
+    if (completion == AskedForMore || currentStep != step || errorCode != CNeroviaDev::ErrorNone)
+        return;
+    setTaskValue(row->info.doneValue < 0 ? taskTotal : row->info.doneValue);
+    if (row->info.pauseAfter || completion == DoneWithPause)
         later(stepDelayMs, &CUpgradeSessionPrivate::goOn);
     else
         goOn();
@@ -367,15 +566,14 @@ void CUpgradeSessionPrivate::finish()
     const CNeroviaDev::Error error = errorCode;
     const int step = error == CNeroviaDev::ErrorNone ? int(S::StepNone) : int(currentStep);
     // The manifest says restored only once the device took the configuration back.
-    if (diskBackup.isValid() && error == CNeroviaDev::ErrorNone && !backupOnly) {
-        if (device && !restoreOnly)
+    if (diskBackup.isValid() && error == CNeroviaDev::ErrorNone && mode != S::ModeBackup) {
+        if (device && mode == S::ModeUpgrade)
             diskBackup.buildAfter = device->build(false);
         diskBackup.state = CConfigBackup::StateRestored;
         if (!diskBackup.update())
             qCWarning(
                 lcUpgradeSession, "backup state not saved: %s", qPrintable(diskBackup.errorText()));
-    } else if (diskBackup.isValid() && device && step > S::StepStartup && !restoreOnly
-        && !backupOnly) {
+    } else if (diskBackup.isValid() && device && newSoftwareRuns && mode == S::ModeUpgrade) {
         diskBackup.buildAfter = device->build(false);
         diskBackup.update();
     }
@@ -390,52 +588,11 @@ void CUpgradeSessionPrivate::onActionFinished(CNeroviaDev::Action action, const 
     using S = CUpgradeSession;
     if (currentStep == S::StepNone)
         return;
-    switch (action) {
-    case CNeroviaDev::ActionAuthenticate:
+    if (action == CNeroviaDev::ActionAuthenticate)
         return; // whoever asked for the password handles it
-    case CNeroviaDev::ActionDownloadFile:
-        if (currentStep == S::StepBackupUserIni) {
-            userIni = result;
-            writeCopy(QStringLiteral("backup_user.ini"), result);
-        } else if (currentStep == S::StepBackupIspDef) {
-            ispDef = result;
-            writeCopy(QStringLiteral("backup_isp.def"), result);
-        } else if (currentStep == S::StepBackupConfigs && configFile < configFiles.size()) {
-            configFiles[configFile].second = result;
-            writeCopy(QStringLiteral("backup_") + configFiles.at(configFile).first, result);
-        }
-        break;
-    case CNeroviaDev::ActionListConfigs: {
-        QDomDocument doc;
-        configFiles.clear();
-        if (doc.setContent(result)) {
-            const QDomNodeList files = doc.elementsByTagName(QStringLiteral("file"));
-            for (int i = 0; i < files.count(); ++i) {
-                const QString name = files.at(i).toElement().text().trimmed();
-                if (!name.isEmpty())
-                    configFiles.append(qMakePair(name, QString()));
-            }
-        }
-        configFile = 0;
-        break;
-    }
-    case CNeroviaDev::ActionListLanguages: {
-        QDomDocument doc;
-        languages.clear();
-        if (doc.setContent(result)) {
-            const QDomNodeList codes = doc.elementsByTagName(QStringLiteral("language"));
-            for (int i = 0; i < codes.count(); ++i) {
-                const QString code = codes.at(i).toElement().text().trimmed();
-                if (!code.isEmpty() && code != QLatin1String("en"))
-                    languages.append(code);
-            }
-        }
-        language = 0;
-        break;
-    }
-    default:
-        break;
-    }
+    const StepRow *row = rowOf(currentStep);
+    if (row->answer)
+        row->answer(*this, result);
     completeStep();
 }
 
@@ -444,9 +601,9 @@ void CUpgradeSessionPrivate::onActionFailed(CNeroviaDev::Action action, CNerovia
     using S = CUpgradeSession;
     if (currentStep == S::StepNone)
         return;
-    qCInfo(lcUpgradeSession, "step %d: action %d failed with error %d", int(currentStep),
-        int(action), int(error));
-    if (currentStep < S::StepGetInfo || error != CNeroviaDev::ErrorAuthentication) {
+    qCInfo(lcUpgradeSession, "step \"%s\": action %d failed with error %d",
+        S::stepInfo(currentStep).name, int(action), int(error));
+    if (!S::runsOnNewSoftware(currentStep) || error != CNeroviaDev::ErrorAuthentication) {
         errorCode = error;
         // A file the device does not have, or no language list, is no reason to stop.
         if ((action == CNeroviaDev::ActionDownloadFile && error == CNeroviaDev::ErrorConfigFile)
@@ -532,7 +689,7 @@ bool CUpgradeSessionPrivate::saveBackup(bool evenEmpty)
     for (const auto &file : std::as_const(configFiles))
         saved.files.append({file.first, CConfigBackup::RoleConfig, file.second.toUtf8()});
     saved.languages = languages;
-    if (backupOnly)
+    if (mode == CUpgradeSession::ModeBackup)
         saved.state = CConfigBackup::StateSaved;
     if (backupRoot.isEmpty() || (saved.isEmpty() && !evenEmpty))
         return true;
@@ -601,76 +758,46 @@ CUpgradeSession::~CUpgradeSession()
 
 const CUpgradeSession::StepInfo &CUpgradeSession::stepInfo(int step)
 {
-    if (step < StepNone || step > StepDone)
-        return steps[StepNone];
-    return steps[step];
+    const StepRow *row = rowOf(step);
+    return row ? row->info : noStep;
+}
+
+QString CUpgradeSession::stepName(int step)
+{
+    return QString::fromLatin1(stepInfo(step).name);
+}
+
+bool CUpgradeSession::runsOnNewSoftware(int step)
+{
+    const Phase phase = stepInfo(step).phase;
+    return phase == PhaseRestore || phase == PhaseEnd;
 }
 
 CUpgradeSession::Step CUpgradeSession::nextStep(Step from, const Facts &facts)
 {
-    const bool oldDevice = facts.tpVersion < 12;
-    switch (from) {
-    case StepDetect:
-        if (facts.restoreOnly)
-            return StepRestoreIspDef;
-        if (facts.backupOnly)
-            return StepBackupIspDef;
-        return facts.operational && facts.firstRun && facts.backup ? StepBackupIspDef
-                                                                   : StepStartUpgrade;
-    case StepBackupIspDef:
-        return oldDevice ? StepBackupUserIni : StepListLanguages;
-    case StepBackupUserIni:
-        return facts.backupOnly ? StepDone : StepStartUpgrade;
-    case StepListLanguages:
-        return StepListConfigs;
-    case StepListConfigs:
-        return StepBackupConfigs;
-    case StepBackupConfigs:
-        return facts.backupOnly ? StepDone : StepStartUpgrade;
-    case StepStartUpgrade:
-        return StepTransfer;
-    case StepTransfer:
-        return StepStartup;
-    case StepStartup:
-        return StepRestoreIspDef;
-    case StepRestoreIspDef:
-        return oldDevice ? StepRestoreUserIni : StepRestoreLanguages;
-    case StepRestoreUserIni:
-        return StepLoadConfig;
-    case StepRestoreLanguages:
-        return StepRestoreConfigs;
-    case StepRestoreConfigs:
-        return StepLoadConfig;
-    case StepLoadConfig:
-        return StepGetInfo;
-    case StepGetInfo:
-        return StepDone;
-    case StepNone:
-    case StepDone:
-        break;
+    const int at = indexOf(from);
+    if (at < 0)
+        return StepNone;
+    for (int i = at + 1; i < StepCount; ++i) {
+        if (table[i].runs(facts))
+            return table[i].info.step;
+    }
+    return StepNone;
+}
+
+CUpgradeSession::Step CUpgradeSession::firstStep(const Facts &facts)
+{
+    for (const StepRow &row : table) {
+        if (row.runs(facts))
+            return row.info.step;
     }
     return StepNone;
 }
 
 CUpgradeSession::Entry CUpgradeSession::entry(Step step, const Facts &facts)
 {
-    switch (step) {
-    case StepBackupConfigs:
-    case StepRestoreConfigs:
-        return facts.configFiles > 0 ? EntryCall : EntrySkip;
-    case StepRestoreUserIni:
-        return facts.userIni ? EntryCall : EntrySkip;
-    case StepRestoreIspDef:
-        return facts.ispDef ? EntryCall : EntrySkipNow;
-    case StepRestoreLanguages:
-        return facts.languages > 0 ? EntryCall : EntrySkip;
-    case StepLoadConfig:
-        return facts.userIni || facts.configFiles > 0 ? EntryCall : EntrySkip;
-    case StepDone:
-        return EntrySkip;
-    default:
-        return EntryCall;
-    }
+    const StepRow *row = rowOf(step);
+    return row ? row->entry(facts) : EntryCall;
 }
 
 void CUpgradeSession::setDevice(CNeroviaDev *device)
@@ -733,9 +860,9 @@ bool CUpgradeSession::start()
 {
     if (isRunning() || !d->device)
         return false;
-    d->begin(false, false);
+    d->begin(ModeUpgrade);
     d->tickTimer.start();
-    d->enterStep(StepDetect);
+    d->enterStep(firstStep(d->facts()));
     return true;
 }
 
@@ -743,9 +870,9 @@ bool CUpgradeSession::startBackup()
 {
     if (isRunning() || !d->device || d->backupRoot.isEmpty())
         return false;
-    d->begin(false, true);
+    d->begin(ModeBackup);
     d->tickTimer.start();
-    d->enterStep(StepDetect);
+    d->enterStep(firstStep(d->facts()));
     return true;
 }
 
@@ -753,18 +880,18 @@ bool CUpgradeSession::startRestore(const CConfigBackup &backup)
 {
     if (isRunning() || !d->device || !backup.isValid())
         return false;
-    d->begin(true, false);
+    d->begin(ModeRestore);
     d->loadBackup(backup);
     d->tickTimer.start();
-    d->enterStep(StepDetect);
+    d->enterStep(firstStep(d->facts()));
     return true;
 }
 
-void CUpgradeSessionPrivate::begin(bool restore, bool backupAlone)
+void CUpgradeSessionPrivate::begin(CUpgradeSession::Mode runMode)
 {
     ++generation;
-    restoreOnly = restore;
-    backupOnly = backupAlone;
+    mode = runMode;
+    newSoftwareRuns = false;
     diskBackup = CConfigBackup();
     errorDetails.clear();
     stepsEntered.clear();
@@ -849,7 +976,7 @@ CConfigBackup CUpgradeSession::diskBackup() const
 
 bool CUpgradeSession::reachedRestore() const
 {
-    return !d->restoreOnly && d->stepsEntered.contains(StepRestoreIspDef);
+    return d->mode == ModeUpgrade && d->newSoftwareRuns;
 }
 
 int CUpgradeSession::taskValue() const

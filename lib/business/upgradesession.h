@@ -19,15 +19,21 @@ class CUpgradeSessionPrivate;
 /// the upgrade, follow the transfer and the restart, put the configuration back and read its
 /// information again. No widget: the wizard's upgrade page and the console show its signals.
 ///
-/// The order of the steps is a pure function of a few facts (nextStep()); what a step does is
-/// described by its row in the step table (stepInfo()). start() begins a run; it ends with
-/// exactly one finished() signal, unless abort() ends it first. The session does not own the
-/// device or the image; both must outlive the run.
+/// Every step is one row of the step table (upgradesession.cpp): its name, the task row it
+/// shows on, how it moves the task bar, when it is part of a run, how it is entered when it
+/// has nothing to do and what it asks of the device. The rows stand in the order the steps
+/// run; the step after another is the next row below it that is part of the run
+/// (nextStep()). start() begins a run; it ends with exactly one finished() signal, unless
+/// abort() ends it first. The session does not own the device or the image; both must outlive
+/// the run. All state of a run lives in the session object: sessions for several devices may
+/// run side by side.
 class CUpgradeSession : public CObject
 {
     Q_OBJECT
 
 public:
+    /// The numbers are the ones a failed run reports (finished(), the wizard's upgrade result);
+    /// the order of the steps is the table's, not the numbers'.
     enum Step {
         StepNone = 0,
         StepDetect = 1,
@@ -62,6 +68,25 @@ public:
     };
     Q_ENUM(Row)
 
+    /// The part of a run a step belongs to.
+    enum Phase {
+        PhaseNone,
+        PhaseDiscover, ///< finding the device
+        PhaseBackup, ///< reading its configuration; nothing on the device changes yet
+        PhaseBootLoader, ///< upgrade mode, the image transfer and the start of the new software
+        PhaseRestore, ///< the new software runs; the configuration goes back
+        PhaseEnd
+    };
+    Q_ENUM(Phase)
+
+    /// What a run does.
+    enum Mode {
+        ModeUpgrade, ///< back up, upgrade, restore
+        ModeRestore, ///< only put a saved configuration back
+        ModeBackup ///< only save the configuration
+    };
+    Q_ENUM(Mode)
+
     /// What entering a step does when it has nothing to work on.
     enum Entry {
         EntryCall, ///< asks the device and waits for its answer
@@ -70,17 +95,14 @@ public:
     };
     Q_ENUM(Entry)
 
-    /// The facts that decide the order of the steps and what each one has to do.
+    /// The facts that decide which steps a run takes and what each one has to do.
     struct Facts
     {
+        Mode mode = ModeUpgrade;
         bool operational = true;
         /// No upgrade has been started by this session before.
         bool firstRun = true;
         bool backup = true;
-        /// Only put a saved configuration back: no backup, no upgrade.
-        bool restoreOnly = false;
-        /// Only save the configuration: no upgrade, no restore.
-        bool backupOnly = false;
         /// tpVersionNumber() of the device: 12 for protocol 1.2.
         int tpVersion = 12;
         int configFiles = 0;
@@ -99,10 +121,14 @@ public:
     };
     Q_ENUM(Total)
 
+    /// What the front ends see of a step's row in the table.
     struct StepInfo
     {
         Step step;
+        /// How the console and the tests name the step.
+        const char *name;
         Row row;
+        Phase phase;
         Total totalFrom;
         int total;
         /// Value of the task bar once the step is complete; -1: the task total.
@@ -121,9 +147,18 @@ public:
     explicit CUpgradeSession(QObject *parent = nullptr);
     ~CUpgradeSession() override;
 
+    /// The row of a step; StepNone's for any number that is no step.
     static const StepInfo &stepInfo(int step);
-    /// The step after from; StepNone after StepDone (the run is over).
+    /// "detect", "backup isp.def", ...; empty for a number that is no step.
+    static QString stepName(int step);
+    /// Whether a step runs on the device's new software: a failure there leaves the device
+    /// upgraded, with its configuration still to put back.
+    static bool runsOnNewSoftware(int step);
+    /// The step after from in a run with these facts; StepNone after StepDone (the run is
+    /// over).
     static Step nextStep(Step from, const Facts &facts);
+    /// The step a run with these facts begins with.
+    static Step firstStep(const Facts &facts);
     /// How step is entered with facts; EntryCall for every step that always asks the device.
     static Entry entry(Step step, const Facts &facts);
 

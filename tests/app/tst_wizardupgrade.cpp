@@ -390,11 +390,11 @@ void tst_WizardUpgrade::upgradeFromDiscoveryToCompletion()
     auto *upgrade = static_cast<CPageUpgradeImpl *>(wizard.page(CMyWizard::PageUpgrade));
     QStringList steps;
     for (int s : upgrade->stepsEntered())
-        steps.append(QString::number(s));
+        steps.append(CUpgradeSession::stepName(s));
     QVERIFY2(done,
         qPrintable(QStringLiteral("stopped on page %1, steps %2, result %3/%4, dialogs %5")
                        .arg(wizard.indexOf(wizard.currentPage()))
-                       .arg(steps.join(QLatin1Char(',')))
+                       .arg(steps.join(QStringLiteral(", ")))
                        .arg(wizard.upgradeResult())
                        .arg(wizard.upgradeResultDetail())
                        .arg(closer.closed.join(QLatin1Char(',')))));
@@ -402,7 +402,11 @@ void tst_WizardUpgrade::upgradeFromDiscoveryToCompletion()
     QVERIFY(closer.closed.isEmpty());
     // A device with protocol 1.2: isp.def, languages, the configuration list and its files
     // are saved; after the restart isp.def, the languages, the files, load and INFO.
-    QCOMPARE(steps.join(QLatin1Char(',')), QStringLiteral("1,6,4,2,3,7,8,9,13,14,11,15,10,16"));
+    QCOMPARE(steps.join(QStringLiteral(", ")),
+        QStringLiteral(
+            "detect, backup isp.def, list languages, list configuration, backup configuration, "
+            "upgrade mode, transfer, flashing and starting, restore isp.def, restore languages, "
+            "restore configuration, load configuration, info, done"));
 
     // The device runs the new software and the wizard knows it.
     QCOMPARE(wizard.selectedDevice().build(false), QStringLiteral("6.0.1.4.0"));
@@ -473,14 +477,16 @@ void tst_WizardUpgrade::bootLoaderDeviceSkipsBackupAndRestore()
     auto *upgradeForm = CPageTestAccess::form(upgrade);
     QStringList steps;
     for (int s : upgrade->stepsEntered())
-        steps.append(QString::number(s));
+        steps.append(CUpgradeSession::stepName(s));
     QVERIFY2(done,
         qPrintable(QStringLiteral("stopped on page %1, steps %2, result %3/%4")
                        .arg(wizard.indexOf(wizard.currentPage()))
-                       .arg(steps.join(QLatin1Char(',')))
+                       .arg(steps.join(QStringLiteral(", ")))
                        .arg(wizard.upgradeResult())
                        .arg(wizard.upgradeResultDetail())));
-    QCOMPARE(steps.join(QLatin1Char(',')), QStringLiteral("1,7,8,9,13,12,15,10,16"));
+    QCOMPARE(steps.join(QStringLiteral(", ")),
+        QStringLiteral("detect, upgrade mode, transfer, flashing and starting, restore isp.def, "
+                       "restore user.ini, load configuration, info, done"));
     QVERIFY(!upgradeForm->labelGetConfig->isEnabled());
     QCOMPARE(upgradeForm->labelPutConfig->text(),
         QStringLiteral("The operational mode is being initialized."));
@@ -567,9 +573,11 @@ void tst_WizardUpgrade::noBackupReadsNothing()
     auto *upgradeForm = CPageTestAccess::form(upgrade);
     QStringList steps;
     for (int s : upgrade->stepsEntered())
-        steps.append(QString::number(s));
-    QVERIFY2(done, qPrintable(steps.join(QLatin1Char(','))));
-    QCOMPARE(steps.join(QLatin1Char(',')), QStringLiteral("1,7,8,9,13,14,11,15,10,16"));
+        steps.append(CUpgradeSession::stepName(s));
+    QVERIFY2(done, qPrintable(steps.join(QStringLiteral(", "))));
+    QCOMPARE(steps.join(QStringLiteral(", ")),
+        QStringLiteral("detect, upgrade mode, transfer, flashing and starting, restore isp.def, "
+                       "restore languages, restore configuration, load configuration, info, done"));
     QVERIFY(events(QStringLiteral("download")).isEmpty());
     QVERIFY(events(QStringLiteral("upload")).isEmpty());
     QVERIFY(events(QStringLiteral("config_loaded")).isEmpty());
@@ -652,15 +660,16 @@ void tst_WizardUpgrade::newPasswordEnteredAfterTheRestore()
     auto *upgrade = static_cast<CPageUpgradeImpl *>(wizard.page(CMyWizard::PageUpgrade));
     QStringList steps;
     for (int s : upgrade->stepsEntered())
-        steps.append(QString::number(s));
-    QVERIFY2(done, qPrintable(steps.join(QLatin1Char(','))));
+        steps.append(CUpgradeSession::stepName(s));
+    QVERIFY2(done, qPrintable(steps.join(QStringLiteral(", "))));
     QCOMPARE(asked,
         QStringList {QStringLiteral(
             "The password has changed, please enter the new user name and password.")});
     QCOMPARE(wizard.upgradeResult(), 0);
     // The information is read again once the new password is known.
-    QVERIFY2(steps.join(QLatin1Char(',')).endsWith(QLatin1String(",15,10,10,16")),
-        qPrintable(steps.join(QLatin1Char(','))));
+    QVERIFY2(steps.join(QStringLiteral(", "))
+                 .endsWith(QLatin1String("load configuration, info, info, done")),
+        qPrintable(steps.join(QStringLiteral(", "))));
     QCOMPARE(wizard.selectedDevice().build(false), QStringLiteral("6.0.1.4.0"));
     QVERIFY(wizard.close());
 }
@@ -1025,12 +1034,12 @@ void tst_WizardUpgrade::restoreOnTheNextStart(const KilledRun &c)
     const auto *upgrade = static_cast<CPageUpgradeImpl *>(wizard.page(CMyWizard::PageUpgrade));
     QStringList steps;
     for (int s : upgrade->stepsEntered())
-        steps.append(QString::number(s));
+        steps.append(CUpgradeSession::stepName(s));
     QVERIFY2(done,
         qPrintable(QStringLiteral("%1: stopped on page %2, steps %3, result %4/%5, boxes %6")
                        .arg(c.name)
                        .arg(wizard.indexOf(wizard.currentPage()))
-                       .arg(steps.join(QLatin1Char(',')))
+                       .arg(steps.join(QStringLiteral(", ")))
                        .arg(wizard.upgradeResult())
                        .arg(wizard.upgradeResultDetail())
                        .arg(yes.texts.join(QLatin1Char('|')))));
@@ -1038,7 +1047,9 @@ void tst_WizardUpgrade::restoreOnTheNextStart(const KilledRun &c)
         qPrintable(name + yes.texts.join(QLatin1Char('|'))));
     QVERIFY2(yes.texts.first().contains(QStringLiteral("wan.ini")),
         qPrintable(name + yes.texts.first()));
-    COMPARE_IN(c.name, steps.join(QLatin1Char(',')), QStringLiteral("1,13,14,11,15,10,16"));
+    COMPARE_IN(c.name, steps.join(QStringLiteral(", ")),
+        QStringLiteral("detect, restore isp.def, restore languages, restore configuration, load "
+                       "configuration, info, done"));
     QMap<QString, QString> uploaded;
     for (const QJsonObject &e : events(QStringLiteral("upload"), c.log))
         uploaded.insert(e.value(QStringLiteral("file")).toString(),

@@ -381,9 +381,17 @@ void CUpgradeCommand::slotAccessFinished()
     startSession();
 }
 
+std::unique_ptr<CUpgradeSession> CUpgradeCommand::makeSession()
+{
+    auto session = std::make_unique<CUpgradeSession>();
+    // The pauses between the steps let a page show each row done; a console has no page.
+    session->setStepDelay(0);
+    return session;
+}
+
 void CUpgradeCommand::startSession()
 {
-    m_session = std::make_unique<CUpgradeSession>();
+    m_session = makeSession();
     m_session->setDevice(m_device.get());
     m_session->setImage(&m_image);
     m_session->setBackupEnabled(!m_noBackup);
@@ -404,59 +412,19 @@ void CUpgradeCommand::startSession()
         deviceFailed(ExitTransfer, tr("the upgrade could not start"));
 }
 
-QString CUpgradeCommand::stepName(int step)
-{
-    switch (step) {
-    case CUpgradeSession::StepDetect:
-        return QStringLiteral("detect");
-    case CUpgradeSession::StepListConfigs:
-        return QStringLiteral("list configuration");
-    case CUpgradeSession::StepBackupConfigs:
-        return QStringLiteral("backup configuration");
-    case CUpgradeSession::StepListLanguages:
-        return QStringLiteral("list languages");
-    case CUpgradeSession::StepBackupUserIni:
-        return QStringLiteral("backup user.ini");
-    case CUpgradeSession::StepBackupIspDef:
-        return QStringLiteral("backup isp.def");
-    case CUpgradeSession::StepStartUpgrade:
-        return QStringLiteral("upgrade mode");
-    case CUpgradeSession::StepTransfer:
-        return QStringLiteral("transfer");
-    case CUpgradeSession::StepStartup:
-        return QStringLiteral("flashing and starting");
-    case CUpgradeSession::StepGetInfo:
-        return QStringLiteral("info");
-    case CUpgradeSession::StepRestoreConfigs:
-        return QStringLiteral("restore configuration");
-    case CUpgradeSession::StepRestoreUserIni:
-        return QStringLiteral("restore user.ini");
-    case CUpgradeSession::StepRestoreIspDef:
-        return QStringLiteral("restore isp.def");
-    case CUpgradeSession::StepRestoreLanguages:
-        return QStringLiteral("restore languages");
-    case CUpgradeSession::StepLoadConfig:
-        return QStringLiteral("load configuration");
-    case CUpgradeSession::StepDone:
-        return QStringLiteral("done");
-    default:
-        return QString();
-    }
-}
-
 void CUpgradeCommand::slotStepEntered(int step)
 {
     // A step after the start-up: the device answered again.
     m_startup->finish();
     m_progress->end();
-    tell(QStringLiteral("step"), tr("%1: %2").arg(m_antId, stepName(step)),
-        {{QStringLiteral("step"), step}, {QStringLiteral("name"), stepName(step)}});
+    tell(QStringLiteral("step"), tr("%1: %2").arg(m_antId, CUpgradeSession::stepName(step)),
+        {{QStringLiteral("step"), CUpgradeSession::stepName(step)}});
     // The long steps get a bar of their own; the start-up two, by the clock: the device
     // writes the image for its flash time, then starts it.
     if (step == CUpgradeSession::StepStartup)
         m_startup->start(m_device->flashTime(), m_device->startupWaitTime());
     else if (step == CUpgradeSession::StepStartUpgrade || step == CUpgradeSession::StepTransfer)
-        m_progress->begin(stepName(step));
+        m_progress->begin(CUpgradeSession::stepName(step));
 }
 
 void CUpgradeCommand::slotTaskValue(int value)
@@ -534,7 +502,7 @@ void CUpgradeCommand::slotSessionFinished(CNeroviaDev::Error error, int step)
         message = tr("the new software %1 is installed, but the configuration is not back yet: %2")
                       .arg(m_device->build(false), message);
     else
-        message = tr("step \"%1\" failed: %2").arg(stepName(step), message);
+        message = tr("step \"%1\" failed: %2").arg(CUpgradeSession::stepName(step), message);
     if (step == CUpgradeSession::StepStartup && !m_device->isOperational())
         message += QLatin1Char(' ') + CDeviceCommand::backInBootLoaderText(*m_device);
     if (backup.isValid() && backup.state == CConfigBackup::StatePending)

@@ -45,8 +45,9 @@ public:
     void start() override;
     void interrupt() override;
 
-    /// The step's name for progress lines: "detect", "backup isp.def", ...
-    static QString stepName(int step);
+    /// The session of a console run: the wizard's steps, without the pauses that let its
+    /// page show each row done.
+    static std::unique_ptr<CUpgradeSession> makeSession();
 
 private:
     bool loadBackup(QString *error);

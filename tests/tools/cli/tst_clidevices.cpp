@@ -1195,7 +1195,7 @@ void tst_CliDevices::upgradeTwoDevicesInTurn()
         if (o.contains("id"))
             id = o.value("id").toString();
         if (o.value("event").toString() == "step")
-            steps[id].append(QString::number(o.value("step").toInt()));
+            steps[id].append(o.value("step").toString());
         if (o.value("event").toString() == "progress")
             ++progress[id];
         if (o.value("event").toString() == "upgraded") {
@@ -1205,7 +1205,11 @@ void tst_CliDevices::upgradeTwoDevicesInTurn()
     }
     QCOMPARE(upgraded, QStringList({"NVSIM0001", "NVSIM0002"}));
     for (const QString &dev : upgraded) {
-        QCOMPARE(steps.value(dev).join(','), QString("1,6,4,2,3,7,8,9,13,14,11,15,10,16"));
+        QCOMPARE(steps.value(dev).join(", "),
+            QString("detect, backup isp.def, list languages, list configuration, backup "
+                    "configuration, upgrade mode, transfer, flashing and starting, restore "
+                    "isp.def, restore languages, restore configuration, load configuration, "
+                    "info, done"));
         QVERIFY2(progress.value(dev) > 0, qPrintable(dev));
     }
 

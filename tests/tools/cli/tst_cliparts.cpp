@@ -8,6 +8,8 @@
 #include "progressprinter.h"
 #include "recovercommand.h"
 #include "startupprogress.h"
+#include "upgradecommand.h"
+#include "upgradesession.h"
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -66,6 +68,7 @@ private Q_SLOTS:
     void macNotation();
     void jsonEscapesControls_data();
     void jsonEscapesControls();
+    void consoleRunsTheStepsWithoutPauses();
 };
 
 namespace {
@@ -744,6 +747,15 @@ void tst_CliParts::jsonEscapesControls()
     const QJsonDocument document = QJsonDocument::fromJson(text, &error);
     QCOMPARE(error.error, QJsonParseError::NoError);
     QCOMPARE(document.object().value(QStringLiteral("id")).toString(), value);
+}
+
+// The wizard's page pauses between the steps so that each row is seen done; the console has
+// no rows to show and goes on at once.
+void tst_CliParts::consoleRunsTheStepsWithoutPauses()
+{
+    const std::unique_ptr<CUpgradeSession> session = CUpgradeCommand::makeSession();
+    QCOMPARE(session->stepDelay(), 0);
+    QCOMPARE(CUpgradeSession().stepDelay(), CUpgradeSession::StepDelayMs);
 }
 
 #include "tst_cliparts.moc"
