@@ -1,11 +1,17 @@
+#include "icmp.h"
 #include "netnslab.h"
+#include "privilegedhelper.h"
 #include "sockethelper.h"
 #include "testsupport.h"
 
 #include <QProcess>
+#include <QSignalSpy>
 #include <QTest>
 
+#include <cstdio>
+
 #include <cerrno>
+#include <cstring>
 #include <fcntl.h>
 #include <net/if.h>
 #include <netinet/in.h>
@@ -70,6 +76,55 @@ QByteArray boundDevice(int fd)
     return QByteArray(name);
 }
 
+// A whole IPv4 packet from a source that is not ours: a UDP datagram or a TCP SYN.
+QByteArray forgedPacket(int protocol)
+{
+    const int payload = protocol == IPPROTO_UDP ? 8 + 6 : 20;
+    QByteArray p(20 + payload, '\0');
+    auto *b = reinterpret_cast<unsigned char *>(p.data());
+    b[0] = 0x45;
+    b[2] = uchar(p.size() >> 8);
+    b[3] = uchar(p.size());
+    b[8] = 64;
+    b[9] = uchar(protocol);
+    const unsigned char source[4] = {10, 243, 0, 99};
+    const unsigned char dest[4] = {10, 243, 0, 2};
+    std::memcpy(b + 12, source, 4);
+    std::memcpy(b + 16, dest, 4);
+    unsigned char *l4 = b + 20;
+    const quint16 port = protocol == IPPROTO_UDP ? 4444 : 4445;
+    l4[0] = l4[2] = uchar(port >> 8);
+    l4[1] = l4[3] = uchar(port);
+    if (protocol == IPPROTO_UDP) {
+        l4[5] = 8 + 6;
+        std::memcpy(l4 + 8, "forged", 6);
+    } else {
+        l4[12] = 5 << 4;
+        l4[13] = 0x02; // SYN
+        l4[15] = 0xff;
+    }
+    return p;
+}
+
+// How many forged packets went out through fd, with IP_HDRINCL where the socket takes it.
+int forgeThrough(int fd)
+{
+    const int on = 1;
+    ::setsockopt(fd, IPPROTO_IP, IP_HDRINCL, &on, sizeof on);
+    sockaddr_in dest = {};
+    dest.sin_family = AF_INET;
+    dest.sin_addr.s_addr = htonl(0x0af30002);
+    int sent = 0;
+    for (const int protocol : {IPPROTO_UDP, IPPROTO_TCP}) {
+        const QByteArray p = forgedPacket(protocol);
+        if (::sendto(fd, p.constData(), size_t(p.size()), 0,
+                reinterpret_cast<const sockaddr *>(&dest), sizeof dest)
+            == p.size())
+            ++sent;
+    }
+    return sent;
+}
+
 } // namespace
 
 class tst_CSocketHelper : public QObject
@@ -86,7 +141,11 @@ private Q_SLOTS:
     void udpPortOnInterface_data();
     void udpPortOnInterface();
     void portHeldIsNoPrivilegeFailure();
-    void rawIcmpOnlyWithoutDatagramSockets();
+    void probeKeepsItsRawSocket_data();
+    void probeKeepsItsRawSocket();
+    void probeRefusals_data();
+    void probeRefusals();
+    void memberGetsNoSocketThatForges();
     void missingHelperNamesItsPath();
     void startedByHandItRefuses();
 
@@ -204,23 +263,111 @@ void tst_CSocketHelper::portHeldIsNoPrivilegeFailure()
     ::close(first.fd);
 }
 
-void tst_CSocketHelper::rawIcmpOnlyWithoutDatagramSockets()
+void tst_CSocketHelper::probeKeepsItsRawSocket_data()
 {
-    QVERIFY(m_lab->allowDatagramIcmp(false));
-    const CSocketHelper::Result raw = CSocketHelper::openRawIcmp();
-    QVERIFY2(raw.status == CSocketHelper::Opened, qPrintable(CSocketHelper::remedy(raw)));
-    QCOMPARE(intOption(raw.fd, SOL_SOCKET, SO_TYPE), int(SOCK_RAW));
-    QCOMPARE(intOption(raw.fd, SOL_SOCKET, SO_PROTOCOL), int(IPPROTO_ICMP));
-    QCOMPARE(m_lab->sockets().simplified(), QStringLiteral("raw UNCONN 0 0 0.0.0.0:1 0.0.0.0:*"));
-    ::close(raw.fd);
-    QCOMPARE(m_lab->sockets(), QString());
+    QTest::addColumn<QByteArray>("request");
+    QTest::addColumn<QByteArray>("answer");
+    QTest::newRow("neighbour that answers")
+        << QByteArray("probe 10.243.0.2 h0 1000") << QByteArray("busy 10.243.0.2");
+    QTest::newRow("free neighbour") << QByteArray("probe 10.243.0.77 h0 50") << QByteArray("free");
+    QTest::newRow("own address") << QByteArray("probe 10.243.0.1 h0 1000")
+                                 << QByteArray("busy 10.243.0.1");
+    QTest::newRow("own loopback") << QByteArray("probe 127.0.0.1 lo 1000")
+                                  << QByteArray("busy 127.0.0.1");
+}
 
-    QVERIFY(m_lab->allowDatagramIcmp(true));
-    const CSocketHelper::Result refused = CSocketHelper::openRawIcmp();
-    QCOMPARE(refused.status, CSocketHelper::Refused);
-    QCOMPARE(refused.error, EEXIST);
-    QCOMPARE(refused.fd, -1);
+void tst_CSocketHelper::probeKeepsItsRawSocket()
+{
+    QFETCH(QByteArray, request);
+    QFETCH(QByteArray, answer);
+    QVERIFY(m_lab->allowDatagramIcmp(false));
+    const CSocketHelper::Result r = CSocketHelper::exchange({request});
+    QVERIFY2(r.status == CSocketHelper::Answered, qPrintable(CSocketHelper::remedy(r)));
+    QCOMPARE(r.fd, -1);
+    QVERIFY2(r.answer == answer || r.answer.startsWith(answer + ' '), r.answer.constData());
     QCOMPARE(m_lab->sockets(), QString());
+}
+
+void tst_CSocketHelper::probeRefusals_data()
+{
+    QTest::addColumn<QByteArray>("request");
+    QTest::addColumn<int>("error");
+    QTest::newRow("the raw socket itself") << QByteArray("icmp") << EINVAL;
+    QTest::newRow("beyond the router") << QByteArray("probe 192.0.2.1 h0 50") << EACCES;
+    QTest::newRow("neighbour of another interface")
+        << QByteArray("probe 10.243.0.2 lo 50") << EACCES;
+    QTest::newRow("subnet broadcast") << QByteArray("probe 10.243.0.255 h0 50") << EACCES;
+    QTest::newRow("network address") << QByteArray("probe 10.243.0.0 h0 50") << EACCES;
+    QTest::newRow("limited broadcast") << QByteArray("probe 255.255.255.255 h0 50") << EACCES;
+    QTest::newRow("multicast") << QByteArray("probe 224.0.0.1 h0 50") << EACCES;
+    QTest::newRow("no address") << QByteArray("probe 10.243.0 h0 50") << EINVAL;
+    QTest::newRow("long wait") << QByteArray("probe 10.243.0.2 h0 2001") << EINVAL;
+    QTest::newRow("no wait") << QByteArray("probe 10.243.0.2 h0 0") << EINVAL;
+    QTest::newRow("bad interface") << QByteArray("probe 10.243.0.2 ../h0 50") << EINVAL;
+}
+
+void tst_CSocketHelper::probeRefusals()
+{
+    QFETCH(QByteArray, request);
+    QFETCH(int, error);
+    QVERIFY(m_lab->allowDatagramIcmp(false));
+    const CSocketHelper::Result r = CSocketHelper::exchange({request});
+    QCOMPARE(r.status, CSocketHelper::Refused);
+    QCOMPARE(r.error, error);
+    QCOMPARE(r.fd, -1);
+    QCOMPARE(m_lab->sockets(), QString());
+}
+
+void tst_CSocketHelper::memberGetsNoSocketThatForges()
+{
+    // A member of the group, where ICMP datagram sockets are not allowed: it asks the installed
+    // helper for everything the helper ever offered, tries to send whole IP packets from a
+    // foreign source through whatever it gets, and probes a busy and a free address.
+    NeroviaTest::PrivilegedHelper helper;
+    QVERIFY2(helper.install(NEROVIA_SOCKET_HELPER_BUILT, NEROVIA_SETUP_PRIVILEGES),
+        qPrintable(helper.lastError()));
+    const QString self = helper.addProgram(QCoreApplication::applicationFilePath());
+    QVERIFY(!self.isEmpty());
+    QVERIFY(m_lab->allowDatagramIcmp(false));
+    QProcess *capture
+        = m_lab->lab.start(m_lab->peer, {"tcpdump", "-nn", "-l", "-i", "p0", "udp or tcp"});
+    QByteArray seen;
+    QVERIFY(NeroviaTest::waitFor(
+        [&] {
+            seen += capture->readAll();
+            return seen.contains("listening on");
+        },
+        10000));
+
+    const QStringList command = helper.asNobody(m_lab->host, true, {self, "--as-member"});
+    QProcess child;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("NEROVIA_SOCKET_HELPER", helper.helperPath());
+    child.setProcessEnvironment(env);
+    child.start(command.first(), command.mid(1));
+    QVERIFY(child.waitForFinished(30000));
+    const QString out = QString::fromLocal8Bit(child.readAllStandardOutput());
+    const QString report = out + QString::fromLocal8Bit(child.readAllStandardError());
+    QVERIFY2(child.exitCode() == 0, qPrintable(report));
+    QVERIFY2(out.contains("own raw socket: refused"), qPrintable(report));
+    QVERIFY2(out.contains("udp 67 h0: socket"), qPrintable(report));
+    QVERIFY2(out.contains("icmp: no socket"), qPrintable(report));
+    QVERIFY2(out.contains("forged 0"), qPrintable(report));
+    QVERIFY2(out.contains("10.243.0.2 busy HelperProbe 10.243.0.2"), qPrintable(report));
+    QVERIFY2(out.contains("10.243.0.77 free HelperProbe"), qPrintable(report));
+
+    // A datagram of ours after them: once it is seen on the wire, a forged packet would have
+    // been seen before it.
+    QVERIFY(m_lab->lab.run(
+        m_lab->host, {"sh", "-c", "printf end | socat -u - UDP-DATAGRAM:10.243.0.2:4999"}));
+    QVERIFY2(NeroviaTest::waitFor(
+                 [&] {
+                     seen += capture->readAll();
+                     return seen.contains(".4999");
+                 },
+                 10000),
+        seen.constData());
+    QVERIFY2(!seen.contains("10.243.0.99"), seen.constData());
 }
 
 void tst_CSocketHelper::missingHelperNamesItsPath()
@@ -251,5 +398,47 @@ void tst_CSocketHelper::startedByHandItRefuses()
     QCOMPARE(m_lab->sockets(), QString());
 }
 
-QTEST_GUILESS_MAIN(tst_CSocketHelper)
+// "--as-member": what an unprivileged member of the group can get (for the test above).
+static int asMember(int argc, char **argv)
+{
+    QCoreApplication app(argc, argv);
+    int forged = 0;
+    const int own = ::socket(AF_INET, SOCK_RAW, IPPROTO_ICMP);
+    std::printf("own raw socket: %s\n", own < 0 ? "refused" : "opened");
+    if (own >= 0)
+        forged += forgeThrough(own);
+    for (const QByteArray &request : {QByteArray("icmp"), QByteArray("udp 67 h0"),
+             QByteArray("udp 69 h0"), QByteArray("probe 10.243.0.2 h0 1000")}) {
+        const CSocketHelper::Result r = CSocketHelper::exchange({request});
+        std::printf("%s: %s\n", request.constData(), r.fd >= 0 ? "socket" : "no socket");
+        if (r.fd >= 0) {
+            forged += forgeThrough(r.fd);
+            ::close(r.fd);
+        }
+    }
+    std::printf("forged %d\n", forged);
+    for (const char *target : {"10.243.0.2", "10.243.0.77"}) {
+        CIcmp icmp;
+        QSignalSpy replies(&icmp, &CIcmp::echoReply);
+        QSignalSpy timeouts(&icmp, &CIcmp::timeout);
+        icmp.ping(CIpAddress(QString::fromLatin1(target) + "/24"), 300);
+        if (!NeroviaTest::waitFor([&] { return replies.count() + timeouts.count() > 0; }, 10000))
+            std::printf("%s: no end of the probe\n", target);
+        std::printf("%s %s %s %s\n", target, replies.isEmpty() ? "free" : "busy",
+            QMetaEnum::fromType<CIcmp::SocketKind>().valueToKey(icmp.socketKind()),
+            replies.isEmpty() ? "" : qPrintable(icmp.replyAddress().toString(false)));
+    }
+    std::fflush(stdout);
+    return 0;
+}
+
+int main(int argc, char **argv)
+{
+    if (argc == 2 && qstrcmp(argv[1], "--as-member") == 0)
+        return asMember(argc, argv);
+    QCoreApplication app(argc, argv);
+    tst_CSocketHelper test;
+    QTEST_SET_MAIN_SOURCE_PATH
+    return QTest::qExec(&test, argc, argv);
+}
 #include "tst_sockethelper.moc"

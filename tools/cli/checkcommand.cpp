@@ -335,39 +335,32 @@ void CCheckCommand::checkHelper()
 
 void CCheckCommand::startIcmp()
 {
-    QString detail;
-    CHostProbe::IcmpKind kind = CHostProbe::icmpSocketKind(&detail);
-    if (kind == CHostProbe::IcmpNone) {
-        const CSocketHelper::Result helped = CSocketHelper::openRawIcmp();
-        if (helped.status == CSocketHelper::Opened) {
-            CHostProbe::closeSocket(helped.fd);
-            kind = CHostProbe::IcmpRaw;
-            detail = tr("through the socket helper");
-        }
-    }
-    if (kind == CHostProbe::IcmpNone) {
-        Item item;
-        item.check = QStringLiteral("icmp");
-        item.verdict = tr("ICMP probing does not work: %1").arg(detail);
-        item.remedy = privilegeRemedy()
-            + tr("; or let the user's group send pings: sudo sysctl "
-                 "net.ipv4.ping_group_range=\"0 2147483647\"");
-        add(item);
-        report();
-        return;
-    }
-    m_icmpKind = kind == CHostProbe::IcmpDatagram ? tr("datagram socket")
-        : detail.isEmpty()                        ? tr("raw socket")
-                                                  : tr("raw socket %1").arg(detail);
+    m_icmpKind = CHostProbe::icmpSocketKind(&m_icmpDetail);
     // The own address answers without any traffic leaving the computer.
     const CIpAddress target = m_addresses.isEmpty()
         ? CIpAddress(QHostAddress(QHostAddress::LocalHost))
         : CIpAddress(m_addresses.first());
+    CSocketHelper::forgetLastFailure();
     m_icmp = std::make_unique<CIcmp>();
     connect(m_icmp.get(), &CIcmp::echoReply, this, [this]() { icmpDone(true); });
     connect(m_icmp.get(), &CIcmp::timeout, this, [this]() { icmpDone(false); });
     if (!m_icmp->ping(target, IcmpTimeoutMs))
         icmpDone(false);
+}
+
+QString CCheckCommand::icmpWay() const
+{
+    switch (m_icmp ? m_icmp->socketKind() : CIcmp::NoSocket) {
+    case CIcmp::DatagramSocket:
+        return tr("datagram socket");
+    case CIcmp::RawSocket:
+        return tr("raw socket");
+    case CIcmp::HelperProbe:
+        return tr("probes through the socket helper");
+    case CIcmp::NoSocket:
+        break;
+    }
+    return QString();
 }
 
 void CCheckCommand::icmpDone(bool answered)
@@ -376,8 +369,17 @@ void CCheckCommand::icmpDone(bool answered)
     item.check = QStringLiteral("icmp");
     item.subject = m_icmp ? m_icmp->target().toString() : QString();
     item.ok = answered;
+    const CSocketHelper::Result helper = CSocketHelper::lastFailure();
+    const bool helperFailed = m_icmp && m_icmp->socketKind() == CIcmp::HelperProbe
+        && helper.status != CSocketHelper::Opened;
     if (answered) {
-        item.verdict = tr("ICMP probing works (%1)").arg(m_icmpKind);
+        item.verdict = tr("ICMP probing works (%1)").arg(icmpWay());
+    } else if (m_icmpKind == CHostProbe::IcmpNone && (helperFailed || !m_icmp)) {
+        item.subject.clear();
+        item.verdict = tr("ICMP probing does not work: %1").arg(m_icmpDetail);
+        item.remedy = privilegeRemedy()
+            + tr("; or let the user's group send pings: sudo sysctl "
+                 "net.ipv4.ping_group_range=\"0 2147483647\"");
     } else {
         item.verdict = tr("ICMP probing got no answer from this computer's own address %1")
                            .arg(item.subject);

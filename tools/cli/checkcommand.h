@@ -2,6 +2,7 @@
 #define CHECKCOMMAND_H
 
 #include "clicommand.h"
+#include "hostprobe.h"
 
 #include <QHostAddress>
 #include <QList>
@@ -61,6 +62,8 @@ private:
     int interfaceFor(const QHostAddress &address) const;
     QString interfaceName(int ifindex) const;
     void startIcmp();
+    /// How the probe went out: datagram or raw socket, or through the socket helper.
+    QString icmpWay() const;
     void icmpDone(bool answered);
     void report();
     void add(const Item &item);
@@ -69,7 +72,8 @@ private:
     QList<QPair<int, QString>> m_interfaces;
     QList<QHostAddress> m_addresses;
     std::unique_ptr<CIcmp> m_icmp;
-    QString m_icmpKind;
+    CHostProbe::IcmpKind m_icmpKind = CHostProbe::IcmpNone;
+    QString m_icmpDetail;
 };
 
 #endif // CHECKCOMMAND_H

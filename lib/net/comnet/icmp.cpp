@@ -10,11 +10,15 @@
 #include <QSocketNotifier>
 #include <QTimer>
 
+#include <cerrno>
+
 namespace {
 
 constexpr int StartDelay = 10;
-constexpr int PayloadSize = 32;
 constexpr int TimeToLive = 1;
+// The helper waits the probe's own time-out; starting it may take a moment more on a loaded
+// machine (or through pkexec).
+constexpr int HelperMarginMs = 3000;
 
 quint16 nextSequence()
 {
@@ -43,13 +47,16 @@ public:
     IcmpEngine::Kind engineKind = IcmpEngine::None;
     quint16 id = 0;
     quint16 sequence = 0;
-    QByteArray payload = QByteArray(PayloadSize, 'E');
     QSocketNotifier *notifier = nullptr;
     QTimer *deadline = nullptr;
     QElapsedTimer sent;
+    CSocketHelper::Call helperCall;
 
     void slotHandleEchoRequest();
+    void startHelperProbe(int refusal);
     void readReplies(bool atDeadline);
+    void readHelperAnswer(bool atDeadline);
+    void watch(int fd, int waitMs, void (CIcmpPrivate::*reader)(bool));
     void finish(bool success);
     void release();
 };
@@ -59,40 +66,95 @@ void CIcmpPrivate::slotHandleEchoRequest()
     fd = IcmpEngine::open(TimeToLive, &engineKind);
     kind = CIcmp::SocketKind(engineKind);
     if (fd < 0) {
-        const int error = errno;
-        const CSocketHelper::Result helper = CSocketHelper::lastFailure();
-        qCWarning(lcIcmp) << "cannot open an ICMP socket:" << qt_error_string(error)
-                          << (CSocketHelper::isPrivilegeFailure(helper)
-                                     ? CSocketHelper::remedy(helper)
-                                     : QString());
+        if (errno == EPERM || errno == EACCES) {
+            startHelperProbe(errno);
+            return;
+        }
+        qCWarning(lcIcmp) << "cannot open an ICMP socket:" << qt_error_string(errno);
         finish(false);
         return;
     }
     id = quint16((QCoreApplication::applicationPid() ^ quintptr(this)) & 0xFFFF);
     sequence = nextSequence();
     sent.start();
-    if (!IcmpEngine::sendEcho(fd, engineKind, target.ip4Addr(), id, sequence, payload)) {
+    if (!IcmpEngine::sendEcho(fd, target.ip4Addr(), id, sequence)) {
         qCDebug(lcIcmp) << "echo to" << target.toString(false)
                         << "not sent:" << qt_error_string(errno);
         finish(false);
         return;
     }
-    notifier = new QSocketNotifier(qintptr(fd), QSocketNotifier::Read, owner);
-    QObject::connect(notifier, &QSocketNotifier::activated, owner, [this] { readReplies(false); });
+    watch(fd, timeout, &CIcmpPrivate::readReplies);
+}
+
+void CIcmpPrivate::startHelperProbe(int refusal)
+{
+    const QByteArray interfaceName = IcmpEngine::interfaceFor(target.ip4Addr());
+    if (interfaceName.isEmpty()) {
+        // Off every attached network: no neighbour could answer an echo that ends at the
+        // first router anyway.
+        qCDebug(lcIcmp) << "no interface on the network of" << target.toString(false);
+        finish(false);
+        return;
+    }
+    kind = CIcmp::HelperProbe;
+    const CSocketHelper::Result started = CSocketHelper::startCall(
+        {CSocketHelper::probeRequest(target.ip4Addr(), interfaceName, qBound(1, timeout, 2000))},
+        &helperCall);
+    if (helperCall.channel < 0) {
+        qCWarning(lcIcmp) << "cannot open an ICMP socket:" << qt_error_string(refusal)
+                          << CSocketHelper::remedy(started);
+        finish(false);
+        return;
+    }
+    sent.start();
+    watch(helperCall.channel, qMax(0, timeout) + HelperMarginMs, &CIcmpPrivate::readHelperAnswer);
+}
+
+void CIcmpPrivate::watch(int socket, int waitMs, void (CIcmpPrivate::*reader)(bool))
+{
+    notifier = new QSocketNotifier(qintptr(socket), QSocketNotifier::Read, owner);
+    QObject::connect(
+        notifier, &QSocketNotifier::activated, owner, [this, reader] { (this->*reader)(false); });
     deadline = new QTimer(owner);
     deadline->setSingleShot(true);
     // A reply may already wait in the socket while the event loop runs the timer first: one
     // last read before the probe counts as unanswered.
-    QObject::connect(deadline, &QTimer::timeout, owner, [this] { readReplies(true); });
-    deadline->start(qMax(0, timeout));
+    QObject::connect(deadline, &QTimer::timeout, owner, [this, reader] { (this->*reader)(true); });
+    deadline->start(qMax(0, waitMs));
+}
+
+void CIcmpPrivate::readHelperAnswer(bool atDeadline)
+{
+    if (!CSocketHelper::isAnswerReady(helperCall)) {
+        if (atDeadline) {
+            qCWarning(lcIcmp) << "the socket helper did not answer the probe of"
+                              << target.toString(false);
+            CSocketHelper::abandonCall(&helperCall);
+            finish(false);
+        }
+        return;
+    }
+    const CSocketHelper::Result r = CSocketHelper::finishCall(&helperCall);
+    const QList<QByteArray> words = r.answer.split(' ');
+    if (r.status == CSocketHelper::Answered && words.size() == 3 && words.first() == "busy") {
+        replyAddress = CIpAddress(QHostAddress(QString::fromLatin1(words.at(1))).toIPv4Address(),
+            target.storedPrefixLength());
+        roundTripTime = words.at(2).toInt();
+        finish(replyAddress.ip4Addr() != 0);
+        return;
+    }
+    if (r.status != CSocketHelper::Answered || r.answer != "free")
+        qCWarning(lcIcmp) << "the socket helper did not probe" << target.toString(false) << ":"
+                          << CSocketHelper::remedy(r);
+    finish(false);
 }
 
 void CIcmpPrivate::readReplies(bool atDeadline)
 {
     quint32 from = 0;
-    QByteArray data;
+    bool intact = false;
     const IcmpEngine::Outcome outcome
-        = IcmpEngine::receiveEcho(fd, engineKind, id, sequence, &from, &data);
+        = IcmpEngine::receiveEcho(fd, engineKind, id, sequence, &from, &intact);
     if (outcome == IcmpEngine::Pending) {
         if (atDeadline)
             finish(false);
@@ -107,7 +169,7 @@ void CIcmpPrivate::readReplies(bool atDeadline)
     roundTripTime = int(sent.elapsed());
     replyAddress = CIpAddress(from, target.storedPrefixLength());
     // Only an answer that returns our data whole proves a live host.
-    finish(data == payload);
+    finish(intact);
 }
 
 void CIcmpPrivate::release()
@@ -126,6 +188,7 @@ void CIcmpPrivate::release()
     }
     IcmpEngine::close(fd);
     fd = -1;
+    CSocketHelper::abandonCall(&helperCall);
 }
 
 void CIcmpPrivate::finish(bool success)

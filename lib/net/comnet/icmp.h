@@ -23,14 +23,15 @@ class CIcmpPrivate;
 ///     icmp.ping(CIpAddress("10.0.0.7/24"), 50);
 ///
 /// It uses an ICMP datagram socket where net.ipv4.ping_group_range admits the process, else
-/// a raw socket (CAP_NET_RAW), which the socket helper opens for a process without the
-/// capability (CSocketHelper).
+/// a raw socket (CAP_NET_RAW). A process that may open neither asks the socket helper to
+/// send the echo on the interface of the target's network and to tell whether it was answered
+/// (CSocketHelper): the raw socket stays with the helper.
 class CIcmp : public CObject
 {
     Q_OBJECT
 
 public:
-    enum SocketKind { NoSocket = 0, DatagramSocket = 1, RawSocket = 2 };
+    enum SocketKind { NoSocket = 0, DatagramSocket = 1, RawSocket = 2, HelperProbe = 3 };
     Q_ENUM(SocketKind)
 
     explicit CIcmp(QObject *parent = nullptr, const char *name = nullptr);

@@ -1,47 +1,15 @@
 #include "icmpengine_p.h"
 
-#include "sockethelper.h"
+#include "echopacket_linux.h"
 
 #include <arpa/inet.h>
 #include <cerrno>
-#include <cstring>
+#include <ifaddrs.h>
 #include <netinet/in.h>
-#include <netinet/ip.h>
-#include <netinet/ip_icmp.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
 namespace IcmpEngine {
-
-namespace {
-
-constexpr int HeaderSize = 8;
-
-quint16 checksum(const unsigned char *data, int len)
-{
-    quint32 sum = 0;
-    for (int i = 0; i + 1 < len; i += 2)
-        sum += quint32(data[i] << 8 | data[i + 1]);
-    if (len & 1)
-        sum += quint32(data[len - 1] << 8);
-    while (sum >> 16)
-        sum = (sum & 0xFFFF) + (sum >> 16);
-    return quint16(~sum);
-}
-
-// Where the system admits neither an ICMP datagram socket nor a raw one for this user, the
-// socket helper may open the raw one.
-int rawFromHelper()
-{
-    const int refusal = errno;
-    const CSocketHelper::Result r = CSocketHelper::openRawIcmp();
-    if (r.status == CSocketHelper::Opened)
-        return r.fd;
-    errno = refusal;
-    return -1;
-}
-
-} // namespace
 
 int open(int ttl, Kind *kind)
 {
@@ -52,8 +20,6 @@ int open(int ttl, Kind *kind)
         *kind = Datagram;
     } else {
         fd = ::socket(AF_INET, SOCK_RAW | SOCK_NONBLOCK | SOCK_CLOEXEC, IPPROTO_ICMP);
-        if (fd < 0 && (errno == EPERM || errno == EACCES))
-            fd = rawFromHelper();
         if (fd < 0)
             return -1;
         *kind = Raw;
@@ -74,38 +40,24 @@ void close(int fd)
         ::close(fd);
 }
 
-bool sendEcho(
-    int fd, Kind kind, quint32 target, quint16 id, quint16 sequence, const QByteArray &payload)
+bool sendEcho(int fd, quint32 target, quint16 id, quint16 sequence)
 {
-    Q_UNUSED(kind)
-    QByteArray packet(HeaderSize, '\0');
-    packet += payload;
-    auto *p = reinterpret_cast<unsigned char *>(packet.data());
-    p[0] = ICMP_ECHO;
-    p[1] = 0;
     // A datagram socket replaces the identifier with its own and fills in the checksum.
-    p[4] = uchar(id >> 8);
-    p[5] = uchar(id);
-    p[6] = uchar(sequence >> 8);
-    p[7] = uchar(sequence);
-    const quint16 sum = checksum(p, int(packet.size()));
-    p[2] = uchar(sum >> 8);
-    p[3] = uchar(sum);
-
+    unsigned char packet[EchoPacket::Size];
+    EchoPacket::buildRequest(id, sequence, packet);
     sockaddr_in dest = {};
     dest.sin_family = AF_INET;
     dest.sin_addr.s_addr = htonl(target);
     for (;;) {
-        const ssize_t n = ::sendto(fd, packet.constData(), size_t(packet.size()), MSG_NOSIGNAL,
+        const ssize_t n = ::sendto(fd, packet, sizeof packet, MSG_NOSIGNAL,
             reinterpret_cast<const sockaddr *>(&dest), sizeof dest);
         if (n < 0 && errno == EINTR)
             continue;
-        return n == packet.size();
+        return n == ssize_t(sizeof packet);
     }
 }
 
-Outcome receiveEcho(
-    int fd, Kind kind, quint16 id, quint16 sequence, quint32 *from, QByteArray *data)
+Outcome receiveEcho(int fd, Kind kind, quint16 id, quint16 sequence, quint32 *from, bool *intact)
 {
     unsigned char buffer[1500];
     for (;;) {
@@ -120,28 +72,43 @@ Outcome receiveEcho(
                 return Pending;
             return Failure;
         }
-        const unsigned char *icmp = buffer;
-        int icmpLen = int(n);
-        if (kind == Raw) {
-            // A raw socket hands over every ICMP message of the host, IP header first.
-            if (icmpLen < 20)
-                continue;
-            const int ihl = (buffer[0] & 0x0F) * 4;
-            if (ihl < 20 || icmpLen < ihl)
-                continue;
-            icmp += ihl;
-            icmpLen -= ihl;
-        }
-        if (icmpLen < HeaderSize || icmp[0] != ICMP_ECHOREPLY || icmp[1] != 0)
-            continue;
-        const quint16 replyId = quint16(icmp[4] << 8 | icmp[5]);
-        const quint16 replySeq = quint16(icmp[6] << 8 | icmp[7]);
-        if ((kind == Raw && replyId != id) || replySeq != sequence)
+        // A raw socket hands over every ICMP message of the host, IP header first.
+        const EchoPacket::Match match
+            = EchoPacket::readReply(buffer, size_t(n), kind == Raw, id, sequence, kind == Raw);
+        if (match == EchoPacket::Other)
             continue;
         *from = ntohl(sa.sin_addr.s_addr);
-        *data = QByteArray(reinterpret_cast<const char *>(icmp + HeaderSize), icmpLen - HeaderSize);
+        *intact = match == EchoPacket::Reply;
         return Reply;
     }
+}
+
+QByteArray interfaceFor(quint32 target)
+{
+    ifaddrs *list = nullptr;
+    if (::getifaddrs(&list) != 0)
+        return QByteArray();
+    QByteArray best;
+    int bestPrefix = -1;
+    for (const ifaddrs *i = list; i; i = i->ifa_next) {
+        if (!i->ifa_addr || i->ifa_addr->sa_family != AF_INET || !i->ifa_netmask)
+            continue;
+        const quint32 own
+            = ntohl(reinterpret_cast<const sockaddr_in *>(i->ifa_addr)->sin_addr.s_addr);
+        const quint32 mask
+            = ntohl(reinterpret_cast<const sockaddr_in *>(i->ifa_netmask)->sin_addr.s_addr);
+        if (own == target) {
+            best = i->ifa_name;
+            break;
+        }
+        const int prefix = __builtin_popcount(mask);
+        if (mask != 0 && (own & mask) == (target & mask) && prefix > bestPrefix) {
+            best = i->ifa_name;
+            bestPrefix = prefix;
+        }
+    }
+    ::freeifaddrs(list);
+    return best;
 }
 
 } // namespace IcmpEngine

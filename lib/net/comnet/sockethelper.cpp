@@ -8,7 +8,7 @@
 namespace {
 
 QMutex lastFailureLock;
-CSocketHelper::Result lastFailureResult = {CSocketHelper::Opened, -1, 0, {}, {}};
+CSocketHelper::Result lastFailureResult = {CSocketHelper::Opened, -1, 0, {}, {}, {}};
 
 QString tr(const char *text)
 {
@@ -22,9 +22,13 @@ CSocketHelper::Result CSocketHelper::openUdp(quint16 port, const QByteArray &int
     return exchange({"udp " + QByteArray::number(port) + ' ' + interfaceName});
 }
 
-CSocketHelper::Result CSocketHelper::openRawIcmp()
+QByteArray CSocketHelper::probeRequest(
+    quint32 target, const QByteArray &interfaceName, int timeoutMs)
 {
-    return exchange({QByteArrayLiteral("icmp")});
+    const QByteArray dotted = QByteArray::number(target >> 24) + '.'
+        + QByteArray::number((target >> 16) & 0xFF) + '.' + QByteArray::number((target >> 8) & 0xFF)
+        + '.' + QByteArray::number(target & 0xFF);
+    return "probe " + dotted + ' ' + interfaceName + ' ' + QByteArray::number(timeoutMs);
 }
 
 QString CSocketHelper::groupName()
@@ -70,6 +74,8 @@ QString CSocketHelper::remedy(const Result &result)
         return tr("the socket helper could not open the socket: %1").arg(result.detail);
     case Refused:
         return tr("the socket helper refused the request: %1").arg(result.detail);
+    case Answered:
+        return QString();
     case NoAnswer:
         break;
     }
@@ -97,7 +103,7 @@ void CSocketHelper::forgetLastFailure()
 
 void CSocketHelper::remember(const Result &result)
 {
-    if (result.status == Opened)
+    if (result.status == Opened || result.status == Answered)
         return;
     QMutexLocker lock(&lastFailureLock);
     lastFailureResult = result;

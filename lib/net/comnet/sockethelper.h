@@ -5,10 +5,11 @@
 #include <QList>
 #include <QString>
 
-/// The way to the sockets that need a privilege: nerovia-socket-helper, a small program that
-/// alone holds CAP_NET_BIND_SERVICE and CAP_NET_RAW and that only members of the group
-/// "nerovia" may start. The socket engines ask it when the system refuses them a privileged
-/// port or a raw ICMP socket, and use the descriptor it passes back as their own.
+/// The way to what needs a privilege: nerovia-socket-helper, a small program that alone holds
+/// the network capabilities and that only members of the group "nerovia" may start. The
+/// socket engines ask it when the system refuses them a privileged port, and use the
+/// descriptor it passes back as their own; the ICMP probe asks it to probe an address where
+/// the system admits no ICMP socket (it answers free or busy, and keeps its raw socket).
 ///
 ///     const CSocketHelper::Result r = CSocketHelper::openUdp(67, ifindex);
 ///     if (r.status == CSocketHelper::Opened)
@@ -36,7 +37,9 @@ public:
         /// capabilities.
         Failed = 4,
         /// It did not answer, or answered what we do not understand.
-        NoAnswer = 5
+        NoAnswer = 5,
+        /// It did what was asked and answered in words (answer), without a descriptor.
+        Answered = 6
     };
 
     struct Result
@@ -47,6 +50,17 @@ public:
         int error = 0;
         QString detail;
         QString program;
+        /// The words of an Answered result ("free", "busy 10.0.0.7 3").
+        QByteArray answer;
+    };
+
+    /// A request on its way: the helper runs, its answer is read when the channel is readable.
+    struct Call
+    {
+        int channel = -1;
+        qint64 pid = 0;
+        QString program;
+        QList<QByteArray> messages;
     };
 
     static constexpr int ReplyTimeoutMs = 5000;
@@ -54,10 +68,18 @@ public:
     /// A UDP socket on 0.0.0.0:port tied to the interface (ports 67 and 69 only).
     static Result openUdp(quint16 port, int ifindex);
     static Result openUdp(quint16 port, const QByteArray &interfaceName);
-    /// A raw ICMP socket; the helper refuses it where ICMP datagram sockets are allowed.
-    static Result openRawIcmp();
+    /// The request of one echo probe of target (an IPv4 value in host order) on the network of
+    /// the interface, waiting timeoutMs for the answer.
+    static QByteArray probeRequest(quint32 target, const QByteArray &interfaceName, int timeoutMs);
     /// Sends the messages as they are, all before the helper starts, and reads one answer.
     static Result exchange(const QList<QByteArray> &messages);
+    /// Starts the helper with the messages and returns at once: status Answered with
+    /// call->channel to wait on, or the failure to start it. finishCall() reads the answer
+    /// once the channel is readable, abandonCall() gives up; each ends the call.
+    static Result startCall(const QList<QByteArray> &messages, Call *call);
+    static bool isAnswerReady(const Call &call);
+    static Result finishCall(Call *call);
+    static void abandonCall(Call *call);
 
     /// The helper program this process would start.
     static QString program();

@@ -50,6 +50,11 @@ CSocketHelper::Result parseReply(const char *text, ssize_t len, int fd)
     if (fd >= 0)
         ::close(fd);
     const QList<QByteArray> words = reply.split(' ');
+    if (fd < 0 && (reply == "free" || words.first() == "busy")) {
+        r.status = CSocketHelper::Answered;
+        r.answer = reply;
+        return r;
+    }
     if (words.size() >= 2 && (words[0] == "refused" || words[0] == "failed")) {
         r.status = words[0] == "refused" ? CSocketHelper::Refused : CSocketHelper::Failed;
         r.error = words[1].toInt();
@@ -62,19 +67,20 @@ CSocketHelper::Result parseReply(const char *text, ssize_t len, int fd)
     return r;
 }
 
+bool waitReadable(int channel, int timeoutMs)
+{
+    pollfd p = {channel, POLLIN, 0};
+    int ready = 0;
+    do
+        ready = ::poll(&p, 1, timeoutMs);
+    while (ready < 0 && errno == EINTR);
+    return ready > 0;
+}
+
 // The answer and at most one descriptor; a descriptor without "ok" is closed.
 CSocketHelper::Result readReply(int channel)
 {
     CSocketHelper::Result r;
-    pollfd p = {channel, POLLIN, 0};
-    int ready = 0;
-    do
-        ready = ::poll(&p, 1, CSocketHelper::ReplyTimeoutMs);
-    while (ready < 0 && errno == EINTR);
-    if (ready <= 0) {
-        r.detail = QStringLiteral("no answer in time");
-        return r;
-    }
     char text[ReplyMax] = {};
     iovec iov = {text, sizeof text};
     msghdr msg = {};
@@ -85,7 +91,7 @@ CSocketHelper::Result readReply(int channel)
     msg.msg_controllen = sizeof control;
     ssize_t n = 0;
     do
-        n = ::recvmsg(channel, &msg, MSG_CMSG_CLOEXEC);
+        n = ::recvmsg(channel, &msg, MSG_CMSG_CLOEXEC | MSG_DONTWAIT);
     while (n < 0 && errno == EINTR);
     if (n <= 0) {
         r.detail = n == 0 ? QStringLiteral("it ended without answering") : systemText(errno);
@@ -159,10 +165,13 @@ QString CSocketHelper::program()
     return QStringLiteral(NEROVIA_SOCKET_HELPER_INSTALLED);
 }
 
-CSocketHelper::Result CSocketHelper::exchange(const QList<QByteArray> &messages)
+CSocketHelper::Result CSocketHelper::startCall(const QList<QByteArray> &messages, Call *call)
 {
     Result r;
     r.program = program();
+    *call = Call();
+    call->program = r.program;
+    call->messages = messages;
     const QByteArray path = QFile::encodeName(r.program);
     int pair[2] = {-1, -1};
     if (::socketpair(AF_UNIX, SOCK_SEQPACKET | SOCK_CLOEXEC, 0, pair) != 0) {
@@ -171,6 +180,7 @@ CSocketHelper::Result CSocketHelper::exchange(const QList<QByteArray> &messages)
         remember(r);
         return r;
     }
+    // Queued before the helper starts, which then finds everything the caller sent.
     for (const QByteArray &m : messages)
         ::send(pair[0], m.constData(), size_t(m.size()), MSG_NOSIGNAL);
 
@@ -195,16 +205,60 @@ CSocketHelper::Result CSocketHelper::exchange(const QList<QByteArray> &messages)
         remember(r);
         return r;
     }
-    const Result answer = readReply(pair[0]);
-    ::close(pair[0]);
-    reap(pid, answer.status != NoAnswer);
-    const QString program = r.program;
-    r = answer;
-    r.program = program;
+    call->channel = pair[0];
+    call->pid = pid;
+    r.status = Answered;
+    return r;
+}
+
+bool CSocketHelper::isAnswerReady(const Call &call)
+{
+    return call.channel >= 0 && waitReadable(call.channel, 0);
+}
+
+CSocketHelper::Result CSocketHelper::finishCall(Call *call)
+{
+    const Result answer = readReply(call->channel);
+    ::close(call->channel);
+    reap(pid_t(call->pid), answer.status != NoAnswer);
+    Result r = answer;
+    r.program = call->program;
     if (r.status == Opened)
-        qCDebug(lcSocketHelper) << "socket from" << r.program << "for" << messages;
+        qCDebug(lcSocketHelper) << "socket from" << r.program << "for" << call->messages;
+    else if (r.status == Answered)
+        qCDebug(lcSocketHelper) << "answer from" << r.program << "for" << call->messages << ":"
+                                << r.answer;
     else
-        qCWarning(lcSocketHelper) << r.program << "did not open" << messages << ":" << r.detail;
+        qCWarning(lcSocketHelper) << r.program << "did not open" << call->messages << ":"
+                                  << r.detail;
+    *call = Call();
     remember(r);
     return r;
+}
+
+void CSocketHelper::abandonCall(Call *call)
+{
+    if (call->channel < 0)
+        return;
+    ::close(call->channel);
+    reap(pid_t(call->pid), false);
+    *call = Call();
+}
+
+CSocketHelper::Result CSocketHelper::exchange(const QList<QByteArray> &messages)
+{
+    Call call;
+    const Result started = startCall(messages, &call);
+    if (call.channel < 0)
+        return started;
+    if (!waitReadable(call.channel, ReplyTimeoutMs)) {
+        abandonCall(&call);
+        Result r;
+        r.program = started.program;
+        r.detail = QStringLiteral("no answer in time");
+        qCWarning(lcSocketHelper) << r.program << "did not open" << messages << ":" << r.detail;
+        remember(r);
+        return r;
+    }
+    return finishCall(&call);
 }

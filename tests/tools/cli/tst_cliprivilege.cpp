@@ -112,7 +112,7 @@ void tst_CliPrivilege::init()
     QVERIFY2(m_lab->addVeth(m_host, "h0", m_dev, "d0"), qPrintable(m_lab->lastError()));
     QVERIFY(m_lab->addAddress(m_host, "h0", "10.78.0.1/24"));
     QVERIFY(m_lab->addAddress(m_dev, "d0", "10.78.0.2/24"));
-    // No ICMP datagram sockets for anybody: the probe needs the helper's raw socket.
+    // No ICMP datagram sockets for anybody: the helper probes the addresses.
     QVERIFY(m_lab->run(m_host, {"sysctl", "-qw", "net.ipv4.ping_group_range=1 0"}));
 
     m_image = m_dir->filePath("image.bin");
@@ -221,15 +221,18 @@ void tst_CliPrivilege::recoverAsGroupMember()
         {"recover", "BOOT0001", m_image, "--json", "--timeout", "60"}, &capEff);
     QVERIFY2(run.finished && run.exitCode == 0, qPrintable(run.describe()));
     QCOMPARE(run.result().value("build").toString(), QString("6.0.1.4.0"));
-    // The program itself never held a capability; the helper opened the ports and the raw
-    // ICMP socket for it.
+    // The program itself never held a capability; the helper opened the ports for it and
+    // probed the addresses.
     QVERIFY2(!capEff.isEmpty(), "the program's status was never read");
     for (const QString &caps : std::as_const(capEff))
         QCOMPARE(caps, QString("0000000000000000"));
-    for (const char *request : {"\"udp 67 h0\"", "\"udp 69 h0\"", "\"icmp\""})
+    for (const char *request : {"\"udp 67 h0\"", "\"udp 69 h0\""})
         QVERIFY2(run.err.contains(QByteArray("socket from \"") + QFile::encodeName(m_helper)
                      + "\" for QList(" + request),
             qPrintable(run.describe()));
+    QVERIFY2(run.err.contains(QByteArray("answer from \"") + QFile::encodeName(m_helper)
+                 + "\" for QList(\"probe 10.78.0.2 h0 50\") : \"busy 10.78.0.2"),
+        qPrintable(run.describe()));
     QVERIFY(!events("flashed").isEmpty());
 }
 
@@ -286,7 +289,7 @@ void tst_CliPrivilege::checkAsGroupMember()
     QVERIFY2(findCheck(run.result(), "icmp", QString())
                  .value("verdict")
                  .toString()
-                 .contains("raw socket through the socket helper"),
+                 .contains("probes through the socket helper"),
         qPrintable(run.describe()));
     for (const QString &caps : std::as_const(capEff))
         QCOMPARE(caps, QString("0000000000000000"));
