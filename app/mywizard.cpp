@@ -53,6 +53,7 @@ public:
     QHash<QByteArray, QPixmap> pictures;
     // Serves the bootloader of a USB-attached device; made once, before the first search.
     std::unique_ptr<CBootLoaderUsbRelay> usbRelay;
+    QStringList portWarnings;
 
     // The position of a page of this window; PageCount for any other page.
     int indexOf(const CWizardPage *page) const
@@ -399,6 +400,16 @@ bool CMyWizard::canClose()
 CBootLoaderUsbRelay *CMyWizard::usbRelay() const
 {
     return d->usbRelay.get();
+}
+
+void CMyWizard::setPortWarnings(const QStringList &warnings)
+{
+    d->portWarnings = warnings;
+}
+
+QStringList CMyWizard::portWarnings() const
+{
+    return d->portWarnings;
 }
 
 const QList<CNeroviaDev> &CMyWizard::foundDevices() const

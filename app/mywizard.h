@@ -91,6 +91,11 @@ public:
     /// The relay for USB-attached devices, made just before the Discover page is first shown.
     CBootLoaderUsbRelay *usbRelay() const;
 
+    /// What the start-up check found about the download ports on some interfaces (a DHCP
+    /// server on another one); the Discover page shows it.
+    void setPortWarnings(const QStringList &warnings);
+    QStringList portWarnings() const;
+
 public Q_SLOTS:
     void slotAuthenticated();
     void slotAuthenticationFailed();

@@ -31,6 +31,7 @@ CPageDiscoverImpl::CPageDiscoverImpl(QWidget *parent, const char *name)
     connect(this, &CWizardPage::setActive, this, &CPageDiscoverImpl::setActive);
     connect(this, &CWizardPage::killActive, this, &CPageDiscoverImpl::killActive);
     labelRemark->hide();
+    labelPortWarning->hide();
     progressDiscover->setRange(0, d->totalTicks);
     for (const CIpInterface &intf : CIpMonitor::hostConfig().interfaces()) {
         if (intf.addressCount() > 0
@@ -87,6 +88,10 @@ void CPageDiscoverImpl::setActive()
     auto *wiz = qobject_cast<CMyWizard *>(wizard());
     if (wiz)
         wiz->clearFoundDevices();
+    // A DHCP server on another interface: devices connected there cannot be upgraded.
+    const QStringList warnings = wiz ? wiz->portWarnings() : QStringList();
+    labelPortWarning->setText(warnings.join(QLatin1Char('\n')));
+    labelPortWarning->setVisible(!warnings.isEmpty());
     d->tickCount = 1;
     progressDiscover->setValue(0);
     if (d->timerId)

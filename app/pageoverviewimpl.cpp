@@ -3,6 +3,7 @@
 #include "appproperties.h"
 #include "bootloaderimage.h"
 #include "bootloaderusbrelay.h"
+#include "downloadports.h"
 #include "mywizard.h"
 #include "wizardhelpers_p.h"
 
@@ -16,6 +17,8 @@ class CPageOverviewImplPrivate
 {
 public:
     QString confirmedVersion;
+    // The download ports cannot be had: the upgrade does not start.
+    bool blocked = false;
 };
 
 CPageOverviewImpl::CPageOverviewImpl(QWidget *parent, const char *name)
@@ -145,10 +148,26 @@ void CPageOverviewImpl::setActive()
         }
     }
 
+    // Before the device is sent into its bootloader: can its bootloader be answered at all?
+    d->blocked = false;
+    if (!done && !WizardHelpers::hasProperty(AppProperty::GuiTest)) {
+        const QString blocker = CDownloadPorts::blocker(device);
+        if (!blocker.isEmpty()) {
+            const QString row = QStringLiteral("<tr><td colspan=2><font color=red>")
+                + blocker.toHtmlEscaped().replace(QLatin1Char('\n'), QLatin1String("<br>"))
+                + QStringLiteral("</font></td></tr>");
+            table.insert(table.lastIndexOf(QLatin1String("</table>")), row);
+            btnIAgree->hide();
+            labelHelp->setText(tr("The Wizard detected a problem!"));
+            setEnabledNext(false);
+            d->blocked = true;
+        }
+    }
+
     editSettings->setHtml(table);
     if (WizardHelpers::hasProperty(AppProperty::GuiTest))
         setEnabledNext(true);
-    if (!WizardHelpers::property(AppProperty::AutoRun).isEmpty()) {
+    if (!WizardHelpers::property(AppProperty::AutoRun).isEmpty() && !d->blocked) {
         btnIAgree->hide();
         QPointer<CPageOverviewImpl> self(this);
         QTimer::singleShot(WizardHelpers::autoRunTimeout(), this, [self] {
@@ -156,6 +175,16 @@ void CPageOverviewImpl::setActive()
                 self->pageNext();
         });
     }
+}
+
+bool CPageOverviewImpl::canGoNext()
+{
+    return !d->blocked;
+}
+
+bool CPageOverviewImpl::isUpgradeBlocked() const
+{
+    return d->blocked;
 }
 
 void CPageOverviewImpl::btnIAgree_clicked()

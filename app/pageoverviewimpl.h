@@ -18,6 +18,9 @@ public:
     ~CPageOverviewImpl() override;
 
     QString confirmedVersion() const;
+    /// The download ports cannot be had on the device's interface: Next stays closed.
+    bool isUpgradeBlocked() const;
+    bool canGoNext() override;
 
 private Q_SLOTS:
     void btnIAgree_clicked();

@@ -1,10 +1,12 @@
 #include "wizardlaunch.h"
 
 #include "application.h"
+#include "applog_p.h"
 #include "appproperties.h"
+#include "bootloaderclient.h"
+#include "downloadports.h"
 #include "ipmonitor.h"
 #include "mywizard.h"
-#include "neroviadevfinder.h"
 #include "osversion.h"
 #include "sockethelper.h"
 #include "windowsizememory.h"
@@ -62,32 +64,26 @@ bool startupChecks(QWidget *parent, const QList<CIpInterface> &interfaces)
             return false;
         }
     }
-    bool portsFree = false;
+    // Only the interfaces where a device can be reached count: a DHCP server on another one
+    // (a virtual machines' bridge) is worth a remark, not a refusal. Ports that this user may
+    // not open stop nothing yet: the Overview page says what to do before the upgrade.
+    QList<CBootLoaderClient::InterfacePorts> ports;
     {
-        CNeroviaDevFinder finder;
         CSocketHelper::forgetLastFailure();
-        portsFree = finder.checkPorts();
+        ports = CBootLoaderClient().checkInterfacePorts();
     }
-    // Without the socket helper's help the ports are closed to a normal user: that is no BOOTP
-    // server to stop, and the message says what the user does instead.
-    const QString remedy = portsFree ? QString() : CSocketHelper::privilegeRemedy();
-    if (!remedy.isEmpty()) {
-        CApplication::messageBox(parent,
-            CMyWizard::tr("The Wizard can't run because it may not open the required TCP/IP "
-                          "ports (BOOTP port 67, TFTP port 69).\n%1.")
-                .arg(remedy.left(1).toUpper() + remedy.mid(1)),
-            CApplication::Critical, CApplication::Ok);
+    const CDownloadPorts::Verdict verdict
+        = CDownloadPorts::judge(ports, CDownloadPorts::usbLinkConfigured());
+    if (verdict.refused) {
+        qCWarning(lcWizard).noquote()
+            << QString(verdict.refusal).replace(QLatin1Char('\n'), QLatin1Char(' '));
+        CApplication::messageBox(parent, verdict.refusal, CApplication::Critical, CApplication::Ok);
         return false;
     }
-    if (!portsFree) {
-        CApplication::messageBox(parent,
-            CMyWizard::tr(
-                "The Wizard can't run because it can't open the required TCP/IP ports.\nPlease "
-                "make sure that no BOOTP or DHCP server is running on this system."
-                "                   \n"),
-            CApplication::Critical, CApplication::Ok);
-        return false;
-    }
+    for (const QString &warning : verdict.warnings)
+        qCWarning(lcWizard).noquote() << warning;
+    if (auto *wizard = qobject_cast<CMyWizard *>(parent))
+        wizard->setPortWarnings(verdict.warnings);
     return true;
 }
 

@@ -4,12 +4,15 @@
 #include "cassert.h"
 #include "icmp.h"
 #include "ipmonitor.h"
+#include "tftpudplink.h"
+#include "udpsocket.h"
 
 #include <QFileInfo>
 #include <QPointer>
 #include <QTimer>
 
 #include <algorithm>
+#include <cerrno>
 
 class CBootLoaderClientPrivate
 {
@@ -381,32 +384,72 @@ void CBootLoaderClient::deleteTftpServer()
 
 bool CBootLoaderClient::checkPorts()
 {
-    {
-        CBootpServer bootp(nullptr, "bootpcheck");
-        bootp.setPorts(d->bootpServerPort, d->bootpClientPort);
-        // Exclusive: a DHCP server that allows sharing its port must still be found.
-        bootp.setExclusive(true);
-        bootp.start();
-        if (bootp.hasError())
-            return false;
-        bootp.stop();
-    }
+    const QList<InterfacePorts> ports = checkInterfacePorts();
+    return std::all_of(
+        ports.cbegin(), ports.cend(), [](const InterfacePorts &p) { return p.isUsable(); });
+}
+
+QList<CBootLoaderClient::InterfacePorts> CBootLoaderClient::checkInterfacePorts()
+{
     const CIpMonitor monitor;
-    bool ok = true;
-    for (const CIpInterface &iface : CIpMonitor::hostConfig().interfaces()) {
-        const CIpAddress address = iface.address(0);
-        if (!address.isValid() || address.ip4Addr() == 0)
+    QList<InterfacePorts> out;
+    // A copy: the checks run the event loop of nobody, but the snapshot is shared.
+    const CIpHostConfig config = CIpMonitor::hostConfig();
+    for (const CIpInterface &iface : config.interfaces()) {
+        if (iface.addressCount() == 0)
             continue;
-        CTftpServer tftp(QHostAddress(address.ip4Addr()), nullptr, "tftpcheck");
-        tftp.setPort(d->tftpPort);
-        tftp.start();
-        if (tftp.errorCode() != 0) {
-            qCWarning(lcBootLoader) << "port" << d->tftpPort << "busy on" << address.toString();
-            ok = false;
-        }
-        tftp.stop();
+        const CIpAddress &address = iface.address(0);
+        if (!address.isValid() || address.ip4Addr() == 0 || address.check(false) != 0)
+            continue;
+        out.append(checkPortsOn(iface));
     }
-    return ok;
+    return out;
+}
+
+namespace {
+
+CBootLoaderClient::PortState portState(int error)
+{
+    if (error == 0)
+        return CBootLoaderClient::PortFree;
+    if (error == EADDRINUSE)
+        return CBootLoaderClient::PortHeld;
+    if (error == EACCES || error == EPERM)
+        return CBootLoaderClient::PortNotPermitted;
+    return CBootLoaderClient::PortFailed;
+}
+
+} // namespace
+
+CBootLoaderClient::InterfacePorts CBootLoaderClient::checkPortsOn(const CIpInterface &intf)
+{
+    InterfacePorts result;
+    result.interface = intf;
+    const QHostAddress address(intf.address(0).ip4Addr());
+    {
+        // As the BOOTP server binds, but exclusive: a DHCP server that allows sharing its
+        // port must still be found.
+        CUdpSocket bootp(address, nullptr, "bootpcheck");
+        bootp.setInterfaceIndex(intf.index());
+        bootp.setBroadcast(true);
+        bootp.setAddressReusable(false);
+        if (!bootp.bind(d->bootpServerPort))
+            result.bootpError = bootp.deviceError() != 0 ? bootp.deviceError() : EIO;
+        bootp.close();
+    }
+    {
+        CTftpUdpLink tftp(address, QStringLiteral("tftpcheck"));
+        if (!tftp.bind(d->tftpPort))
+            result.tftpError = tftp.errorNumber() != 0 ? tftp.errorNumber() : EIO;
+    }
+    result.bootp = portState(result.bootpError);
+    result.tftp = portState(result.tftpError);
+    if (!result.isUsable())
+        qCWarning(lcBootLoader).nospace()
+            << "download ports on " << intf.adapterName() << " (" << address.toString()
+            << "): BOOTP port " << d->bootpServerPort << " " << result.bootp << ", TFTP port "
+            << d->tftpPort << " " << result.tftp;
+    return result;
 }
 
 QString CBootLoaderClient::remoteFileName(const QString &imageFile)

@@ -43,6 +43,31 @@ public:
     };
     Q_ENUM(Error)
 
+    /// Whether this process may open one of the download ports on an interface.
+    enum PortState {
+        PortFree = 0,
+        /// Another program holds it (a DHCP, BOOTP or TFTP server).
+        PortHeld = 1,
+        /// The system refuses it to this user, and the socket helper could not help.
+        PortNotPermitted = 2,
+        /// Any other failure.
+        PortFailed = 3
+    };
+    Q_ENUM(PortState)
+
+    /// The download ports on one host interface: BOOTP on the wildcard address tied to the
+    /// interface (as the BOOTP server listens), TFTP on the interface's first address.
+    struct InterfacePorts
+    {
+        CIpInterface interface;
+        PortState bootp = PortFree;
+        PortState tftp = PortFree;
+        /// errno of the failures, 0 where the port is free.
+        int bootpError = 0;
+        int tftpError = 0;
+        bool isUsable() const { return bootp == PortFree && tftp == PortFree; }
+    };
+
     static constexpr int ProbeTimeoutMs = 50;
     static constexpr int MaxProbeReplies = 20;
 
@@ -63,6 +88,10 @@ public:
     void renewDownloadWait();
     /// True when the BOOTP port and port 69 on every host interface can be opened.
     bool checkPorts();
+    /// The download ports on each host interface with an address, loopback included.
+    QList<InterfacePorts> checkInterfacePorts();
+    /// The download ports on one interface; the ports are opened and closed again.
+    InterfacePorts checkPortsOn(const CIpInterface &intf);
 
     int state() const;
     int lastError() const;

@@ -342,6 +342,8 @@ int CApplication::messageBox(
     box.setObjectName(QStringLiteral("msgbox"));
     box.setModal(true);
     box.setWindowTitle(app ? app->title() : QString());
+    // Texts carry what devices and other programs named themselves: never markup.
+    box.setTextFormat(Qt::PlainText);
     box.setText(text);
     box.setIcon(
         icon >= Information && icon <= Critical ? QMessageBox::Icon(icon) : QMessageBox::NoIcon);

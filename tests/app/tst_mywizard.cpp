@@ -16,11 +16,6 @@
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
-#include <QUdpSocket>
-
-#include <linux/capability.h>
-#include <sys/syscall.h>
-#include <unistd.h>
 
 using WizardTest::BoxAnswerer;
 using WizardTest::clearProperties;
@@ -55,8 +50,6 @@ private Q_SLOTS:
     void caption();
     void startupChecks_data();
     void startupChecks();
-    void busyBootpPortFailsTheChecks();
-    void closedPortsNameTheGroup();
 
 private:
     std::unique_ptr<NeroviaTest::NetnsLab> lab;
@@ -536,83 +529,6 @@ void tst_MyWizard::startupChecks()
         QVERIFY2(answerer.texts.isEmpty(), qPrintable(answerer.texts.join(QLatin1Char('|'))));
     else
         QCOMPARE(answerer.texts, QStringList {message});
-}
-
-void tst_MyWizard::busyBootpPortFailsTheChecks()
-{
-    QUdpSocket bootpServer;
-    QVERIFY2(bootpServer.bind(QHostAddress::AnyIPv4, 67), "port 67 is needed for this test");
-    QList<CIpInterface> interfaces;
-    CIpInterface intf(1);
-    intf.addAddress(CIpAddress(QStringLiteral("127.0.0.1/8")));
-    interfaces.append(intf);
-    QWidget parent;
-    BoxAnswerer answerer {QMessageBox::Ok};
-    QVERIFY(!::startupChecks(&parent, interfaces));
-    QCOMPARE(answerer.texts,
-        QStringList {QStringLiteral("The Wizard can't run because it can't open the required "
-                                    "TCP/IP ports.\nPlease make sure that no BOOTP or DHCP "
-                                    "server is running on this system.")
-            + QString(19, QLatin1Char(' ')) + QStringLiteral("\n")});
-}
-
-namespace {
-
-// Capabilities belong to a thread: this one loses the two network capabilities from its
-// effective set (root keeps them permitted) while the object lives, as a normal user has none.
-class WithoutNetworkCapabilities
-{
-public:
-    WithoutNetworkCapabilities()
-    {
-        m_header.version = _LINUX_CAPABILITY_VERSION_3;
-        m_ok = ::syscall(SYS_capget, &m_header, m_saved) == 0;
-        __user_cap_data_struct reduced[2] = {m_saved[0], m_saved[1]};
-        reduced[0].effective &= ~(1u << CAP_NET_BIND_SERVICE | 1u << CAP_NET_RAW);
-        m_ok = m_ok && ::syscall(SYS_capset, &m_header, reduced) == 0;
-    }
-    ~WithoutNetworkCapabilities() { ::syscall(SYS_capset, &m_header, m_saved); }
-    bool isOk() const { return m_ok; }
-
-private:
-    __user_cap_header_struct m_header = {};
-    __user_cap_data_struct m_saved[2] = {};
-    bool m_ok = false;
-};
-
-} // namespace
-
-void tst_MyWizard::closedPortsNameTheGroup()
-{
-    NEROVIA_REQUIRE_ROOT();
-    NeroviaTest::NetnsLab lab;
-    const QString host = lab.addNamespace(QStringLiteral("host"));
-    QVERIFY2(!host.isEmpty() && lab.enter(host), qPrintable(lab.lastError()));
-    QList<CIpInterface> interfaces;
-    CIpInterface intf(1);
-    intf.addAddress(CIpAddress(QStringLiteral("127.0.0.1/8")));
-    interfaces.append(intf);
-    // No helper where this one looks: the ports stay closed for want of privilege.
-    qputenv("NEROVIA_SOCKET_HELPER", "/nonexistent/nerovia-socket-helper");
-    QWidget parent;
-    BoxAnswerer answerer {QMessageBox::Ok};
-    bool passed = true;
-    {
-        WithoutNetworkCapabilities unprivileged;
-        QVERIFY(unprivileged.isOk());
-        passed = ::startupChecks(&parent, interfaces);
-    }
-    qunsetenv("NEROVIA_SOCKET_HELPER");
-    QVERIFY(!passed);
-    QCOMPARE(answerer.texts.size(), 1);
-    const QString text = answerer.texts.first();
-    QVERIFY2(text.startsWith(QStringLiteral("The Wizard can't run because it may not open the "
-                                            "required TCP/IP ports (BOOTP port 67, TFTP port "
-                                            "69).\nThe socket helper "
-                                            "/nonexistent/nerovia-socket-helper is missing")),
-        qPrintable(text));
-    QVERIFY2(text.contains(QStringLiteral("join the group nerovia: sudo usermod -aG nerovia")),
-        qPrintable(text));
 }
 
 void tst_MyWizard::usbRelayIsMadeOnceBeforeDiscover()

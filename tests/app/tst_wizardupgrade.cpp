@@ -4,14 +4,17 @@
 #include "deviceview.h"
 #include "deviceviewitem.h"
 #include "devwizard.h"
+#include "ipmonitor.h"
 #include "mywizard.h"
 #include "netnslab.h"
 #include "pagediscoverimpl.h"
+#include "pageoverviewimpl.h"
 #include "pageselectdeviceimpl.h"
 #include "pageselectimageimpl.h"
 #include "pagetestaccess_p.h"
 #include "pageupgradeimpl.h"
 #include "testsupport.h"
+#include "wizardlaunch.h"
 #include "wizardtestsupport.h"
 #include <QTreeWidget>
 
@@ -29,6 +32,7 @@
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTextEdit>
 #include <QTimer>
 
 #include <algorithm>
@@ -136,6 +140,7 @@ private Q_SLOTS:
     void unwritableBackupFolderStopsBeforeTheUpgrade();
     void autoRunStopsWhereNoImageFits();
     void autoRunWithoutDelay();
+    void userOutsideTheGroupStopsBeforeTheBootloader();
     void killedAfterTheFlashRestoresOnTheNextStart();
 
 private:
@@ -735,6 +740,74 @@ void tst_WizardUpgrade::autoRunWithoutDelay()
                        .arg(closer.closed.join(QLatin1Char(',')))));
     QCOMPARE(wizard.upgradeResult(), 0);
     QVERIFY2(closer.closed.isEmpty(), qPrintable(closer.closed.join(QLatin1Char(','))));
+}
+
+// A user outside the group "nerovia", who may not start the socket helper: the wizard finds
+// the device and logs in without any privilege, and stops on the Overview page with what to
+// do, before the device is sent into its bootloader.
+void tst_WizardUpgrade::userOutsideTheGroupStopsBeforeTheBootloader()
+{
+    QVERIFY(!writeProgramDirImage(
+        QStringLiteral("tst_wizardupgrade_group_%1.bin").arg(QCoreApplication::applicationPid()),
+        {QStringLiteral("--image-version"), QStringLiteral("6.0.1.4.0")})
+                 .isEmpty());
+    QVERIFY2(startSim({QStringLiteral("--password"), QStringLiteral("secret")}),
+        "the emulator did not start");
+    // A helper nobody may run stands for one whose group the user is not in (mode 0750).
+    const QString helper = dir.filePath(QStringLiteral("nerovia-socket-helper"));
+    QFile file(helper);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write("#!/bin/sh\nexit 0\n");
+    file.close();
+    QVERIFY(file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner));
+    qputenv("NEROVIA_SOCKET_HELPER", helper.toLocal8Bit());
+    const auto restore = qScopeGuard([] { qunsetenv("NEROVIA_SOCKET_HELPER"); });
+    NeroviaTest::WithoutNetworkCapabilities unprivileged;
+    QVERIFY(unprivileged.isOk());
+
+    // The user types the device's password.
+    int asked = 0;
+    QTimer typist;
+    typist.setInterval(50);
+    connect(&typist, &QTimer::timeout, this, [&asked] {
+        auto *dialog = qobject_cast<QDialog *>(QApplication::activeModalWidget());
+        if (!dialog || qobject_cast<QMessageBox *>(dialog))
+            return;
+        ++asked;
+        dialog->findChild<QLineEdit *>(QStringLiteral("editPassword"))
+            ->setText(QStringLiteral("secret"));
+        dialog->accept();
+    });
+    typist.start();
+
+    WarningLog log;
+    CMyWizard wizard;
+    shortenHostTimings(wizard);
+    QVERIFY(::startupChecks(&wizard, CIpMonitor::hostConfig().interfaces()));
+    auto *overview = static_cast<CPageOverviewImpl *>(wizard.page(CMyWizard::PageOverview));
+    QVERIFY(runWizard(wizard, CMyWizard::PageOverview, 60000));
+    QCOMPARE(asked, 1);
+    QVERIFY(wizard.selectedDevice().isAccessGranted());
+    QVERIFY(overview->isUpgradeBlocked());
+    QVERIFY(!overview->enabledNext());
+    const QString settings
+        = overview->findChild<QTextEdit *>(QStringLiteral("editSettings"))->toPlainText();
+    QVERIFY2(settings.contains(QStringLiteral("The Wizard may not open the UDP ports that the "
+                                              "upgrade needs"))
+            && settings.contains(QStringLiteral("sudo usermod -aG nerovia")),
+        qPrintable(settings));
+    // Auto-run does not press on, and neither does Next: the device is never told to upgrade.
+    QVERIFY(log.contains(QStringLiteral("the upgrade cannot start")));
+    const int autoRunMs = CApplication::instance()->property(AppProperty::AutoRunTimeout).toInt();
+    QTest::qWait(3 * autoRunMs);
+    wizard.slotNext();
+    QCOMPARE(wizard.currentPage(), overview);
+    for (const QJsonObject &e : events(QStringLiteral("request")))
+        QVERIFY2(!e.value(QStringLiteral("cmd")).toString().contains(QStringLiteral("upgrade")),
+            qPrintable(QJsonDocument(e).toJson(QJsonDocument::Compact)));
+    QVERIFY(events(QStringLiteral("state")).isEmpty());
+    BoxAnswerer yes {QMessageBox::Yes};
+    QVERIFY(wizard.close());
 }
 
 NEROVIA_WIZARD_TEST_MAIN(tst_WizardUpgrade)

@@ -36,6 +36,30 @@ template<typename Predicate>
     return predicate();
 }
 
+/// While it lives, the calling thread has neither CAP_NET_BIND_SERVICE nor CAP_NET_RAW in its
+/// effective set (root keeps them permitted and gets them back), as a normal user has neither.
+/// Capabilities belong to a thread: sockets opened on other threads keep them.
+class WithoutNetworkCapabilities
+{
+public:
+    WithoutNetworkCapabilities();
+    ~WithoutNetworkCapabilities();
+    bool isOk() const { return m_ok; }
+
+private:
+    quint32 m_saved[2] = {};
+    bool m_ok = false;
+
+    WithoutNetworkCapabilities(const WithoutNetworkCapabilities &) = delete;
+    WithoutNetworkCapabilities &operator=(const WithoutNetworkCapabilities &) = delete;
+};
+
+/// The path of dnsmasq, empty where it is not installed.
+QString dnsmasqProgram();
+/// Waits up to timeoutMs for a UDP socket on port in the network namespace ns (the calling
+/// thread's own when ns is empty).
+bool waitForUdpPort(const QString &ns, quint16 port, int timeoutMs = 10000);
+
 } // namespace NeroviaTest
 
 /// Skips a test that needs root, or fails it where such tests must run.

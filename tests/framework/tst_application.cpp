@@ -38,6 +38,7 @@ private Q_SLOTS:
     void translatorsFromTheResourceFolder();
     void messageBoxButtons_data();
     void messageBoxButtons();
+    void messageBoxShowsMarkupAsText();
     void secondInstanceBringsTheFirstForward();
     void leftoverLockDoesNotStopAStart_data();
     void leftoverLockDoesNotStopAStart();
@@ -306,6 +307,23 @@ void tst_Application::messageBoxButtons()
     QCOMPARE(caption, QStringLiteral("Box Title"));
     QCOMPARE(name, QStringLiteral("msgbox"));
     QCOMPARE(icon, int(QMessageBox::Warning));
+}
+
+// Messages name things from outside (a device's identifier, another program's name): markup
+// in them is shown as it is, never rendered.
+void tst_Application::messageBoxShowsMarkupAsText()
+{
+    Qt::TextFormat format = Qt::AutoText;
+    QTimer::singleShot(50, this, [&] {
+        auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
+        if (!box)
+            return;
+        format = box->textFormat();
+        box->close();
+    });
+    CApplication::messageBox(nullptr, QStringLiteral("<h1><font color=red>NV0001</font></h1>"),
+        CApplication::Information, CApplication::Ok);
+    QCOMPARE(format, Qt::PlainText);
 }
 
 QProcessEnvironment tst_Application::instanceEnvironment(const QTemporaryDir &runtime)

@@ -100,6 +100,7 @@ void CCheckCommand::start()
     for (const QHostAddress &address : std::as_const(m_addresses))
         checkPort(QStringLiteral("tftp-port"), tr("TFTP port"), address, TftpPort,
             QStringLiteral("%1:%2").arg(address.toString()).arg(TftpPort));
+    weighPorts();
     checkGroups();
     checkHelper();
     startIcmp();
@@ -146,7 +147,6 @@ void CCheckCommand::checkBootpPorts()
 {
     // The BOOTP server listens on each interface apart, tied to it: a DHCP server tied to
     // other interfaces (dnsmasq --bind-interfaces) leaves this one free.
-    const int first = m_items.size();
     const QString port = QStringLiteral("0.0.0.0:%1").arg(BootpPort);
     if (m_interfaces.isEmpty())
         checkPort(QStringLiteral("bootp-port"), tr("BOOTP port"),
@@ -156,14 +156,25 @@ void CCheckCommand::checkBootpPorts()
             QHostAddress(QHostAddress::AnyIPv4), BootpPort,
             QStringLiteral("%1@%2").arg(port, intf.second), intf.first,
             tr("%1 on %2").arg(port, intf.second));
-    bool anyOk = false;
-    for (int i = first; i < m_items.size(); ++i)
-        anyOk = anyOk || m_items.at(i).ok;
-    if (!anyOk)
+}
+
+void CCheckCommand::weighPorts()
+{
+    const auto isPortItem = [](const Item &item) {
+        return item.check == QLatin1String("bootp-port")
+            || item.check == QLatin1String("tftp-port");
+    };
+    QList<int> usable;
+    for (const auto &intf : std::as_const(m_interfaces))
+        usable.append(intf.first);
+    for (const Item &item : std::as_const(m_items)) {
+        if (isPortItem(item) && !item.ok)
+            usable.removeAll(item.ifindex);
+    }
+    if (usable.isEmpty())
         return;
-    for (int i = first; i < m_items.size(); ++i) {
-        Item &item = m_items[i];
-        if (item.ok)
+    for (Item &item : m_items) {
+        if (!isPortItem(item) || item.ok || item.ifindex == 0)
             continue;
         item.required = false;
         item.remedy += tr("; or connect the device to an interface where the port is free");
@@ -177,6 +188,7 @@ void CCheckCommand::checkPort(const QString &check, const QString &service,
     Item item;
     item.check = check;
     item.subject = subject;
+    item.ifindex = tiedTo > 0 ? tiedTo : interfaceFor(address);
     const QString where = shown.isEmpty() ? subject : shown;
     QString detail;
     CHostProbe::BindResult result = tiedTo > 0
@@ -205,36 +217,31 @@ void CCheckCommand::checkPort(const QString &check, const QString &service,
         }
     }
     const QList<CHostProbe::UdpSocket> sockets = CHostProbe::udpSockets(port);
-    QList<CHostProbe::UdpSocket> clashing;
+    const QList<CHostProbe::UdpSocket> clashing = CUdpPortUsers::clashing(sockets, tiedTo, address);
     QStringList covered;
+    QStringList bound;
     bool everywhere = false;
-    for (const CHostProbe::UdpSocket &s : sockets) {
-        if (tiedTo > 0 && s.ifindex > 0 && s.ifindex != tiedTo)
-            continue;
-        if (s.address.toIPv4Address() == 0 || address.toIPv4Address() == 0
-            || s.address == address) {
-            clashing.append(s);
-            if (s.ifindex > 0)
-                covered.append(interfaceName(s.ifindex));
-            else
-                everywhere = true;
-        }
+    for (const CHostProbe::UdpSocket &s : clashing) {
+        if (s.ifindex > 0)
+            covered.append(interfaceName(s.ifindex));
+        else if (s.address.toIPv4Address() != 0)
+            bound.append(s.address.toString());
+        else
+            everywhere = true;
     }
-    QString holderText;
     const QList<CHostProbe::PortHolder> holders = CHostProbe::holders(clashing);
-    QStringList names;
-    for (const CHostProbe::PortHolder &h : holders)
-        names.append(QStringLiteral("%1 (pid %2)").arg(h.program).arg(h.pid));
-    if (!names.isEmpty())
-        holderText = names.join(QLatin1String(", "));
-    else if (!clashing.isEmpty())
-        holderText = tr("a program of user %1").arg(clashing.first().uid);
-    // Which interfaces the holder covers: a server tied to one leaves the others free.
-    if (!holderText.isEmpty() && !clashing.isEmpty()) {
+    QString holderText = CUdpPortUsers::describe(holders, clashing);
+    // Which interfaces the holder covers: a server tied to one interface, or bound to one
+    // address, leaves the others free.
+    if (!holderText.isEmpty()) {
         covered.removeDuplicates();
-        holderText += everywhere || covered.isEmpty()
-            ? tr(", on every interface")
-            : tr(", tied to %1").arg(covered.join(QLatin1String(", ")));
+        bound.removeDuplicates();
+        if (everywhere)
+            holderText += tr(", on every interface");
+        else if (!covered.isEmpty())
+            holderText += tr(", tied to %1").arg(covered.join(QLatin1String(", ")));
+        else if (!bound.isEmpty())
+            holderText += tr(", bound to %1 only").arg(bound.join(QLatin1String(", ")));
     }
 
     if (result == CHostProbe::BindNoPrivilege) {

@@ -30,6 +30,8 @@ public:
         /// A failure that does not keep the computer from upgrading (the BOOTP port held on
         /// one interface while another is free): shown as a warning.
         bool required = true;
+        /// The interface a port verdict is about, 0 for none.
+        int ifindex = 0;
     };
 
     explicit CCheckCommand(CCliOutput *output, QObject *parent = nullptr);
@@ -55,6 +57,9 @@ private:
     void checkPort(const QString &check, const QString &service, const QHostAddress &address,
         quint16 port, const QString &subject, int ifindex = 0, const QString &shown = QString());
     void checkBootpPorts();
+    /// A port held on some interfaces only is a warning while another interface has both
+    /// ports free: the device can be connected there.
+    void weighPorts();
     void checkGroups();
     /// The socket helper: present, given its capabilities, answering.
     void checkHelper();

@@ -1,8 +1,9 @@
 #ifndef HOSTPROBE_H
 #define HOSTPROBE_H
 
+#include "udpportusers.h"
+
 #include <QByteArray>
-#include <QHash>
 #include <QHostAddress>
 #include <QList>
 #include <QString>
@@ -16,22 +17,9 @@ public:
     enum IcmpKind { IcmpNone = 0, IcmpDatagram = 1, IcmpRaw = 2 };
 
     /// A process that has a UDP socket on the port open.
-    struct PortHolder
-    {
-        qint64 pid = 0;
-        QString program;
-    };
-
+    using PortHolder = CUdpPortUsers::Holder;
     /// One socket of a /proc/net/udp table.
-    struct UdpSocket
-    {
-        QHostAddress address;
-        quint16 port = 0;
-        uint uid = 0;
-        quint64 inode = 0;
-        /// The interface the socket is tied to (SO_BINDTODEVICE), 0 for none.
-        int ifindex = 0;
-    };
+    using UdpSocket = CUdpPortUsers::Socket;
 
     /// Binds a UDP socket to address:port the way our servers do without sharing
     /// (no SO_REUSEADDR), then closes it. *detail is the system's reason on failure.
@@ -66,8 +54,6 @@ public:
 
 private:
     static BindResult bindUdp(quint32 address, int ifindex, quint16 port, QString *detail);
-    /// Socket inode to the interface it is tied to, for the UDP sockets on port.
-    static QHash<quint64, int> boundInterfaces(quint16 port);
 };
 
 #endif // HOSTPROBE_H

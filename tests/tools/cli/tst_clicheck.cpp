@@ -40,6 +40,7 @@ private Q_SLOTS:
     void dhcpServerOnBootpPortIsNamed();
     void dhcpServerOnAnotherInterfaceLeavesThisOneFree();
     void tftpServerOnPort69IsNamed();
+    void tftpServerOnAnotherAddressLeavesThisOneFree();
     void missingPrivilegeIsReported();
 
 private:
@@ -215,6 +216,50 @@ void tst_CliCheck::tftpServerOnPort69IsNamed()
     QVERIFY2(tftp.value("verdict").toString().contains("another TFTP server: socat (pid "),
         qPrintable(run.describe()));
     QVERIFY(findCheck(run.result(), "bootp-port", "0.0.0.0:67@h0").value("ok").toBool());
+}
+
+// dnsmasq --bind-interfaces serves TFTP on the addresses of its interfaces only: port 69 of the
+// device's interface stays free, and the holder is named with the address it holds.
+void tst_CliCheck::tftpServerOnAnotherAddressLeavesThisOneFree()
+{
+    const QString dnsmasq = NeroviaTest::dnsmasqProgram();
+    if (dnsmasq.isEmpty()) {
+        if (NeroviaTest::privilegedTestsRequired())
+            QFAIL("dnsmasq is missing (package dnsmasq-base)");
+        QSKIP("dnsmasq is missing (package dnsmasq-base)");
+    }
+    const QString other = m_lab->addNamespace(QStringLiteral("lan"));
+    QVERIFY2(m_lab->addVeth(m_host, "h1", other, "l0"), qPrintable(m_lab->lastError()));
+    QVERIFY(m_lab->addAddress(m_host, "h1", "10.55.0.1/24"));
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    QProcess *server = m_lab->start(m_host,
+        {dnsmasq, "--keep-in-foreground", "--conf-file=/dev/null", "--port=0", "--interface=h1",
+            "--bind-interfaces", "--enable-tftp", "--tftp-root=" + dir.path(),
+            "--pid-file=", "--user=root"});
+    QVERIFY(server);
+    QVERIFY2(waitForUdpPort(m_host, 69), "dnsmasq did not open port 69");
+
+    const CliRun run = runCli(inHost(), {"check", "--json"});
+    QVERIFY2(run.finished && run.exitCode == 0, qPrintable(run.describe()));
+    const QJsonObject result = run.result();
+    QVERIFY2(result.value("ok").toBool(), qPrintable(run.describe()));
+    QVERIFY2(findCheck(result, "tftp-port", "10.77.0.1:69").value("ok").toBool(),
+        qPrintable(run.describe()));
+    const QJsonObject held = findCheck(result, "tftp-port", "10.55.0.1:69");
+    QVERIFY2(!held.isEmpty() && !held.value("ok").toBool(), qPrintable(run.describe()));
+    QCOMPARE(held.value("required").toBool(true), false);
+    const QString verdict = held.value("verdict").toString();
+    QVERIFY2(verdict.contains("dnsmasq (pid ") && verdict.contains("bound to 10.55.0.1 only")
+            && !verdict.contains("every interface"),
+        qPrintable(verdict));
+
+    const CliRun text = runCli(inHost(), {"check"});
+    QVERIFY2(text.exitCode == 0, qPrintable(text.describe()));
+    QVERIFY2(text.out.contains("[WARN] TFTP port 10.55.0.1:69 is held by another TFTP server: "
+                               "dnsmasq"),
+        qPrintable(text.describe()));
+    QVERIFY(!text.out.contains("[FAIL]"));
 }
 
 void tst_CliCheck::missingPrivilegeIsReported()

@@ -1,0 +1,175 @@
+#include "downloadports.h"
+
+#include "application.h"
+#include "applog_p.h"
+#include "bootloaderusbrelay.h"
+#include "ipmonitor.h"
+#include "mywizard.h"
+#include "neroviadev.h"
+#include "sockethelper.h"
+#include "udpportusers.h"
+#include "usblinksettings.h"
+
+#include <QCoreApplication>
+
+#include <cstring>
+
+namespace CDownloadPorts {
+
+namespace {
+
+QString tr(const char *text)
+{
+    return QCoreApplication::translate("CDownloadPorts", text);
+}
+
+QString interfaceName(const CIpInterface &intf)
+{
+    return intf.adapterName().isEmpty() ? intf.description() : intf.adapterName();
+}
+
+QString problem(CBootLoaderClient::PortState state, int error, quint16 port, int tiedTo,
+    const CIpInterface &intf)
+{
+    const QString where = interfaceName(intf);
+    switch (state) {
+    case CBootLoaderClient::PortFree:
+        return QString();
+    case CBootLoaderClient::PortHeld: {
+        const QHostAddress address = tiedTo > 0 ? QHostAddress(QHostAddress::AnyIPv4)
+                                                : QHostAddress(intf.address(0).ip4Addr());
+        const QList<CUdpPortUsers::Socket> sockets
+            = CUdpPortUsers::clashing(CUdpPortUsers::sockets(port), tiedTo, address);
+        const QString holder = CUdpPortUsers::describe(CUdpPortUsers::holders(sockets), sockets);
+        return holder.isEmpty()
+            ? tr("port %1 on %2 is held by another program").arg(port).arg(where)
+            : tr("port %1 on %2 is held by %3").arg(port).arg(where, holder);
+    }
+    case CBootLoaderClient::PortNotPermitted:
+        return tr("port %1 on %2 may not be opened by this user").arg(port).arg(where);
+    case CBootLoaderClient::PortFailed:
+        break;
+    }
+    return tr("port %1 on %2 cannot be opened: %3")
+        .arg(port)
+        .arg(where, QString::fromLocal8Bit(std::strerror(error)));
+}
+
+bool isLoopback(const CIpInterface &intf)
+{
+    return intf.type() == CIpInterface::TypeLoopback
+        || CBootLoaderUsbRelay::isRelayedInterface(intf);
+}
+
+QString capitalised(const QString &text)
+{
+    return text.left(1).toUpper() + text.mid(1);
+}
+
+} // namespace
+
+QStringList problems(const CBootLoaderClient::InterfacePorts &ports, bool heldOnly)
+{
+    const auto counts = [heldOnly](CBootLoaderClient::PortState s) {
+        return heldOnly ? s == CBootLoaderClient::PortHeld || s == CBootLoaderClient::PortFailed
+                        : s != CBootLoaderClient::PortFree;
+    };
+    QStringList out;
+    if (counts(ports.bootp))
+        out.append(problem(ports.bootp, ports.bootpError, CBootpServer::ServerPort,
+            ports.interface.index(), ports.interface));
+    if (counts(ports.tftp))
+        out.append(
+            problem(ports.tftp, ports.tftpError, CTftpServer::DefaultPort, 0, ports.interface));
+    return out;
+}
+
+Verdict judge(const QList<CBootLoaderClient::InterfacePorts> &ports, bool usbLink)
+{
+    Verdict verdict;
+    QStringList held;
+    bool anyFree = false;
+    for (const CBootLoaderClient::InterfacePorts &p : ports) {
+        if (!usbLink && isLoopback(p.interface))
+            continue;
+        const QStringList lines = problems(p, true);
+        anyFree = anyFree || lines.isEmpty();
+        held += lines;
+    }
+    if (held.isEmpty())
+        return verdict;
+    if (!anyFree) {
+        verdict.refused = true;
+        QStringList lines;
+        for (const QString &line : std::as_const(held))
+            lines.append(capitalised(line) + QLatin1Char('.'));
+        verdict.refusal = tr("The Wizard can't run because it can't open the required UDP ports "
+                             "(BOOTP port 67, TFTP port 69).\nPlease make sure that no BOOTP or "
+                             "DHCP server is running on this system.\n\n%1")
+                              .arg(lines.join(QLatin1Char('\n')));
+        return verdict;
+    }
+    for (const QString &line : std::as_const(held))
+        verdict.warnings.append(
+            tr("Remark: %1; a device connected there cannot be upgraded.").arg(line));
+    return verdict;
+}
+
+bool usbLinkConfigured()
+{
+    CApplication *app = CApplication::instance();
+    if (!app)
+        return false;
+    const CUsbLinkSettings link = CUsbLinkSettings::fromConfiguration(app->configuration());
+    return link.usesFrameSocket() || !link.ids.isEmpty();
+}
+
+QString blocker(const CNeroviaDev &device)
+{
+    // The interface as it is now; a device behind the USB relay is served on loopback.
+    CIpInterface intf = device.interface();
+    const CIpHostConfig config = CIpMonitor::hostConfig();
+    const bool overUsb = CBootLoaderUsbRelay::isRelayedInterface(intf)
+        || intf.description().toLower().contains(QLatin1String("nerovia"));
+    for (const CIpInterface &candidate : config.interfaces()) {
+        if (overUsb ? isLoopback(candidate) : candidate.index() == intf.index()) {
+            intf = candidate;
+            break;
+        }
+    }
+    if (intf.addressCount() == 0 || intf.address(0).ip4Addr() == 0)
+        return QString();
+    CSocketHelper::forgetLastFailure();
+    CBootLoaderClient client;
+    const CBootLoaderClient::InterfacePorts ports = client.checkPortsOn(intf);
+    if (ports.isUsable())
+        return QString();
+    QString text;
+    if (ports.bootp == CBootLoaderClient::PortNotPermitted
+        || ports.tftp == CBootLoaderClient::PortNotPermitted) {
+        QString remedy = CSocketHelper::privilegeRemedy();
+        if (remedy.isEmpty()) {
+            CSocketHelper::Result missing;
+            missing.status = CSocketHelper::NotAllowed;
+            missing.program = CSocketHelper::program();
+            remedy = CSocketHelper::remedy(missing);
+        }
+        text = tr("The Wizard may not open the UDP ports that the upgrade needs (BOOTP port 67, "
+                  "TFTP port 69), so it does not start the upgrade; the device is left as it "
+                  "is.\n%1.")
+                   .arg(capitalised(remedy));
+    } else {
+        QStringList lines;
+        for (const QString &line : problems(ports, false))
+            lines.append(capitalised(line) + QLatin1Char('.'));
+        text = tr("The Wizard can't answer the device's bootloader, so it does not start the "
+                  "upgrade; the device is left as it is.\n%1\nStop that program while "
+                  "upgrading, or connect the device to another network interface.")
+                   .arg(lines.join(QLatin1Char('\n')));
+    }
+    qCWarning(lcWizard).noquote() << "the upgrade cannot start:"
+                                  << QString(text).replace(QLatin1Char('\n'), QLatin1Char(' '));
+    return text;
+}
+
+} // namespace CDownloadPorts
