@@ -17,6 +17,8 @@ public:
     QString message;
     int retryDelayMs = CDevAuthHandler::RetryDelayMs;
     bool ended = false;
+    // Why the dialog comes back: the reason of the last failed attempt.
+    QString reason;
 };
 
 CDevAuthHandler::CDevAuthHandler(QWidget *parent, CNeroviaDev *device)
@@ -73,7 +75,12 @@ void CDevAuthHandler::start()
     if (CApplication *app = CApplication::instance())
         dlg.setSettingsPath(app->settingsPath());
     dlg.setTargetTitle(tr("Nerovia:"));
-    if (!d->message.isEmpty())
+    // A dialog that comes back says why, before what it asks for.
+    const QString request = d->message.isEmpty() ? tr("Please enter user name and password.")
+                                                 : d->message;
+    if (!d->reason.isEmpty())
+        dlg.setInfo(d->reason + QLatin1Char('\n') + request);
+    else if (!d->message.isEmpty())
         dlg.setInfo(d->message);
     dlg.setTarget(d->device->antId());
     dlg.setSavePasswordVisible(false);
@@ -91,6 +98,7 @@ void CDevAuthHandler::start()
     // A device busy with something else refuses; that costs an attempt like a refusal does.
     if (!d->device->authenticate(dlg.user(), dlg.password())) {
         qCDebug(lcAuth) << "The device refused to start authenticating";
+        d->reason = tr("The device was busy and did not try the password.");
         QTimer::singleShot(d->retryDelayMs, this, &CDevAuthHandler::slotRetryAuthenticateDevice);
     }
 }
@@ -104,10 +112,13 @@ void CDevAuthHandler::slotDeviceActionFinished(
 }
 
 void CDevAuthHandler::slotDeviceActionFailed(
-    CNeroviaDev::Action action, CNeroviaDev::Error, const QString &)
+    CNeroviaDev::Action action, CNeroviaDev::Error error, const QString &)
 {
     if (action != CNeroviaDev::ActionAuthenticate)
         return;
+    d->reason = error == CNeroviaDev::ErrorAuthentication
+        ? tr("The password was not accepted.")
+        : tr("The device did not answer the login.");
     QTimer::singleShot(d->retryDelayMs, this, &CDevAuthHandler::slotRetryAuthenticateDevice);
 }
 

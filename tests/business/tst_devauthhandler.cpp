@@ -116,6 +116,7 @@ private Q_SLOTS:
     void cancelInSecondDialog();
     void wrongThenRight();
     void messageReplacesInfo();
+    void refusalKeepsTheMessage();
 
 private:
     std::unique_ptr<DeviceLab> lab;
@@ -180,6 +181,11 @@ void tst_DevAuthHandler::wrongPasswordThreeTimes()
     QCOMPARE(user.messages, QStringList {QStringLiteral("Access to the device has failed !")});
     QVERIFY(!dev.isAccessGranted());
     QCOMPARE(dev.password(), QStringLiteral("c"));
+    // Each dialog after a refusal says why it came back.
+    const QString again
+        = QStringLiteral("The password was not accepted.\nPlease enter user name and password.");
+    QCOMPARE(user.infos,
+        QStringList({QStringLiteral("Please enter user name and password."), again, again}));
 }
 
 void tst_DevAuthHandler::cancelInSecondDialog()
@@ -224,6 +230,23 @@ void tst_DevAuthHandler::messageReplacesInfo()
     QVERIFY(outcome.wait(10000));
     QCOMPARE(outcome.results, QStringList {QStringLiteral("canceled")});
     QCOMPARE(user.infos, QStringList {QStringLiteral("The device asks for its password again.")});
+}
+
+// After a refusal the caller's message stays, below the reason.
+void tst_DevAuthHandler::refusalKeepsTheMessage()
+{
+    CNeroviaDev dev(QStringLiteral("Sim"), DevId, true);
+    User user({{QStringLiteral("admin"), QStringLiteral("wrong")}, {{}, {}, true}});
+    auto *handler = new CDevAuthHandler(nullptr, &dev);
+    handler->setMessage(QStringLiteral("The device asks for its password again."));
+    handler->setRetryDelay(100);
+    Outcome outcome(handler);
+    handler->start();
+    QVERIFY(outcome.wait(30000));
+    QCOMPARE(user.infos,
+        QStringList({QStringLiteral("The device asks for its password again."),
+            QStringLiteral("The password was not accepted.\nThe device asks for its password "
+                           "again.")}));
 }
 
 QTEST_MAIN(tst_DevAuthHandler)
