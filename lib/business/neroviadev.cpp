@@ -130,6 +130,7 @@ public:
         userId = other.userId;
         password = other.password;
         ipAddresses = other.ipAddresses;
+        peerAddress = other.peerAddress;
         accessGranted = other.accessGranted;
         mdapVersion = other.mdapVersion;
         operational = other.operational;
@@ -178,6 +179,7 @@ public:
     QString userId;
     QString password;
     CIpAddressList ipAddresses;
+    QHostAddress peerAddress;
     bool infoIncomplete = true;
     bool accessGranted = false;
     quint8 mdapVersion = 12;
@@ -345,6 +347,7 @@ bool CNeroviaDevPrivate::send(const CMdapRequest &r)
 {
     ensureClient();
     qCDebug(lcDevice) << "Sending" << methodName(r.method()) << "to" << clean(antId);
+    mdapClient->setPeerAddress(peerAddress);
     if (mdapClient->sendRequest(r))
         return true;
     // The client still carries an earlier request (one that abort() left behind).
@@ -597,6 +600,16 @@ CIpAddress CNeroviaDev::ipAddress(int i) const
 CIpAddressList CNeroviaDev::ipAddresses() const
 {
     return d->ipAddresses;
+}
+
+QHostAddress CNeroviaDev::peerAddress() const
+{
+    return d->peerAddress;
+}
+
+void CNeroviaDev::setPeerAddress(const QHostAddress &address)
+{
+    d->peerAddress = address;
 }
 
 const CIpInterface &CNeroviaDev::interface() const
@@ -937,6 +950,8 @@ void CNeroviaDev::slotMdapRequestFinished(
 {
     d->operational = true;
     d->accessGranted = true;
+    if (d->peerAddress.isNull())
+        d->peerAddress = reply.sourceAddress();
     qCDebug(lcDevice) << "Reply to method" << reply.method() << "from" << clean(d->antId);
     if (d->action == ActionNone)
         return;
@@ -1029,6 +1044,9 @@ void CNeroviaDev::slotMdapDeviceFound(const CMdapReply &reply, const CIpInterfac
     d->operational = true;
     if (d->interface.isNull())
         d->interface = intf;
+    // A device found again after a restart may answer from a new address.
+    if (d->peerAddress.isNull() || d->action == ActionDetect || d->state == StateStartingUp)
+        d->peerAddress = reply.sourceAddress();
     if (d->action == ActionDetect) {
         d->bootLoaderClient->stopSearch();
         d->finish();

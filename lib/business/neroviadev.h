@@ -127,6 +127,12 @@ public:
     CIpAddress ipAddress(int i) const;
     CIpAddressList ipAddresses() const;
 
+    /// The address the device answers from: its replies to requests are taken from there
+    /// alone. Learnt from the search reply that found it (and from the first reply while it
+    /// is unknown); a device that searches for itself after a restart learns it anew.
+    QHostAddress peerAddress() const;
+    void setPeerAddress(const QHostAddress &address);
+
     const CIpInterface &interface() const;
     /// Also sets the waits: a host interface on DHCP lengthens every one of them.
     void setInterface(const CIpInterface &intf);

@@ -249,6 +249,7 @@ void CNeroviaDevFinder::slotMdapDeviceFound(const CMdapReply &reply, const CIpIn
     else
         device.setMdapVersion(reply.mdapVersion());
     device.setInterface(intf);
+    device.setPeerAddress(reply.sourceAddress());
     device.setSearchInterval(d->deviceSearchIntervalMs);
     device.setProperty(QStringLiteral("_TPVERSION"), reply.header(QStringLiteral("TP-VERSION")));
     device.setProperty(

@@ -2,7 +2,10 @@
 // requests on the group, answers them by the script named on the command line, and prints
 // every request it hears on stdout ("RX <escaped datagram>"), after "READY" once it listens.
 //
-//     mdapresponder <interface> <script> [count] [--v10]
+//     mdapresponder <interface> <script> [count] [--v10] [--id ANT-ID]
+//
+// The script "forge" plays another host on the link: it answers no search, and every request
+// for the identifier with content of its own, at once.
 //
 // The message format is written out here by hand rather than with the library under test.
 
@@ -18,7 +21,7 @@
 
 namespace {
 
-const char antId[] = "NVT-DEV-1";
+QByteArray antId = "NVT-DEV-1";
 
 QByteArray checksum(const QByteArray &text)
 {
@@ -154,12 +157,18 @@ private:
     {
         const QByteArray seq = QByteArray::number(r.seq);
         if (r.method == "ANT-SEARCH") {
+            if (script == QLatin1String("forge"))
+                return;
             reply(r, QByteArray(), QByteArray(), {{"ANT-NAME", "Scripted modem"}});
             return;
         }
         ++heard;
         if (script == QLatin1String("noreply"))
             return;
+        if (script == QLatin1String("forge")) {
+            reply(r, seq + " DONE", sealed("forged by another host"), {{"#VERSION", r.version}});
+            return;
+        }
 
         if (script == QLatin1String("three")) {
             // Content "alpha-beta-gamma" with its checksum, in three datagrams.
@@ -302,6 +311,9 @@ int main(int argc, char **argv)
         return 2;
     }
     const bool v10 = args.contains(QStringLiteral("--v10"));
+    const qsizetype id = args.indexOf(QStringLiteral("--id"));
+    if (id > 0 && id + 1 < args.size())
+        antId = args.at(id + 1).toLatin1();
     const int count = args.size() > 3 ? args.at(3).toInt() : 0;
     Responder responder(args.at(1), args.at(2), count, v10);
     if (!responder.start())

@@ -52,6 +52,10 @@ public:
     QTimer replyTimer;
     QTimer abortTimer;
     CMdapRequest request;
+    // The device's address, when the owner knows it; else the sender of the running
+    // request's first reply.
+    QHostAddress peer;
+    QHostAddress requestPeer;
     quint16 port = 0;
     int mdapVersion = 11;
     QHostAddress group;
@@ -298,6 +302,7 @@ bool CMdapClient::sendRequest(const CMdapRequest &request)
     if (d->state == Busy)
         return false;
     d->currentInterface = CIpInterface();
+    d->requestPeer.clear();
     d->reset();
     if (d->state == Closed) {
         d->open();
@@ -326,6 +331,16 @@ bool CMdapClient::sendRequest(const CMdapRequest &request)
     if (search && d->state == Busy)
         d->state = Idle;
     return true;
+}
+
+void CMdapClient::setPeerAddress(const QHostAddress &address)
+{
+    d->peer = address;
+}
+
+QHostAddress CMdapClient::peerAddress() const
+{
+    return d->peer;
 }
 
 void CMdapClient::setReplyTimeout(int ms)
@@ -438,9 +453,11 @@ void CMdapClient::slotDatagramReceived(
     if (!guard)
         return;
 
-    const CMdapReply reply(text);
+    CMdapReply reply(text);
     if (!reply.isValid())
         return;
+    const QHostAddress source(peer.toIPv4Address());
+    reply.setSourceAddress(source);
     // The send socket's port on this interface tells our replies from other hosts' ones; a
     // port of 0 means we have no socket there and nothing can be ours.
     const quint16 ownPort = d->txServer->port(intf);
@@ -458,13 +475,24 @@ void CMdapClient::slotDatagramReceived(
     if (d->state != Busy || reply.mdapVersion() != d->request.mdapVersion()
         || reply.method() != d->request.method() || reply.antId() != d->request.toAnt())
         return;
+    // Another host may answer in the device's name; only the device's own address counts.
+    const QHostAddress &expected = d->peer.isNull() ? d->requestPeer : d->peer;
+    if (!expected.isNull() && expected.toIPv4Address() != source.toIPv4Address()) {
+        qCDebug(lcMdap).noquote() << "reply from" << source.toString() << "dropped: the device is"
+                                  << expected.toString();
+        return;
+    }
 
     if (reply.status() != 0) {
+        if (d->requestPeer.isNull())
+            d->requestPeer = source;
         d->handleStatus(reply.status());
         return;
     }
     if (reply.seqNr() != d->request.seqNr())
         return;
+    if (d->requestPeer.isNull())
+        d->requestPeer = source;
     d->replyTimer.stop();
     d->handleReply(reply, intf);
 }

@@ -77,6 +77,14 @@ public:
     void setAbortDelay(int ms);
     int abortDelay() const;
 
+    /// The address of the device that the requests go to. Once it is set, a reply to a request
+    /// counts only when it comes from there: any host on the link hears the requests on the
+    /// group and could answer first. Null (the default): the first reply of a request names
+    /// the sender whose replies the rest of that request takes. Searches stay open to every
+    /// device.
+    void setPeerAddress(const QHostAddress &address);
+    QHostAddress peerAddress() const;
+
     int state() const;
     QHostAddress groupAddress() const;
     quint16 port() const;

@@ -22,6 +22,7 @@ class CMdapReplyPrivate : public QSharedData
 public:
     bool valid = false;
     QString startLineText;
+    QHostAddress source;
 };
 
 CMdapReply::CMdapReply()
@@ -41,6 +42,16 @@ CMdapReply::CMdapReply(int method, int mdapVersion)
     setMdapVersion(mdapVersion);
     d->startLineText = replyPrefix + methodName(method) + QLatin1String(" MDAP/")
         + QString::number(mdapVersion / 10) + u'.' + QString::number(mdapVersion % 10);
+}
+
+QHostAddress CMdapReply::sourceAddress() const
+{
+    return d->source;
+}
+
+void CMdapReply::setSourceAddress(const QHostAddress &address)
+{
+    d->source = address;
 }
 
 CMdapReply::CMdapReply(const CMdapReply &other) = default;

@@ -52,6 +52,11 @@ public:
     bool isLast() const;
     bool isEncBase64() const;
 
+    /// The address the datagram came from, as the receiver saw it; null for a reply that was
+    /// built here or parsed from text alone.
+    QHostAddress sourceAddress() const;
+    void setSourceAddress(const QHostAddress &address);
+
     /// The content carried by this datagram, as it goes on the wire (no checksum is added).
     void setContent(const QString &content);
     /// The datagram text: start line, headers, an empty line and the content when there is
