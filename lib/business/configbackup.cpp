@@ -1,6 +1,7 @@
 #include "configbackup.h"
 
 #include "businesslog_p.h"
+#include "ownerfolder.h"
 
 #include <QCryptographicHash>
 #include <QDir>
@@ -10,13 +11,12 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QRegularExpression>
-#include <QSaveFile>
+#include <QSet>
 
 namespace {
 
-const QFileDevice::Permissions ownerFile = QFileDevice::ReadOwner | QFileDevice::WriteOwner;
-const QFileDevice::Permissions ownerFolder = ownerFile | QFileDevice::ExeOwner;
 const QLatin1String manifestName("manifest.json");
+const qint64 MaxManifestBytes = 1 << 20;
 
 QString roleName(CConfigBackup::Role role)
 {
@@ -40,45 +40,46 @@ CConfigBackup::Role roleFromName(const QString &name)
     return CConfigBackup::RoleConfig;
 }
 
-// Names come from the device: a name that could leave the folder never becomes a path.
+// A device's name that can be a file name in the backup folder as it is.
 bool isPlainFileName(const QString &name)
 {
     static const QRegularExpression plain(QStringLiteral("^[A-Za-z0-9_][A-Za-z0-9_.\\-]*$"));
     return plain.match(name).hasMatch() && !name.contains(QLatin1String(".."))
-        && name != manifestName;
+        && name != manifestName && name.size() <= 128;
 }
 
-// Each level is made for the owner alone; an existing one loses what others may do with it,
-// and never gains a right its owner took away.
-bool makeOwnerFolder(const QString &path, QString *error)
+// The root is the user's own choice (or their data folder): made for the owner when it is
+// missing, else used as it is.
+bool openRoot(const QString &root, COwnerFolder *folder, QString *error)
 {
-    if (!QFileInfo(path).isDir() && !QDir().mkpath(path)) {
-        *error = QStringLiteral("cannot create the folder %1").arg(path);
-        return false;
+    if (!QFileInfo::exists(root)) {
+        if (!QDir().mkpath(root)
+            || !QFile::setPermissions(
+                root, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner)) {
+            *error = QStringLiteral("cannot create the folder %1").arg(root);
+            return false;
+        }
     }
-    const QFileDevice::Permissions own = QFileDevice::ReadOwner | QFileDevice::WriteOwner
-        | QFileDevice::ExeOwner | QFileDevice::ReadUser | QFileDevice::WriteUser
-        | QFileDevice::ExeUser;
-    const QFileDevice::Permissions now = QFile::permissions(path);
-    if (now != (now & own) && !QFile::setPermissions(path, now & own)) {
-        *error = QStringLiteral("cannot restrict the folder %1 to its owner").arg(path);
+    if (!folder->open(root)) {
+        *error = folder->errorText();
         return false;
     }
     return true;
 }
 
-bool saveFile(const QString &path, const QByteArray &content, QString *error)
+// The backup folder root/device/stamp, reached from root without following a link.
+bool openBackupFolder(const QString &folder, COwnerFolder *out, QString *error)
 {
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly)) {
-        *error = QStringLiteral("%1: %2").arg(path, file.errorString());
-        return false;
-    }
-    // Narrows the temporary file before anything is written to it.
-    if (!file.setPermissions(ownerFile) || file.write(content) != content.size()
-        || !file.commit()) {
-        *error = QStringLiteral("%1: %2").arg(path, file.errorString());
-        file.cancelWriting();
+    const QFileInfo stamp(folder);
+    const QFileInfo device(stamp.absolutePath());
+    COwnerFolder root;
+    COwnerFolder deviceFolder;
+    if (!root.open(device.absolutePath())
+        || !deviceFolder.openPrivate(root, device.fileName(), false)
+        || !out->openPrivate(deviceFolder, stamp.fileName(), false)) {
+        *error = !root.isOpen()      ? root.errorText()
+            : !deviceFolder.isOpen() ? deviceFolder.errorText()
+                                     : out->errorText();
         return false;
     }
     return true;
@@ -144,35 +145,102 @@ QString CConfigBackup::stateName(State state)
     return QStringLiteral("pending");
 }
 
+QString CConfigBackup::storedName(const QString &name)
+{
+    if (isPlainFileName(name) || name.isEmpty())
+        return name;
+    // Every other name has a character outside letters, digits and '_', or is too long: it
+    // gets a '%', which no plain name has.
+    QString stored;
+    const QByteArray utf8 = name.toUtf8();
+    for (const char c : utf8) {
+        if ((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '_')
+            stored += QLatin1Char(c);
+        else
+            stored += QStringLiteral("%%1").arg(uchar(c), 2, 16, QLatin1Char('0')).toUpper();
+    }
+    // A file name has at most 255 bytes; a longer one keeps its start and a digest of the
+    // whole, and the manifest maps it back to the device's name.
+    if (stored.size() > 128 || !stored.contains(QLatin1Char('%')))
+        stored = stored.left(90) + QLatin1Char('%')
+            + QString::fromLatin1(
+                QCryptographicHash::hash(utf8, QCryptographicHash::Sha256).toHex().left(32));
+    return stored;
+}
+
+QString CConfigBackup::nameFromStored(const QString &stored)
+{
+    return QString::fromUtf8(QByteArray::fromPercentEncoding(stored.toLatin1()));
+}
+
+QString CConfigBackup::limitText(int files, qint64 largest, qint64 total)
+{
+    if (files > MaxFiles)
+        return QStringLiteral("the device lists %1 configuration files, more than a backup "
+                              "holds (%2)")
+            .arg(files)
+            .arg(MaxFiles);
+    if (largest > MaxFileBytes)
+        return QStringLiteral("a configuration file of %1 bytes is larger than a backup takes "
+                              "(%2 bytes)")
+            .arg(largest)
+            .arg(MaxFileBytes);
+    if (total > MaxTotalBytes)
+        return QStringLiteral("the configuration files come to more than a backup holds "
+                              "(%1 bytes)")
+            .arg(MaxTotalBytes);
+    return QString();
+}
+
 bool CConfigBackup::save(const QString &root)
 {
     m_error.clear();
     if (!created.isValid())
         created = QDateTime::currentDateTimeUtc();
+    qint64 largest = 0;
+    qint64 total = 0;
+    QSet<QString> names;
     for (const File &file : std::as_const(files)) {
-        if (!isPlainFileName(file.name)) {
-            m_error = QStringLiteral("the device named a file \"%1\" that cannot be saved")
-                          .arg(file.name);
+        if (file.name.isEmpty() || names.contains(file.name)) {
+            m_error = QStringLiteral("the device named a file twice or with no name");
             return false;
         }
+        names.insert(file.name);
+        largest = qMax(largest, qint64(file.content.size()));
+        total += file.content.size();
     }
-    const QString deviceFolder = root + QLatin1Char('/') + folderName(antId);
-    if (!makeOwnerFolder(root, &m_error) || !makeOwnerFolder(deviceFolder, &m_error))
+    m_error = limitText(int(files.size()), largest, total);
+    if (!m_error.isEmpty())
         return false;
+
+    COwnerFolder rootFolder;
+    COwnerFolder deviceFolder;
+    COwnerFolder folder;
+    if (!openRoot(root, &rootFolder, &m_error))
+        return false;
+    if (!deviceFolder.openPrivate(rootFolder, folderName(antId), true)) {
+        m_error = deviceFolder.errorText();
+        return false;
+    }
     const QString stamp = created.toUTC().toString(QStringLiteral("yyyyMMdd'T'HHmmss'Z'"));
-    QString path = deviceFolder + QLatin1Char('/') + stamp;
-    for (int i = 2; QFileInfo::exists(path); ++i)
-        path = deviceFolder + QLatin1Char('/') + stamp + QLatin1Char('-') + QString::number(i);
-    if (!QDir().mkdir(path, ownerFolder)) {
-        m_error = QStringLiteral("cannot create the folder %1").arg(path);
-        return false;
-    }
-    for (const File &file : std::as_const(files)) {
-        if (!saveFile(path + QLatin1Char('/') + file.name, file.content, &m_error))
+    QString name = stamp;
+    for (int i = 2; !folder.makeNew(deviceFolder, name); ++i) {
+        if (!folder.alreadyExists() || i > 1000) {
+            m_error = folder.errorText();
             return false;
+        }
+        name = stamp + QLatin1Char('-') + QString::number(i);
     }
-    m_folder = path;
-    if (!writeManifest()) {
+    for (File &file : files) {
+        if (!folder.writeFile(storedName(file.name), file.content)) {
+            m_error = folder.errorText();
+            return false;
+        }
+        file.size = file.content.size();
+        file.sha256 = sha256(file.content);
+    }
+    m_folder = folder.path();
+    if (!writeManifest(folder)) {
         m_folder.clear();
         return false;
     }
@@ -182,7 +250,7 @@ bool CConfigBackup::save(const QString &root)
     const QList<CConfigBackup> all = list(root, antId);
     for (qsizetype i = KeptPerDevice; i < all.size(); ++i) {
         qCInfo(lcConfigBackup, "removing the old backup %s", qPrintable(all.at(i).folder()));
-        QDir(all.at(i).folder()).removeRecursively();
+        deviceFolder.removeTree(QFileInfo(all.at(i).folder()).fileName());
     }
     return true;
 }
@@ -194,45 +262,55 @@ bool CConfigBackup::update()
         m_error = QStringLiteral("the backup was never saved");
         return false;
     }
-    return writeManifest();
+    COwnerFolder folder;
+    return openBackupFolder(m_folder, &folder, &m_error) && writeManifest(folder);
 }
 
-bool CConfigBackup::writeManifest()
+bool CConfigBackup::writeManifest(COwnerFolder &folder)
 {
     QJsonArray fileList;
     for (const File &file : std::as_const(files)) {
         fileList.append(QJsonObject {{QStringLiteral("name"), file.name},
-            {QStringLiteral("role"), roleName(file.role)},
-            {QStringLiteral("size"), qint64(file.content.size())},
-            {QStringLiteral("sha256"), sha256(file.content)}});
+            {QStringLiteral("file"), storedName(file.name)},
+            {QStringLiteral("role"), roleName(file.role)}, {QStringLiteral("size"), file.size},
+            {QStringLiteral("sha256"), file.sha256}});
     }
     const QJsonObject manifest {{QStringLiteral("device"), antId}, {QStringLiteral("board"), board},
         {QStringLiteral("buildBefore"), buildBefore}, {QStringLiteral("buildAfter"), buildAfter},
         {QStringLiteral("created"), created.toUTC().toString(Qt::ISODate)},
         {QStringLiteral("state"), stateName(state)}, {QStringLiteral("files"), fileList},
         {QStringLiteral("languages"), QJsonArray::fromStringList(languages)}};
-    return saveFile(m_folder + QLatin1Char('/') + manifestName,
-        QJsonDocument(manifest).toJson(QJsonDocument::Indented), &m_error);
+    if (!folder.writeFile(manifestName, QJsonDocument(manifest).toJson(QJsonDocument::Indented))) {
+        m_error = folder.errorText();
+        return false;
+    }
+    return true;
 }
 
 CConfigBackup CConfigBackup::load(const QString &folder, QString *error)
 {
+    return readManifest(folder, error, true);
+}
+
+CConfigBackup CConfigBackup::readManifest(const QString &path, QString *error, bool withContent)
+{
     CConfigBackup backup;
-    QString why;
     auto failed = [&](const QString &text) {
         if (error)
             *error = text;
         return CConfigBackup();
     };
-    QFile manifestFile(folder + QLatin1Char('/') + manifestName);
-    if (!manifestFile.open(QIODevice::ReadOnly))
-        return failed(
-            QStringLiteral("%1: %2").arg(manifestFile.fileName(), manifestFile.errorString()));
+    COwnerFolder folder;
+    if (!folder.open(path))
+        return failed(folder.errorText());
+    QByteArray manifestBytes;
+    if (!folder.readFile(manifestName, MaxManifestBytes, &manifestBytes))
+        return failed(folder.errorText());
+    const QString manifestPath = path + QLatin1Char('/') + manifestName;
     QJsonParseError parseError;
-    const QJsonObject manifest
-        = QJsonDocument::fromJson(manifestFile.read(1 << 20), &parseError).object();
+    const QJsonObject manifest = QJsonDocument::fromJson(manifestBytes, &parseError).object();
     if (parseError.error != QJsonParseError::NoError || manifest.isEmpty())
-        return failed(QStringLiteral("%1: not a backup manifest").arg(manifestFile.fileName()));
+        return failed(QStringLiteral("%1: not a backup manifest").arg(manifestPath));
     backup.antId = manifest.value(QStringLiteral("device")).toString();
     backup.board = manifest.value(QStringLiteral("board")).toString();
     backup.buildBefore = manifest.value(QStringLiteral("buildBefore")).toString();
@@ -245,41 +323,62 @@ CConfigBackup CConfigBackup::load(const QString &folder, QString *error)
                                                      : StatePending;
     for (const QJsonValue &lang : manifest.value(QStringLiteral("languages")).toArray())
         backup.languages.append(lang.toString());
-    for (const QJsonValue &value : manifest.value(QStringLiteral("files")).toArray()) {
+    const QJsonArray entries = manifest.value(QStringLiteral("files")).toArray();
+    if (entries.size() > MaxFiles)
+        return failed(QStringLiteral("%1: names more files than a backup holds").arg(manifestPath));
+    qint64 total = 0;
+    for (const QJsonValue &value : entries) {
         const QJsonObject entry = value.toObject();
         File file;
         file.name = entry.value(QStringLiteral("name")).toString();
         file.role = roleFromName(entry.value(QStringLiteral("role")).toString());
-        if (!isPlainFileName(file.name))
+        file.size = entry.value(QStringLiteral("size")).toInteger(-1);
+        file.sha256 = entry.value(QStringLiteral("sha256")).toString();
+        // Older manifests have no "file": their names are plain.
+        const QString stored = entry.contains(QStringLiteral("file"))
+            ? entry.value(QStringLiteral("file")).toString()
+            : file.name;
+        if (file.name.isEmpty() || !COwnerFolder::isSingleName(stored) || stored == manifestName)
             return failed(QStringLiteral("%1: the manifest names a file \"%2\" outside it")
-                              .arg(folder, file.name));
-        QFile content(folder + QLatin1Char('/') + file.name);
-        if (!content.open(QIODevice::ReadOnly))
-            return failed(QStringLiteral("%1: %2").arg(content.fileName(), content.errorString()));
-        file.content = content.readAll();
-        if (sha256(file.content) != entry.value(QStringLiteral("sha256")).toString())
+                              .arg(path, stored));
+        if (withContent) {
+            if (!folder.readFile(stored, MaxFileBytes, &file.content))
+                return failed(folder.errorText());
+            total += file.content.size();
+            if (total > MaxTotalBytes)
+                return failed(
+                    QStringLiteral("%1: the files are larger than a backup holds").arg(path));
+            if (sha256(file.content) != file.sha256)
+                return failed(QStringLiteral("%1/%2: the file differs from what was saved")
+                                  .arg(path, stored));
+            file.size = file.content.size();
+        } else if (folder.fileSize(stored) != file.size) {
+            // Cheap to tell without reading: a file gone or of another size.
             return failed(
-                QStringLiteral("%1: the file differs from what was saved").arg(content.fileName()));
+                QStringLiteral("%1/%2: the file differs from what was saved").arg(path, stored));
+        }
         backup.files.append(file);
     }
-    backup.m_folder = QFileInfo(folder).absoluteFilePath();
+    backup.m_folder = QFileInfo(path).absoluteFilePath();
     return backup;
 }
 
 QList<CConfigBackup> CConfigBackup::list(const QString &root, const QString &antId)
 {
     QList<CConfigBackup> out;
-    QStringList deviceFolders;
-    if (antId.isEmpty()) {
-        for (const QString &name : QDir(root).entryList(QDir::Dirs | QDir::NoDotAndDotDot))
-            deviceFolders.append(root + QLatin1Char('/') + name);
-    } else {
-        deviceFolders.append(root + QLatin1Char('/') + folderName(antId));
-    }
-    for (const QString &deviceFolder : std::as_const(deviceFolders)) {
-        for (const QString &name :
-            QDir(deviceFolder).entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
-            CConfigBackup backup = load(deviceFolder + QLatin1Char('/') + name);
+    COwnerFolder rootFolder;
+    if (!rootFolder.open(root))
+        return out;
+    const QStringList deviceNames
+        = antId.isEmpty() ? rootFolder.subFolders() : QStringList {folderName(antId)};
+    for (const QString &deviceName : deviceNames) {
+        // A device folder that is a link, or another user's, holds no backup of ours.
+        COwnerFolder deviceFolder;
+        if (!deviceFolder.openPrivate(rootFolder, deviceName, false))
+            continue;
+        for (const QString &name : deviceFolder.subFolders()) {
+            CConfigBackup backup
+                = readManifest(deviceFolder.path() + QLatin1Char('/') + name, nullptr, false);
             if (backup.isValid() && (antId.isEmpty() || backup.antId == antId))
                 out.append(backup);
         }
@@ -292,9 +391,15 @@ QList<CConfigBackup> CConfigBackup::list(const QString &root, const QString &ant
 
 CConfigBackup CConfigBackup::newestPending(const QString &root, const QString &antId)
 {
-    for (const CConfigBackup &backup : list(root, antId)) {
-        if (backup.state == StatePending)
+    for (const CConfigBackup &listed : list(root, antId)) {
+        if (listed.state != StatePending)
+            continue;
+        QString why;
+        const CConfigBackup backup = load(listed.folder(), &why);
+        if (backup.isValid())
             return backup;
+        qCWarning(lcConfigBackup, "the backup %s cannot be used: %s", qPrintable(listed.folder()),
+            qPrintable(why));
     }
     return CConfigBackup();
 }

@@ -2,25 +2,18 @@
 
 #include "bootloaderimage.h"
 #include "businesslog_p.h"
+#include "ownerfolder.h"
 
 #include <QDomDocument>
 #include <QFile>
 #include <QFileInfo>
 #include <QPointer>
 #include <QRegularExpression>
-#include <QTextStream>
 #include <QTimer>
 
 namespace {
 
 using S = CUpgradeSession;
-
-// Names that come from the device become file names here: only a plain name will do.
-bool isPlainFileName(const QString &name)
-{
-    static const QRegularExpression plain(QStringLiteral("^[A-Za-z0-9_][A-Za-z0-9_.\\-]*$"));
-    return plain.match(name).hasMatch() && !name.contains(QLatin1String(".."));
-}
 
 } // namespace
 
@@ -43,6 +36,8 @@ public:
     void expect(bool accepted);
     bool uploadLanguage(const QString &code);
     void writeCopy(const QString &name, const QString &text);
+    // Fails the step once what the device sent would not fit a backup.
+    void checkBounds(const QString &arrived = QString());
     void later(int ms, void (CUpgradeSessionPrivate::*fn)());
     void connectDevice();
     void begin(CUpgradeSession::Mode runMode);
@@ -90,6 +85,9 @@ public:
     QString ispDef;
     QList<QPair<QString, QString>> configFiles; // name, content
     qsizetype configFile = 0;
+    // What the files read so far come to, against the bounds of a backup.
+    qint64 largestFile = 0;
+    qint64 bytesSaved = 0;
     QStringList languages;
     qsizetype language = 0;
     QList<int> stepsEntered;
@@ -181,7 +179,8 @@ constexpr StepRow table[] = {
         backsUp, call, [](D &d) { d.expect(d.device->downloadFile(QStringLiteral("isp.def"))); },
         [](D &d, const QString &result) {
             d.ispDef = result;
-            d.writeCopy(QStringLiteral("backup_isp.def"), result);
+            d.writeCopy(QStringLiteral("isp.def"), result);
+            d.checkBounds(result);
         },
         // Without isp.def there is nothing to wait for; the pause keeps the row readable.
         [](D &d) { return d.ispDef.isEmpty() ? DoneWithPause : Done; }},
@@ -191,7 +190,8 @@ constexpr StepRow table[] = {
         [](D &d) { d.expect(d.device->downloadFile(QStringLiteral("user.ini"))); },
         [](D &d, const QString &result) {
             d.userIni = result;
-            d.writeCopy(QStringLiteral("backup_user.ini"), result);
+            d.writeCopy(QStringLiteral("user.ini"), result);
+            d.checkBounds(result);
         },
         nullptr},
     {{S::StepListLanguages, "list languages", S::RowGetConfig, S::PhaseBackup, S::TotalKept, 0, 10,
@@ -216,7 +216,8 @@ constexpr StepRow table[] = {
             if (d.configFile >= d.configFiles.size())
                 return;
             d.configFiles[d.configFile].second = result;
-            d.writeCopy(QStringLiteral("backup_") + d.configFiles.at(d.configFile).first, result);
+            d.writeCopy(d.configFiles.at(d.configFile).first, result);
+            d.checkBounds(result);
         },
         [](D &d) {
             if (++d.configFile >= d.configFiles.size())
@@ -495,6 +496,10 @@ void CUpgradeSessionPrivate::setConfigFiles(const QString &listText)
         }
     }
     configFile = 0;
+    // Told before the first file is read: a list that no backup could hold.
+    checkBounds();
+    if (errorCode != CNeroviaDev::ErrorNone)
+        configFiles.clear();
 }
 
 void CUpgradeSessionPrivate::setLanguages(const QString &listText)
@@ -662,17 +667,37 @@ void CUpgradeSessionPrivate::writeCopy(const QString &name, const QString &text)
 {
     if (copyFolder.isEmpty())
         return;
-    if (!isPlainFileName(name)) {
-        qCWarning(lcUpgradeSession, "backup of a file with an unusable name skipped");
+    // The image folder may be shared: a link or a FIFO planted under the name is left alone,
+    // never followed or opened. The files may hold access credentials: for the owner only.
+    COwnerFolder folder;
+    const QString stored = QStringLiteral("backup_") + CConfigBackup::storedName(name);
+    const bool opened = folder.open(copyFolder);
+    const COwnerFolder::Kind kind = opened ? folder.kindOf(stored) : COwnerFolder::Other;
+    if (kind != COwnerFolder::Missing && kind != COwnerFolder::Regular) {
+        qCWarning(lcUpgradeSession, "no backup copy %s in %s: %s", qPrintable(stored),
+            qPrintable(copyFolder),
+            qPrintable(opened ? QStringLiteral("something else than a file has that name")
+                              : folder.errorText()));
         return;
     }
-    // The files may hold access credentials: for the owner only, also when one was there.
-    const QFileDevice::Permissions owner = QFileDevice::ReadOwner | QFileDevice::WriteOwner;
-    QFile file(copyFolder + QLatin1Char('/') + name);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Text, owner) || !file.setPermissions(owner))
+    if (!folder.writeFile(stored, text.toUtf8()))
+        qCWarning(lcUpgradeSession, "no backup copy: %s", qPrintable(folder.errorText()));
+}
+
+void CUpgradeSessionPrivate::checkBounds(const QString &arrived)
+{
+    const qint64 bytes = arrived.toUtf8().size();
+    largestFile = qMax(largestFile, bytes);
+    bytesSaved += bytes;
+    const QString why
+        = CConfigBackup::limitText(int(configFiles.size()) + 2, largestFile, bytesSaved);
+    if (why.isEmpty())
         return;
-    QTextStream stream(&file);
-    stream << text;
+    errorDetails = QStringLiteral("The configuration cannot be saved: %1. The device was left as "
+                                  "it is; an upgrade without a backup would lose it.")
+                       .arg(why);
+    qCWarning(lcUpgradeSession, "%s", qPrintable(errorDetails));
+    errorCode = CNeroviaDev::ErrorConfigFile;
 }
 
 bool CUpgradeSessionPrivate::saveBackup(bool evenEmpty)
@@ -701,6 +726,9 @@ bool CUpgradeSessionPrivate::saveBackup(bool evenEmpty)
         return false;
     }
     qCInfo(lcUpgradeSession, "configuration saved in %s", qPrintable(saved.folder()));
+    // The session keeps the content for the restore; the record needs only the manifest.
+    for (CConfigBackup::File &file : saved.files)
+        file.content.clear();
     diskBackup = saved;
     return true;
 }
@@ -905,6 +933,8 @@ void CUpgradeSessionPrivate::begin(CUpgradeSession::Mode runMode)
     configFiles.clear();
     languages.clear();
     configFile = 0;
+    largestFile = 0;
+    bytesSaved = 0;
     language = 0;
     taskValue = 0;
     taskTotal = 1;

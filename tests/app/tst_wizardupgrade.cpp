@@ -39,6 +39,8 @@
 #include <csignal>
 #include <vector>
 
+#include <sys/stat.h>
+
 using WizardTest::BoxAnswerer;
 
 // How often the wizard's device searches for itself after the flash, where a run does not
@@ -134,6 +136,7 @@ private Q_SLOTS:
     void upgradeFromDiscoveryToCompletion();
     void bootLoaderDeviceSkipsBackupAndRestore();
     void imageForAnotherBoardFails();
+    void expertCopiesFollowNoLinkAndOpenNoFifo();
     void noBackupReadsNothing();
     void passwordChangedByTheRestoredConfiguration();
     void newPasswordEnteredAfterTheRestore();
@@ -252,7 +255,11 @@ QList<QJsonObject> tst_WizardUpgrade::events(const QString &name, const QString 
 
 QList<CConfigBackup> tst_WizardUpgrade::backups() const
 {
-    return CConfigBackup::list(CConfigBackup::defaultRoot());
+    // Listing reads the manifests; the files are read as a restore reads them.
+    QList<CConfigBackup> loaded;
+    for (const CConfigBackup &listed : CConfigBackup::list(CConfigBackup::defaultRoot()))
+        loaded.append(CConfigBackup::load(listed.folder()));
+    return loaded;
 }
 
 void tst_WizardUpgrade::verifyBackupFiles(
@@ -553,6 +560,58 @@ void tst_WizardUpgrade::imageForAnotherBoardFails()
     QCOMPARE(saved.first().state, CConfigBackup::StatePending);
     QVERIFY2(text.contains(saved.first().folder()), qPrintable(text));
     QVERIFY(!wizard.isNewSoftwareInstalled());
+    BoxAnswerer yes {QMessageBox::Yes};
+    QVERIFY(wizard.close());
+}
+
+void tst_WizardUpgrade::expertCopiesFollowNoLinkAndOpenNoFifo()
+{
+    // Another user planted a link and a FIFO under the copies' names in the image folder: the
+    // link's target keeps its content and mode, the FIFO is not opened, the run goes on.
+    CApplication::instance()->setProperty(AppProperty::ExpertMode, QStringLiteral("1"));
+    const QString image = writeProgramDirImage(
+        QStringLiteral("tst_wizardupgrade_links_%1.bin").arg(QCoreApplication::applicationPid()),
+        {QStringLiteral("--image-board"), QStringLiteral("OTHERBRD")});
+    QVERIFY(!image.isEmpty());
+    const QDir programDir(QCoreApplication::applicationDirPath());
+    const QString victim = dir.filePath(QStringLiteral("victim.conf"));
+    QFile victimFile(victim);
+    QVERIFY(victimFile.open(QIODevice::WriteOnly));
+    victimFile.write("victim's own\n");
+    victimFile.close();
+    const QFileDevice::Permissions victimMode = QFileDevice::ReadOwner | QFileDevice::WriteOwner
+        | QFileDevice::ReadUser | QFileDevice::WriteUser | QFileDevice::ReadGroup
+        | QFileDevice::ReadOther;
+    QVERIFY(QFile::setPermissions(victim, victimMode));
+    const QString link = programDir.filePath(QStringLiteral("backup_user.ini"));
+    const QString fifo = programDir.filePath(QStringLiteral("backup_isp.def"));
+    programDirFiles << link << fifo << programDir.filePath(QStringLiteral("backup_std.tpl"));
+    QFile::remove(link);
+    QFile::remove(fifo);
+    QVERIFY(QFile::link(victim, link));
+    QCOMPARE(::mkfifo(QFile::encodeName(fifo).constData(), 0666), 0);
+    QVERIFY2(startSim({QStringLiteral("--upgrade-delay"), QStringLiteral("0"),
+                 QStringLiteral("--bootp-interval"), QStringLiteral("100"),
+                 QStringLiteral("--flash-time"), QStringLiteral("0")}),
+        "the emulator did not start");
+
+    CMyWizard wizard;
+    shortenHostTimings(wizard);
+    WizardTest::DialogCloser closer;
+    QVERIFY2(runWizard(wizard, CMyWizard::PageFailed, 180000),
+        qPrintable(QStringLiteral("stopped on page %1").arg(wizard.indexOf(wizard.currentPage()))));
+    QCOMPARE(wizard.upgradeResult(), int(CNeroviaDev::ErrorStartup));
+    QVERIFY(victimFile.open(QIODevice::ReadOnly));
+    QCOMPARE(victimFile.readAll(), QByteArray("victim's own\n"));
+    QCOMPARE(QFile::permissions(victim), victimMode);
+    QCOMPARE(QFileInfo(link).symLinkTarget(), victim);
+    struct stat st = {};
+    QCOMPARE(::lstat(QFile::encodeName(fifo).constData(), &st), 0);
+    QVERIFY(S_ISFIFO(st.st_mode));
+    // The copy with no one in its way is written as ever.
+    QCOMPARE(QFile::permissions(programDir.filePath(QStringLiteral("backup_std.tpl"))),
+        QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadUser
+            | QFileDevice::WriteUser);
     BoxAnswerer yes {QMessageBox::Yes};
     QVERIFY(wizard.close());
 }

@@ -7,6 +7,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -29,6 +30,13 @@ private Q_SLOTS:
     void unwritableRootFails();
     void unusableNamesAreRefused_data();
     void unusableNamesAreRefused();
+    void hostileNamesAreStoredSafely_data();
+    void hostileNamesAreStoredSafely();
+    void boundsAreKept_data();
+    void boundsAreKept();
+    void listReadsTheManifestsOnly();
+    void plantedLinksAndFifosAreRefused();
+    void sharedRootIsLeftAsItIs();
     void folderName_data();
     void folderName();
 
@@ -203,11 +211,8 @@ void tst_ConfigBackup::unwritableRootFails()
 void tst_ConfigBackup::unusableNamesAreRefused_data()
 {
     QTest::addColumn<QString>("name");
-    QTest::newRow("parent") << QStringLiteral("../isp.def");
-    QTest::newRow("absolute") << QStringLiteral("/etc/passwd");
-    QTest::newRow("dots") << QStringLiteral("..");
-    QTest::newRow("manifest") << QStringLiteral("manifest.json");
     QTest::newRow("empty") << QString();
+    QTest::newRow("twice") << QStringLiteral("wan.ini");
 }
 
 void tst_ConfigBackup::unusableNamesAreRefused()
@@ -219,6 +224,151 @@ void tst_ConfigBackup::unusableNamesAreRefused()
     QVERIFY(!backup.isValid());
     QVERIFY(!backup.errorText().isEmpty());
     QVERIFY(!QFileInfo::exists(dir.filePath("etc")));
+}
+
+void tst_ConfigBackup::hostileNamesAreStoredSafely_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::newRow("parent") << QStringLiteral("../../evil.ini");
+    QTest::newRow("absolute") << QStringLiteral("/tmp/x.ini");
+    QTest::newRow("backslash") << QStringLiteral("..\\..\\x.ini");
+    QTest::newRow("dots") << QStringLiteral("..");
+    QTest::newRow("dot") << QStringLiteral(".");
+    QTest::newRow("hidden") << QStringLiteral(".profile");
+    QTest::newRow("manifest") << QStringLiteral("manifest.json");
+    QTest::newRow("percent") << QStringLiteral("100%25.ini");
+    QTest::newRow("line feed") << QStringLiteral("a\nb.ini");
+    QTest::newRow("non-ascii") << QStringLiteral("caf\u00e9/\u202e.ini");
+    QTest::newRow("long") << QString(300, QLatin1Char('/'));
+}
+
+void tst_ConfigBackup::hostileNamesAreStoredSafely()
+{
+    QFETCH(QString, name);
+    // A device of its own for each name.
+    const QString antId = QStringLiteral("NV0009-") + QString::fromLatin1(QTest::currentDataTag());
+    CConfigBackup backup = sample(antId);
+    const QByteArray content("[evil]\r\nx=1\r\n");
+    backup.files.append({name, CConfigBackup::RoleConfig, content});
+    QVERIFY2(backup.save(root), qPrintable(backup.errorText()));
+
+    // One plain file in the folder for it, no way out of it, nothing else touched.
+    const QString stored = CConfigBackup::storedName(name);
+    QVERIFY2(!stored.contains(QLatin1Char('/')) && stored != "." && stored != ".."
+            && stored != "manifest.json" && !stored.startsWith(QLatin1Char('.'))
+            && stored.toUtf8().size() < 255,
+        qPrintable(stored));
+    QStringList expected {stored, "isp.def", "manifest.json", "wan.ini"};
+    expected.sort();
+    QCOMPARE(QDir(backup.folder()).entryList(QDir::Files | QDir::Hidden | QDir::System, QDir::Name),
+        expected);
+    QFile onDisk(backup.folder() + QLatin1Char('/') + stored);
+    QVERIFY(onDisk.open(QIODevice::ReadOnly));
+    QCOMPARE(onDisk.readAll(), content);
+    QCOMPARE(mode(onDisk.fileName()), 0600);
+    QVERIFY(!QFileInfo::exists(dir.filePath("evil.ini")));
+    if (name.size() < 40)
+        QCOMPARE(CConfigBackup::nameFromStored(stored), name);
+
+    // The manifest gives the device's name back, for the restore.
+    QString error;
+    const CConfigBackup loaded = CConfigBackup::load(backup.folder(), &error);
+    QVERIFY2(loaded.isValid(), qPrintable(error));
+    QCOMPARE(loaded.files.size(), 3);
+    QCOMPARE(loaded.files.last().name, name);
+    QCOMPARE(loaded.files.last().content, content);
+    QCOMPARE(CConfigBackup::list(root, antId).size(), 1);
+}
+
+void tst_ConfigBackup::boundsAreKept_data()
+{
+    QTest::addColumn<int>("files");
+    QTest::addColumn<qint64>("bytes");
+    QTest::addColumn<bool>("fits");
+    QTest::newRow("many files") << CConfigBackup::MaxFiles - 1 << qint64(10) << false;
+    QTest::newRow("as many as allowed") << CConfigBackup::MaxFiles - 2 << qint64(10) << true;
+    QTest::newRow("one large file") << 1 << CConfigBackup::MaxFileBytes + 1 << false;
+    QTest::newRow("largest file") << 1 << CConfigBackup::MaxFileBytes << true;
+    QTest::newRow("large in all") << 5 << CConfigBackup::MaxFileBytes - 1 << false;
+}
+
+void tst_ConfigBackup::boundsAreKept()
+{
+    QFETCH(int, files);
+    QFETCH(qint64, bytes);
+    QFETCH(bool, fits);
+    const QString antId = QStringLiteral("NV0010-") + QString::fromLatin1(QTest::currentDataTag());
+    CConfigBackup backup = sample(antId);
+    for (int i = 0; i < files; ++i)
+        backup.files.append({QStringLiteral("f%1.ini").arg(i), CConfigBackup::RoleConfig,
+            QByteArray(qsizetype(bytes), 'x')});
+    QCOMPARE(backup.save(root), fits);
+    QCOMPARE(backup.errorText().isEmpty(), fits);
+    if (!fits)
+        QVERIFY(!QFileInfo::exists(QDir(root).filePath(CConfigBackup::folderName(antId))));
+}
+
+void tst_ConfigBackup::listReadsTheManifestsOnly()
+{
+    CConfigBackup backup = sample(QStringLiteral("NV0011"));
+    QVERIFY(backup.save(root));
+    // Other bytes of the same size: listing does not see them, as it reads no content.
+    QFile wan(backup.folder() + "/wan.ini");
+    QVERIFY(wan.open(QIODevice::ReadWrite));
+    QVERIFY(wan.write(QByteArray(20, 'z')) == 20);
+    wan.close();
+    const QList<CConfigBackup> listed = CConfigBackup::list(root, QStringLiteral("NV0011"));
+    QCOMPARE(listed.size(), 1);
+    QCOMPARE(listed.first().files.size(), 2);
+    QCOMPARE(listed.first().files.at(1).name, QStringLiteral("wan.ini"));
+    QCOMPARE(listed.first().files.at(1).size, qint64(20));
+    QVERIFY(listed.first().files.at(1).content.isEmpty());
+    QVERIFY(!CConfigBackup::load(backup.folder()).isValid());
+}
+
+void tst_ConfigBackup::plantedLinksAndFifosAreRefused()
+{
+    // Another user's link where the device folder would be: nothing is written through it,
+    // and its target keeps its mode.
+    const QString victim = dir.filePath("victim");
+    QVERIFY(QDir().mkpath(victim));
+    QVERIFY(QFile::setPermissions(victim, QFileDevice::Permissions(0x7755)));
+    QVERIFY(QDir().mkpath(root));
+    QVERIFY(QFile::link(victim, QDir(root).filePath("NV0012")));
+    CConfigBackup backup = sample(QStringLiteral("NV0012"));
+    QVERIFY(!backup.save(root));
+    QVERIFY2(backup.errorText().contains("link"), qPrintable(backup.errorText()));
+    QCOMPARE(mode(victim), 0755);
+    QVERIFY(QDir(victim).entryList(QDir::AllEntries | QDir::NoDotAndDotDot).isEmpty());
+
+    // A FIFO where a manifest or a file should be neither hangs nor lists.
+    CConfigBackup saved = sample(QStringLiteral("NV0013"));
+    QVERIFY(saved.save(root));
+    const QString wan = saved.folder() + "/wan.ini";
+    QVERIFY(QFile::remove(wan));
+    QCOMPARE(::mkfifo(QFile::encodeName(wan).constData(), 0600), 0);
+    QString error;
+    QVERIFY(!CConfigBackup::load(saved.folder(), &error).isValid());
+    QVERIFY2(error.contains("not a regular file"), qPrintable(error));
+    QVERIFY(CConfigBackup::list(root, QStringLiteral("NV0013")).isEmpty());
+    const QString manifest = saved.folder() + "/manifest.json";
+    QVERIFY(QFile::remove(manifest));
+    QCOMPARE(::mkfifo(QFile::encodeName(manifest).constData(), 0600), 0);
+    QVERIFY(!CConfigBackup::load(saved.folder(), &error).isValid());
+    QVERIFY(CConfigBackup::list(root).size() <= 1);
+}
+
+void tst_ConfigBackup::sharedRootIsLeftAsItIs()
+{
+    // A folder the user names for the backups may be shared: it keeps its mode; what is
+    // made inside it is the owner's alone.
+    QVERIFY(QDir().mkpath(root));
+    QVERIFY(QFile::setPermissions(root, QFileDevice::Permissions(0x7777)));
+    QCOMPARE(::chmod(QFile::encodeName(root).constData(), 01777), 0);
+    CConfigBackup backup = sample(QStringLiteral("NV0014"));
+    QVERIFY2(backup.save(root), qPrintable(backup.errorText()));
+    QCOMPARE(mode(root), 01777);
+    QCOMPARE(mode(QDir(root).filePath("NV0014")), 0700);
 }
 
 void tst_ConfigBackup::folderName_data()

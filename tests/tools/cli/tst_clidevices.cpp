@@ -1217,7 +1217,9 @@ void tst_CliDevices::upgradeTwoDevicesInTurn()
     const QList<CConfigBackup> backups
         = CConfigBackup::list(xdg + "/nerovia-upgrade-wizard/backups");
     QCOMPARE(backups.size(), 2);
-    for (const CConfigBackup &backup : backups) {
+    for (const CConfigBackup &listed : backups) {
+        // Listing reads the manifests; the files are read as a restore reads them.
+        const CConfigBackup backup = CConfigBackup::load(listed.folder());
         QCOMPARE(backup.state, CConfigBackup::StateRestored);
         QCOMPARE(backup.buildAfter, QString("6.0.1.4.0"));
         QMap<QString, QString> downloaded;

@@ -1,0 +1,7 @@
+#include "ownerfolder.h"
+
+bool COwnerFolder::isSingleName(const QString &name)
+{
+    return !name.isEmpty() && name != QLatin1String(".") && name != QLatin1String("..")
+        && !name.contains(QLatin1Char('/')) && !name.contains(QChar(0));
+}
