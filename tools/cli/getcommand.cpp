@@ -17,10 +17,11 @@ QString CGetCommand::summary() const
 QString CGetCommand::details() const
 {
     return tr("Writes the file to standard output, or to FILE with -o: a regular file is "
-              "replaced only once the whole file has arrived, a character device or FIFO is "
-              "written into, a directory is refused. --base64 moves the bytes unchanged, which "
-              "binary files "
-              "need (devices of protocol version 1.2 and later).");
+              "replaced only once the whole file has arrived (keeping its permissions, but "
+              "never a set-ID bit), a character device or FIFO is written into, a directory is "
+              "refused, and so is a symbolic link unless --follow-symlinks is given. --base64 "
+              "moves the bytes unchanged, which binary files need (devices of protocol version "
+              "1.2 and later).");
 }
 
 void CGetCommand::addOptions(QCommandLineParser *parser)
@@ -30,6 +31,9 @@ void CGetCommand::addOptions(QCommandLineParser *parser)
         tr("Write the file to FILE instead of standard output."), QStringLiteral("FILE")));
     parser->addOption(QCommandLineOption(
         QStringLiteral("base64"), tr("Transfer the file Base64-encoded (binary files).")));
+    parser->addOption(QCommandLineOption(QStringLiteral("follow-symlinks"),
+        tr("When FILE is a symbolic link, write to the file it points to (by default a link "
+           "is refused: in a shared folder another user may have put it there).")));
 }
 
 bool CGetCommand::parseArguments(
@@ -44,10 +48,17 @@ bool CGetCommand::parseArguments(
     m_outputFile = parser->value(QStringLiteral("output"));
     // A path that cannot take the file is the user's to mend: say so before the device
     // is asked for anything.
+    m_followLinks = parser->isSet(QStringLiteral("follow-symlinks"));
     if (!m_outputFile.isEmpty()) {
-        const COutputFile::Kind kind = COutputFile::kindOf(m_outputFile);
+        const COutputFile::Kind kind = COutputFile::kindOf(m_outputFile, m_followLinks);
         if (kind == COutputFile::Directory) {
             *error = tr("cannot write %1: it is a directory").arg(m_outputFile);
+            return false;
+        }
+        if (kind == COutputFile::SymbolicLink) {
+            *error = tr("cannot write %1: it is a symbolic link (--follow-symlinks writes to "
+                        "the file it points to)")
+                         .arg(m_outputFile);
             return false;
         }
         const QString folder = QFileInfo(m_outputFile).absolutePath();
@@ -93,7 +104,7 @@ int CGetCommand::actionSucceeded(CNeroviaDev *device, const QString &result, con
         return ExitSuccess;
     }
     QString error;
-    if (!COutputFile::write(m_outputFile, bytes, &error)) {
+    if (!COutputFile::write(m_outputFile, bytes, &error, m_followLinks)) {
         // The download arrived; what failed is this computer's side.
         output()->error(error, ExitUsage);
         return ExitUsage;

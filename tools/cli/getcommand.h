@@ -29,6 +29,7 @@ private:
     QString m_fileName;
     QString m_outputFile;
     bool m_base64 = false;
+    bool m_followLinks = false;
 };
 
 #endif // GETCOMMAND_H

@@ -2,9 +2,11 @@
 
 #include <QCoreApplication>
 #include <QFile>
+#include <QFileInfo>
 #include <QRandomGenerator>
 
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -37,10 +39,12 @@ int writeAll(int fd, const QByteArray &bytes)
 
 } // namespace
 
-COutputFile::Kind COutputFile::kindOf(const QString &path)
+COutputFile::Kind COutputFile::kindOf(const QString &path, bool followLinks)
 {
     struct stat st = {};
-    if (::stat(QFile::encodeName(path).constData(), &st) != 0)
+    const QByteArray name = QFile::encodeName(path);
+    const int result = followLinks ? ::stat(name.constData(), &st) : ::lstat(name.constData(), &st);
+    if (result != 0)
         return errno == ENOENT ? Missing : Other;
     if (S_ISREG(st.st_mode))
         return Regular;
@@ -48,13 +52,30 @@ COutputFile::Kind COutputFile::kindOf(const QString &path)
         return Stream;
     if (S_ISDIR(st.st_mode))
         return Directory;
+    if (S_ISLNK(st.st_mode))
+        return SymbolicLink;
     return Other;
 }
 
-bool COutputFile::writeStream(const QString &path, const QByteArray &bytes, QString *error)
+QString COutputFile::linkTarget(const QString &path)
+{
+    // A link to a file not made yet leads to where that file will be.
+    char *resolved = ::realpath(QFile::encodeName(path).constData(), nullptr);
+    if (resolved) {
+        const QString target = QFile::decodeName(resolved);
+        ::free(resolved);
+        return target;
+    }
+    const QString target = QFileInfo(path).symLinkTarget();
+    return kindOf(target) == Missing ? target : QString();
+}
+
+bool COutputFile::writeStream(
+    const QString &path, const QByteArray &bytes, QString *error, bool followLinks)
 {
     // No O_CREAT and no O_TRUNC: the device or FIFO stays as it is, only the bytes go in.
-    const int fd = ::open(QFile::encodeName(path).constData(), O_WRONLY | O_CLOEXEC | O_NOCTTY);
+    const int fd = ::open(QFile::encodeName(path).constData(),
+        O_WRONLY | O_CLOEXEC | O_NOCTTY | (followLinks ? 0 : O_NOFOLLOW));
     if (fd < 0) {
         *error = systemError(path, errno);
         return false;
@@ -72,7 +93,7 @@ bool COutputFile::replace(const QString &path, const QByteArray &bytes, QString 
 {
     const QByteArray target = QFile::encodeName(path);
     struct stat old = {};
-    const bool existed = ::stat(target.constData(), &old) == 0;
+    const bool existed = ::lstat(target.constData(), &old) == 0 && S_ISREG(old.st_mode);
     // The new content goes to a file beside the target, which then takes its place: a failure
     // on the way leaves the old file as it was.
     QByteArray temporary;
@@ -80,7 +101,7 @@ bool COutputFile::replace(const QString &path, const QByteArray &bytes, QString 
     for (int attempt = 0; attempt < 100 && fd < 0; ++attempt) {
         temporary = target + '.' + QByteArray::number(QRandomGenerator::global()->generate(), 36)
             + ".part";
-        fd = ::open(temporary.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        fd = ::open(temporary.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
         if (fd < 0 && errno != EEXIST)
             break;
     }
@@ -89,7 +110,9 @@ bool COutputFile::replace(const QString &path, const QByteArray &bytes, QString 
         return false;
     }
     int failed = writeAll(fd, bytes);
-    if (!failed && existed && ::fchmod(fd, old.st_mode & 07777) != 0)
+    // The old file's permissions, but never a set-ID or sticky bit: the new content is the
+    // device's, and the old file may not even have been this user's.
+    if (!failed && existed && ::fchmod(fd, old.st_mode & 0777) != 0)
         failed = errno;
     if (!failed && ::fsync(fd) != 0)
         failed = errno;
