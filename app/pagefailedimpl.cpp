@@ -51,8 +51,9 @@ void CPageFailedImpl::setActive()
                    "configuration has not been restored yet.")
             + paragraph;
     text += CDevWizard::errorText(wiz->upgradeResult()) + paragraph;
+    // The details may carry what the device sent: never a line break of its own.
     if (!wiz->upgradeDetails().isEmpty())
-        text += wiz->upgradeDetails() + paragraph;
+        text += CDiagnosticLog::oneLine(wiz->upgradeDetails()) + paragraph;
     if (!device.isOperational())
         text += QLatin1Char('\t') + device.bootLoaderReasons(QStringLiteral("\r\n\t"));
     if (!wiz->upgradeBackupFolder().isEmpty()) {

@@ -90,7 +90,7 @@ void handler(QtMsgType type, const QMessageLogContext &context, const QString &m
                 = QStringLiteral("%1 [%2] %3: %4\n")
                       .arg(QDateTime::currentDateTime().toString(Qt::ISODateWithMs),
                           QLatin1String(context.category ? context.category : "default"),
-                          QLatin1String(typeName(type)), redact(message))
+                          QLatin1String(typeName(type)), oneLine(redact(message)))
                       .toUtf8();
             if (full) {
                 s.file.write(line);
@@ -104,7 +104,7 @@ void handler(QtMsgType type, const QMessageLogContext &context, const QString &m
         }
     }
     if (s.previous)
-        s.previous(type, context, redact(message));
+        s.previous(type, context, oneLine(redact(message)));
 }
 
 void installHandler(LogState &s)
@@ -237,6 +237,26 @@ QString redact(const QString &text)
     result.replace(header, QStringLiteral("\\1***"));
     result.replace(assignment, QStringLiteral("\\1***"));
     return result;
+}
+
+QString oneLine(const QString &text)
+{
+    QString line;
+    line.reserve(text.size());
+    for (const QChar c : text) {
+        if (c == QLatin1Char('\n'))
+            line += QLatin1String("\\n");
+        else if (c == QLatin1Char('\r'))
+            line += QLatin1String("\\r");
+        else if (c == QLatin1Char('\t'))
+            line += c;
+        else if (c.category() == QChar::Other_Control || c.category() == QChar::Other_Format
+            || c.category() == QChar::Separator_Line || c.category() == QChar::Separator_Paragraph)
+            line += QStringLiteral("\\u%1").arg(c.unicode(), 4, 16, QLatin1Char('0'));
+        else
+            line += c;
+    }
+    return line;
 }
 
 } // namespace CDiagnosticLog

@@ -29,6 +29,11 @@ void closeWarningLog();
 
 /// The text with every password that protocol messages may carry replaced by "***".
 QString redact(const QString &text);
+/// The text on one line: line breaks, other control characters and format characters (such
+/// as a right-to-left override) written as escapes ("\n", "\u001b"). A device's text then
+/// neither makes a log line of its own nor moves a terminal's cursor. Every log line goes
+/// through it.
+QString oneLine(const QString &text);
 
 } // namespace CDiagnosticLog
 

@@ -63,6 +63,7 @@ private Q_SLOTS:
     void failedText();
     void failedAfterAWorkingUpgrade_data();
     void failedAfterAWorkingUpgrade();
+    void failedDetailsStayOnTheirLine();
     void languageFileName_data();
     void languageFileName();
     void upgradePageIdleInGuiTestMode();
@@ -562,6 +563,21 @@ void tst_PageContents::failedAfterAWorkingUpgrade()
     wizard.showPage(page);
     QCOMPARE(form->TextLabel2->text(), heading);
     QVERIFY(!form->labelError->text().contains(installedText));
+}
+
+void tst_PageContents::failedDetailsStayOnTheirLine()
+{
+    // Details may carry a device's file name; its line break is shown, not made.
+    CMyWizard wizard;
+    wizard.selectDevice(CNeroviaDev(QStringLiteral("Nerovia"), QStringLiteral("NV0001"), true));
+    wizard.setUpgradeResult(CNeroviaDev::ErrorConfigFile, CUpgradeSession::StepBackupConfigs);
+    wizard.setUpgradeReport(
+        QStringLiteral("cannot read \"a.ini\nForged paragraph\""), QString(), false);
+    auto *page = static_cast<CPageFailedImpl *>(wizard.page(CMyWizard::PageFailed));
+    wizard.showPage(page);
+    const QString text = CPageTestAccess::form(page)->labelError->text();
+    QVERIFY2(text.contains(QStringLiteral("a.ini\\nForged paragraph")), qPrintable(text));
+    QVERIFY(!text.contains(QStringLiteral("a.ini\n")));
 }
 
 void tst_PageContents::languageFileName_data()

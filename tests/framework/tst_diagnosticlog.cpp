@@ -24,6 +24,7 @@ private Q_SLOTS:
     void levelFilters_data();
     void levelFilters();
     void warningLogKeepsWarningsAndErrors();
+    void deviceTextMakesNoLineOfItsOwn();
     void warningLogRotates();
     void warningLogFollowsXdgStateHome();
 
@@ -122,6 +123,25 @@ void tst_DiagnosticLog::levelFilters()
     QCOMPARE(log.contains(QLatin1String("an-info-line")), info);
     QCOMPARE(log.contains(QLatin1String("a-warning-line")), warning);
     QCOMPARE(log.contains(QLatin1String("a-critical-line")), critical);
+}
+
+// A device's file name with a line break and terminal controls stays on its message's line.
+void tst_DiagnosticLog::deviceTextMakesNoLineOfItsOwn()
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("warnings.log"));
+    QVERIFY(CDiagnosticLog::openWarningLog(path));
+    qCWarning(lcTest, "cannot read %s",
+        "a.ini\n2027-01-01T00:00:00.000 [nerovia.business] critical: forged\r\x1b[2J\xe2\x80\xae");
+    CDiagnosticLog::closeWarningLog();
+    QFile f(path);
+    QVERIFY(f.open(QIODevice::ReadOnly));
+    const QList<QByteArray> lines = f.readAll().split('\n');
+    QCOMPARE(lines.size(), 2); // one line and the end
+    QVERIFY(lines.last().isEmpty());
+    QVERIFY2(lines.first().contains("a.ini\\n2027-01-01"), lines.first().constData());
+    QVERIFY(!lines.first().contains('\r') && !lines.first().contains('\x1b'));
+    QVERIFY2(lines.first().contains("\\u001b[2J\\u202e"), lines.first().constData());
 }
 
 // Warnings and errors reach the warning log whatever the level; notes do not, and passwords

@@ -60,7 +60,9 @@ void CBackupsCommand::start()
                 QStringLiteral("%1  %2  %3  %4  %5")
                     .arg(CCliOutput::cleanPeerText(backup.antId, false), created,
                         CConfigBackup::stateName(backup.state),
-                        backup.isEmpty() ? tr("(no files)") : backup.fileNames(), backup.folder()));
+                        backup.isEmpty() ? tr("(no files)")
+                                         : CCliOutput::cleanPeerText(backup.fileNames(), false),
+                        backup.folder()));
         }
     }
     if (backups.isEmpty())

@@ -16,7 +16,8 @@ bool CCliOutput::isTerminal() const
 
 void CCliOutput::print(const QString &text)
 {
-    QByteArray bytes = text.toLocal8Bit();
+    // Results are lines of text; no control character reaches the terminal.
+    QByteArray bytes = cleanPeerText(text, true).toLocal8Bit();
     if (!bytes.endsWith('\n'))
         bytes.append('\n');
     std::fwrite(bytes.constData(), 1, size_t(bytes.size()), m_out);
@@ -48,19 +49,20 @@ void CCliOutput::note(const QString &text)
 {
     if (!m_verbose || m_json)
         return;
-    std::fprintf(m_err, "%s\n", qPrintable(text));
+    std::fprintf(m_err, "%s\n", qPrintable(cleanPeerText(text, false)));
     std::fflush(m_err);
 }
 
 void CCliOutput::warning(const QString &text)
 {
-    std::fprintf(m_err, "nerovia-cli: %s\n", qPrintable(text));
+    std::fprintf(m_err, "nerovia-cli: %s\n", qPrintable(cleanPeerText(text, false)));
     std::fflush(m_err);
 }
 
 void CCliOutput::error(const QString &text, int exitCode)
 {
-    std::fprintf(m_err, "nerovia-cli: %s\n", qPrintable(text));
+    // A message is one line, whatever a device put into it.
+    std::fprintf(m_err, "nerovia-cli: %s\n", qPrintable(cleanPeerText(text, false)));
     std::fflush(m_err);
     if (m_json)
         printJson({{QStringLiteral("error"), text}, {QStringLiteral("exit_code"), exitCode}});

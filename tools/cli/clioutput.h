@@ -22,7 +22,8 @@ public:
     /// Whether standard output is a terminal (a progress bar may redraw its line).
     bool isTerminal() const;
 
-    /// Text as it is; a line break is added when missing.
+    /// Lines of text; a line break is added when missing. Control characters but line
+    /// breaks and tabs become '?', so that no device text moves the terminal's cursor.
     void print(const QString &text);
     /// Raw bytes on standard output (a downloaded file).
     bool writeRaw(const QByteArray &bytes);
@@ -30,6 +31,8 @@ public:
     void printJson(const QJsonObject &object);
     /// Text without a line break, for a terminal's progress line.
     void printPartial(const QString &text);
+    /// Notes, warnings and errors are one line each: every control character in them, line
+    /// breaks included, becomes '?'.
     void note(const QString &text);
     void warning(const QString &text);
     /// "nerovia-cli: text" on standard error; with --json also {"error", "exit_code"} on

@@ -48,6 +48,7 @@ private Q_SLOTS:
     void getNeverCopiesSetIdBits();
     void backupFollowsNoPlantedDeviceFolder();
     void fifosInTheBackupsHangNothing();
+    void deviceTextReachesTheTerminalAsText();
 
 private:
     QProcess *startSim(const QStringList &args);
@@ -430,6 +431,30 @@ void tst_CliHostile::fifosInTheBackupsHangNothing()
     ::kill(pid_t(pid), SIGTERM);
     QVERIFY(restore.waitForFinished(10000));
     QVERIFY(restore.exitCode() != 0);
+}
+
+void tst_CliHostile::deviceTextReachesTheTerminalAsText()
+{
+    // A bootloader whose board name sets the terminal's title and rings its bell, with a line
+    // break in it: every message that names the board shows it as text on one line.
+    const QString board = QStringLiteral("\x1b]0;X\x07\nB");
+    QVERIFY(startSim({"--bootloader", "--board", board}));
+    const QString antId = events("started").value(0).value("ids").toArray().at(0).toString();
+    const QString image = writeImage();
+    QVERIFY(!image.isEmpty());
+
+    const CliRun run = cli({"recover", antId, image, "--verbose", "--timeout", "20"});
+    QVERIFY2(run.finished && run.exitCode == 4, qPrintable(run.describe()));
+    QVERIFY2(run.err.contains("not compatible"), qPrintable(run.describe()));
+    QVERIFY2(run.err.contains("found"), qPrintable(run.describe()));
+    for (const char c : run.err + run.out)
+        QVERIFY2(c == '\n' || uchar(c) >= 0x20, qPrintable(run.describe()));
+    // Each message is one line of its own, the board's text in it.
+    int shown = 0;
+    for (const QByteArray &line : run.err.split('\n'))
+        shown += line.startsWith("nerovia-cli: ") && line.contains("not compatible")
+            && line.contains("?]0;X??B");
+    QVERIFY2(shown == 1, qPrintable(run.describe()));
 }
 
 QTEST_GUILESS_MAIN(tst_CliHostile)
