@@ -473,8 +473,12 @@ void tst_CliParts::passwordKeepsCoreDumpsAway()
     f.close();
     QVERIFY(f.setPermissions(QFile::ReadOwner | QFile::ReadOther));
 
+    // nobody may not reach the build tree (a checkout below a folder of mode 0700): it runs a
+    // copy laid out as installed, in a folder it can enter.
+    const QString program = installCliCopy(dir.filePath("prefix"));
+    QVERIFY(!program.isEmpty());
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    QStringList args = {"--reuid", "65534", "--regid", "65534", "--clear-groups", cliPath(), "info",
+    QStringList args = {"--reuid", "65534", "--regid", "65534", "--clear-groups", program, "info",
         "NOSUCH", "--timeout", "20"};
     if (fromFile)
         args << "--password-file" << file;
@@ -487,7 +491,7 @@ void tst_CliParts::passwordKeepsCoreDumpsAway()
     const QString proc = QStringLiteral("/proc/%1").arg(cli.processId());
     auto ownerOfRunningCli = [&] {
         struct stat st = {};
-        if (QFileInfo(proc + "/exe").symLinkTarget() != QFileInfo(cliPath()).canonicalFilePath()
+        if (QFileInfo(proc + "/exe").symLinkTarget() != QFileInfo(program).canonicalFilePath()
             || ::stat(QFile::encodeName(proc + "/status").constData(), &st) != 0)
             return -1;
         return int(st.st_uid);
