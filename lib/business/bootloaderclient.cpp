@@ -4,6 +4,7 @@
 #include "cassert.h"
 #include "icmp.h"
 #include "ipmonitor.h"
+#include "relaychannellink.h"
 #include "tftpudplink.h"
 #include "udpsocket.h"
 
@@ -39,7 +40,6 @@ public:
 
 namespace {
 
-const quint32 loopbackAddress = 0x7f000001;
 // What the bootloader behind the USB relay is given; nobody else can hold it there.
 const char usbDeviceAddress[] = "10.0.0.138";
 
@@ -182,9 +182,11 @@ void CBootLoaderClient::handleBootpRequest(const CBootpDatagram &request, const 
         d->request = request;
         d->intf = intf;
         const CIpAddress host = intf.address(0);
+        const bool relayPath = CRelayChannelLink::isRelayInterface(intf);
         deleteTftpServer();
         d->tftpServer = new CTftpServer(QHostAddress(host.ip4Addr()), this, "tftp");
         d->tftpServer->setPort(d->tftpPort);
+        d->tftpServer->setRelayPath(relayPath);
         d->tftpServer->setFileName(d->imageFile);
         d->tftpServer->setRemoteName(remoteFileName(d->imageFile));
         // Nobody is served until the device has its address, and then only the device.
@@ -198,10 +200,8 @@ void CBootLoaderClient::handleBootpRequest(const CBootpDatagram &request, const 
             &CBootLoaderClient::tftpTransferFailed);
         connect(d->tftpServer, &CTftpServer::progress, this, &CBootLoaderClient::tftpProgress);
         d->tftpServer->start();
-        if (host.ip4Addr() == loopbackAddress) {
+        if (relayPath) {
             d->assignedAddress = CIpAddress(QString::fromLatin1(usbDeviceAddress));
-            // Behind the USB relay the requests come from the relay on this host.
-            d->tftpServer->setPeerAddress(QHostAddress());
             deleteProber();
             d->timer.start(d->timeoutMs / 2);
             d->state = 6;

@@ -19,7 +19,7 @@ class CBootLoaderClientPrivate;
 ///
 /// Search mode (startSearch()) reports every bootloader heard as foundDevice(). Download
 /// mode (startDownload()) waits for one device's BOOTP request, finds a free address next
-/// to the host's own by ICMP probes (10.0.0.138 without probing on the loopback path of
+/// to the host's own by ICMP probes (10.0.0.138 without probing on the in-process path of
 /// the USB relay), answers the device's next request with it and lets a TFTP server
 /// deliver the image. A download ends with exactly one of downloadFinished() or
 /// downloadFailed(); the client is idle (state 0) when either is emitted.

@@ -3,6 +3,7 @@
 #include "bootpclient.h"
 #include "bootpdatagram.h"
 #include "businesslog_p.h"
+#include "relaychannellink.h"
 #include "tftpclient.h"
 #include "usbcontroller.h"
 #include "usbframe.h"
@@ -13,7 +14,6 @@
 namespace {
 
 const quint32 DeviceSideHost = 0x0A000001; // 10.0.0.1
-const quint32 Loopback = 0x7F000001;
 const quint16 DeviceTftpPort = 8192;
 // Locally administered (0x02), unicast: no vendor's address block is borrowed.
 const char HostMac[6] = {0x02, 0x4E, 0x56, 0x55, 0x53, 0x42};
@@ -53,9 +53,9 @@ CBootLoaderUsbRelay::CBootLoaderUsbRelay(
     d->usb = new CUsbController(link, this);
     d->usb->start();
     d->bootpClient = new CBootpClient(this, "usbrelaybootp");
-    // The device's requests go to the bootloader client on 127.0.0.1 only, never onto the
-    // network, and the answers come back there.
-    d->bootpClient->setInterfaceAddress(QHostAddress(QHostAddress::LocalHost));
+    // The device's requests go to the host's BOOTP server over the in-process relay path
+    // only, never onto a network or the loopback interface, and the answers come back there.
+    d->bootpClient->setRelayPath(true);
     connect(d->usb, &CUsbController::readyRead, this, &CBootLoaderUsbRelay::usbCtrl_ReadyRead);
     connect(d->usb, &CUsbController::connected, this, &CBootLoaderUsbRelay::usbCtrl_Connected);
     connect(
@@ -102,7 +102,7 @@ quint16 CBootLoaderUsbRelay::deviceTftpPort()
 
 bool CBootLoaderUsbRelay::isRelayedInterface(const CIpInterface &intf)
 {
-    return intf.addressCount() > 0 && intf.address(0).ip4Addr() == Loopback;
+    return CRelayChannelLink::isRelayInterface(intf);
 }
 
 bool CBootLoaderUsbRelay::isRelayingTransfer() const
@@ -229,9 +229,11 @@ void CBootLoaderUsbRelay::startTransfer(const QByteArray &frame)
     // The device may only read from us: a request for another host is not sent anywhere.
     if (f.destinationAddress() != DeviceSideHost)
         return;
-    const quint32 server = Loopback;
+    const quint32 server = CRelayChannelLink::hostAddress();
     auto *client = new CTftpClient(QHostAddress(server), this, "usbrelaytftp");
     client->setServerPort(d->tftpPort);
+    // On the relay path the relay speaks for the device, under the device's own address.
+    client->setLocalAddress(QHostAddress(f.sourceAddress()));
     if (!client->start()) {
         delete client;
         return;
@@ -281,7 +283,7 @@ void CBootLoaderUsbRelay::bootpClient_handleReply(const QByteArray &bytes, const
     quint32 siaddr = 0;
     for (int i = 0; i < 4; ++i)
         siaddr = siaddr << 8 | quint8(reply.at(SiaddrOffset + i));
-    if (siaddr == Loopback) {
+    if (siaddr == CRelayChannelLink::hostAddress()) {
         siaddr = DeviceSideHost;
         for (int i = 0; i < 4; ++i)
             reply[SiaddrOffset + i] = char((siaddr >> (24 - 8 * i)) & 0xff);

@@ -13,10 +13,12 @@ class CUsbController;
 class CUsbLinkSettings;
 
 /// Makes a device whose bootloader sits behind the USB modem link look like a network device
-/// to the bootloader client: it answers the device's ARP requests itself, re-sends its BOOTP
-/// requests on the loopback interface and frames the replies back, and relays its TFTP read
-/// request and acknowledgements to the TFTP server on 127.0.0.1, framing the server's OACK
-/// and DATA back. To the device the host is 10.0.0.1 with the Ethernet address hostMac().
+/// to the bootloader client: it answers the device's ARP requests itself, hands its BOOTP
+/// requests to the host's BOOTP server and frames the replies back, and relays its TFTP read
+/// request and acknowledgements to the TFTP server, framing the server's OACK and DATA back.
+/// Its path to those servers is in-process (CRelayChannelLink): no other program, and no
+/// other local user, can send on it. To the device the host is 10.0.0.1 with the Ethernet
+/// address hostMac().
 ///
 /// A link that cannot be opened is tried again every retryIntervalMs, without end; a link
 /// that goes away likewise. trafficTimeoutMs without a frame from the device ends the relayed
@@ -44,8 +46,9 @@ public:
     static QByteArray hostMac();
     static quint32 hostAddress(); // 10.0.0.1
     static quint16 deviceTftpPort(); // 8192
-    /// The relay hands a device's requests to the host on 127.0.0.1: a device heard there
-    /// is attached by USB.
+    /// The relay's path to the host's servers is named by an interface record whose address
+    /// is 127.0.0.1 (CRelayChannelLink::relayInterface()): a device heard there is attached
+    /// by USB.
     static bool isRelayedInterface(const CIpInterface &intf);
 
 Q_SIGNALS:

@@ -3,6 +3,7 @@
 #include "broadcastserver.h"
 #include "businesslog_p.h"
 #include "cassert.h"
+#include "relaychannellink.h"
 
 class CBootpClientPrivate
 {
@@ -12,6 +13,8 @@ public:
     quint16 serverPort = 67;
     QHostAddress requestAddress = QHostAddress(QHostAddress::Broadcast);
     QHostAddress interfaceAddress; // null: every interface
+    bool relayPath = false;
+    CRelayChannelLink *relay = nullptr; // child of the client while it runs on the relay path
     bool running = false;
     bool error = false;
 };
@@ -39,8 +42,37 @@ void CBootpClient::setInterfaceAddress(const QHostAddress &address)
     d->interfaceAddress = address;
 }
 
+void CBootpClient::setRelayPath(bool relayPath)
+{
+    CASSERT(!d->server && !d->relay);
+    d->relayPath = relayPath;
+}
+
 void CBootpClient::start()
 {
+    if (d->relayPath) {
+        d->error = false;
+        if (!d->relay) {
+            // The device has no address yet: its requests come from 0.0.0.0.
+            auto *link = new CRelayChannelLink(
+                QHostAddress(QHostAddress::AnyIPv4), QStringLiteral("bootpclient"), this);
+            if (!link->bind(d->clientPort)) {
+                delete link;
+                d->error = true;
+                qCWarning(lcBootpClient) << "relay path port" << d->clientPort << "is taken";
+                emitSignal(&CBootpClient::error, OpenFailed, QStringLiteral("AlreadyBound"));
+                return;
+            }
+            connect(link, &CTftpLink::datagramReceived, this,
+                [this](const QByteArray &bytes, const QHostAddress &, quint16) {
+                    handleDatagram(CRelayChannelLink::relayInterface(), bytes);
+                });
+            d->relay = link;
+        }
+        d->running = true;
+        emitSignal(&CBootpClient::started);
+        return;
+    }
     if (!d->server) {
         d->server = new CBroadcastServer(d->clientPort, this, "bootpclient");
         if (!d->interfaceAddress.isNull())
@@ -68,6 +100,11 @@ void CBootpClient::stop()
     d->running = false;
     if (d->server)
         d->server->close();
+    if (d->relay) {
+        d->relay->disconnect(this);
+        d->relay->safeDelete();
+        d->relay = nullptr;
+    }
     emitSignal(&CBootpClient::stopped);
 }
 
@@ -82,10 +119,16 @@ bool CBootpClient::hasError() const
 
 void CBootpClient::send(const CBootpDatagram &request)
 {
+    const QByteArray bytes = request.toByteArray();
+    if (d->relayPath) {
+        CASSERT(d->relay);
+        if (d->relay)
+            d->relay->send(bytes, d->requestAddress, d->serverPort);
+        return;
+    }
     CASSERT(d->server);
     if (!d->server)
         return;
-    const QByteArray bytes = request.toByteArray();
     d->server->writeBlock(bytes.constData(), uint(bytes.size()), d->requestAddress, d->serverPort);
 }
 

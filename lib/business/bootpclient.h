@@ -13,7 +13,8 @@
 class CBootpClientPrivate;
 
 /// Sends BOOTP requests on behalf of a device (the USB relay does) and hands back every
-/// well-formed datagram that arrives on port 68.
+/// well-formed datagram that arrives on port 68: over UDP on the host's interfaces, or on the
+/// relay's in-process path to the host's BOOTP server (setRelayPath()).
 class CBootpClient : public CObject
 {
     Q_OBJECT
@@ -30,6 +31,9 @@ public:
     /// Only the interface with this first address gets a socket (the USB relay keeps to
     /// 127.0.0.1); before start().
     void setInterfaceAddress(const QHostAddress &address);
+    /// Talk to the host's own BOOTP server over the relay path (CRelayChannelLink) instead of
+    /// UDP: nothing outside the process can answer or hear it. Before start().
+    void setRelayPath(bool relayPath);
 
     void start();
     void stop();

@@ -3,6 +3,8 @@
 #include "broadcastserver.h"
 #include "businesslog_p.h"
 #include "cassert.h"
+#include "ipmonitor.h"
+#include "relaychannellink.h"
 
 namespace {
 
@@ -21,6 +23,9 @@ class CBootpServerPrivate
 {
 public:
     CBroadcastServer *server = nullptr; // child of the BOOTP server
+    CRelayChannelLink *relay = nullptr; // child of the BOOTP server while it runs
+    int paths = CBootpServer::InterfacePaths | CBootpServer::RelayPath;
+    QHostAddress interfaceAddress;
     quint16 serverPort = CBootpServer::ServerPort;
     quint16 clientPort = CBootpServer::ClientPort;
     QHostAddress replyAddress = QHostAddress(QHostAddress::Broadcast);
@@ -52,27 +57,69 @@ void CBootpServer::setExclusive(bool exclusive)
     d->exclusive = exclusive;
 }
 
+void CBootpServer::setPaths(int paths)
+{
+    CASSERT(!d->running);
+    d->paths = paths;
+}
+
+void CBootpServer::setInterfaceAddress(const QHostAddress &address)
+{
+    CASSERT(!d->server);
+    d->interfaceAddress = address;
+}
+
 void CBootpServer::start()
 {
-    if (!d->server) {
-        d->server = new CBroadcastServer(d->serverPort, this, "bootpserver");
-        connect(d->server,
-            qOverload<const CIpInterface &, const QByteArray &>(&CUdpServer::readyRead), this,
-            &CBootpServer::handleDatagram);
-        connect(d->server, &CUdpServer::error, this, &CBootpServer::handleError);
-    }
-    d->server->setAddressReusable(!d->exclusive);
     d->error = false;
-    d->server->open(true);
-    const CUdpServer::Error e = d->server->lastError();
-    if (e != CUdpServer::NoError) {
+    if ((d->paths & RelayPath) && !openRelayPath()) {
         d->error = true;
-        qCWarning(lcBootp) << "cannot open port" << d->serverPort << CUdpServer::errorText(e);
-        emitSignal(&CBootpServer::error, OpenFailed, CUdpServer::errorText(e));
+        emitSignal(&CBootpServer::error, OpenFailed, QStringLiteral("AlreadyBound"));
         return;
+    }
+    if (d->paths & InterfacePaths) {
+        if (!d->server) {
+            d->server = new CBroadcastServer(d->serverPort, this, "bootpserver");
+            if (!d->interfaceAddress.isNull())
+                d->server->setInterfaceAddress(d->interfaceAddress);
+            connect(d->server,
+                qOverload<const CIpInterface &, const QByteArray &>(&CUdpServer::readyRead), this,
+                &CBootpServer::handleDatagram);
+            connect(d->server, &CUdpServer::error, this, &CBootpServer::handleError);
+        }
+        d->server->setAddressReusable(!d->exclusive);
+        // Without loopback: what arrives there may come from any local user.
+        d->server->open(false);
+        const CUdpServer::Error e = d->server->lastError();
+        if (e != CUdpServer::NoError) {
+            d->error = true;
+            qCWarning(lcBootp) << "cannot open port" << d->serverPort << CUdpServer::errorText(e);
+            emitSignal(&CBootpServer::error, OpenFailed, CUdpServer::errorText(e));
+            return;
+        }
     }
     d->running = true;
     emitSignal(&CBootpServer::started);
+}
+
+bool CBootpServer::openRelayPath()
+{
+    if (d->relay)
+        return true;
+    auto *link = new CRelayChannelLink(
+        QHostAddress(CRelayChannelLink::hostAddress()), QStringLiteral("bootprelay"), this);
+    // Several clients of the process listen at once, as their UDP sockets share port 67.
+    link->setAddressReusable(true);
+    if (!link->bind(d->serverPort)) {
+        delete link;
+        return false;
+    }
+    connect(link, &CTftpLink::datagramReceived, this,
+        [this](const QByteArray &bytes, const QHostAddress &, quint16) {
+            handleDatagram(CRelayChannelLink::relayInterface(), bytes);
+        });
+    d->relay = link;
+    return true;
 }
 
 void CBootpServer::stop()
@@ -80,6 +127,11 @@ void CBootpServer::stop()
     d->running = false;
     if (d->server)
         d->server->close();
+    if (d->relay) {
+        d->relay->disconnect(this);
+        d->relay->safeDelete();
+        d->relay = nullptr;
+    }
     emitSignal(&CBootpServer::stopped);
 }
 
@@ -102,6 +154,9 @@ QString CBootpServer::fileName() const
 
 void CBootpServer::handleDatagram(const CIpInterface &intf, const QByteArray &bytes)
 {
+    // The relay path's name is heard only from the relay itself, never from a socket.
+    if (sender() == d->server && CRelayChannelLink::isRelayInterface(intf))
+        return;
     const CBootpDatagram request(bytes);
     // The op is not tested: only the vendor information tells a bootloader's request.
     if (!request.isValid() || !request.isBootLoaderRequest())
@@ -166,11 +221,18 @@ CBootpDatagram CBootpServer::makeReply(const CBootpDatagram &request, const CIpI
 bool CBootpServer::reply(
     const CBootpDatagram &request, const CIpInterface &intf, const QHostAddress &yourAddress)
 {
-    CASSERT(d->server);
-    if (!d->server)
+    const bool relayPath = CRelayChannelLink::isRelayInterface(intf);
+    CASSERT(relayPath ? d->relay != nullptr : d->server != nullptr);
+    if (relayPath ? !d->relay : !d->server)
         return false;
-    const CBootpDatagram r
-        = makeReply(request, intf, yourAddress, d->fileName, d->server->hostConfig().hostName());
+    QString hostName;
+    if (d->server && d->server->isOpen()) {
+        hostName = d->server->hostConfig().hostName();
+    } else {
+        const CIpMonitor monitor; // the snapshot is valid while a monitor exists
+        hostName = CIpMonitor::hostConfig().hostName();
+    }
+    const CBootpDatagram r = makeReply(request, intf, yourAddress, d->fileName, hostName);
     QHostAddress to;
     quint16 port = 0;
     replyDestination(request, &to, &port);
@@ -178,13 +240,14 @@ bool CBootpServer::reply(
         port = d->clientPort;
     else
         port = d->serverPort;
-    // On the loopback path the USB relay listens on 127.0.0.1, not for broadcasts.
-    if (to == QHostAddress(QHostAddress::Broadcast) && intf.address(0).ip4Addr() == 0x7f000001)
-        to = QHostAddress(QHostAddress::LocalHost);
     const QByteArray bytes = r.toByteArray();
     qCInfo(lcBootp) << "reply to" << cleaned(request.vendor().deviceId().trimmed()) << "yiaddr"
                     << yourAddress.toString() << "via" << intf.address(0).toString() << "to"
                     << to.toString() << port;
+    if (relayPath) {
+        d->relay->send(bytes, to, port);
+        return true;
+    }
     // Out of the interface the request came in on, not whichever socket comes first.
     d->server->writeBlock(bytes.constData(), uint(bytes.size()), to, port, intf);
     return true;

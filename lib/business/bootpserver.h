@@ -14,8 +14,12 @@
 class CBootpServerPrivate;
 
 /// The host's small BOOTP server: hears the requests of the product family's bootloaders
-/// on port 67 of every interface (loopback included, for the USB relay) and sends the
-/// replies the bootloader client decides on.
+/// on port 67 of every host interface and on the USB relay's path, and sends the replies the
+/// bootloader client decides on.
+///
+/// The loopback interface is never listened on: any local user may send there. A device
+/// behind the USB relay is heard on the relay's in-process path instead
+/// (CRelayChannelLink), whose interface record has the address 127.0.0.1.
 class CBootpServer : public CObject
 {
     Q_OBJECT
@@ -35,6 +39,12 @@ public:
     /// Exclusive use of the port (no SO_REUSEADDR), so that another server holding it makes
     /// start() fail; the start-up port check wants that. Before start().
     void setExclusive(bool exclusive);
+    /// Which paths start() listens on: every host interface (or the one setInterfaceAddress()
+    /// names), the relay path, or both (the default). Before start().
+    enum Path { InterfacePaths = 0x1, RelayPath = 0x2 };
+    void setPaths(int paths);
+    /// Only the host interface with this first address is listened on (null: every one).
+    void setInterfaceAddress(const QHostAddress &address);
 
     void start();
     void stop();
@@ -68,6 +78,8 @@ public Q_SLOTS:
     void handleError(const CIpInterface &intf, CUdpServer::Error error);
 
 private:
+    bool openRelayPath();
+
     Q_DISABLE_COPY(CBootpServer)
     std::unique_ptr<CBootpServerPrivate> const d;
 };

@@ -1,7 +1,7 @@
 #include "tftpclient.h"
 
 #include "businesslog_p.h"
-#include "tftpudplink.h"
+#include "relaychannellink.h"
 #include "usbframe.h"
 
 namespace {
@@ -15,7 +15,8 @@ class CTftpClientPrivate
 public:
     QHostAddress serverAddress;
     quint16 serverPort = 69;
-    CTftpUdpLink *link = nullptr; // child of the client; the socket "tftpclientsoc"
+    QHostAddress localAddress = QHostAddress(QHostAddress::AnyIPv4);
+    CRelayChannelLink *link = nullptr; // child of the client; the endpoint "tftpclientsoc"
     quint16 lastServerPort = 0;
     QByteArray referenceFrame;
 };
@@ -36,15 +37,19 @@ void CTftpClient::setServerPort(quint16 port)
     d->serverPort = port;
 }
 
+void CTftpClient::setLocalAddress(const QHostAddress &address)
+{
+    d->localAddress = address;
+}
+
 bool CTftpClient::start()
 {
     if (d->link)
         return true;
-    d->link = new CTftpUdpLink(d->serverAddress, QStringLiteral("tftpclientsoc"), this);
+    d->link = new CRelayChannelLink(d->localAddress, QStringLiteral("tftpclientsoc"), this);
     connect(d->link, &CTftpLink::datagramReceived, this, &CTftpClient::handleDatagram);
     if (!d->link->bind(0)) {
-        qCWarning(lcTftpClient) << "cannot bind a port on" << d->serverAddress.toString() << "errno"
-                                << d->link->errorNumber();
+        qCWarning(lcTftpClient) << "cannot bind a port on the relay path";
         delete d->link;
         d->link = nullptr;
         return false;

@@ -11,9 +11,10 @@
 class CTftpClientPrivate;
 
 /// The host end of one TFTP transfer relayed for a device behind the USB link: it sends the
-/// device's read request and acknowledgements to the TFTP server from a port of its own, and
-/// turns the server's OACK and DATA packets into Ethernet frames addressed to the device
-/// (the reference frame, the device's read request, gives the addresses and ports).
+/// device's read request, acknowledgements and errors to the TFTP server from a port of its
+/// own on the relay's in-process path (CRelayChannelLink), and turns the server's OACK, DATA
+/// and ERROR packets into Ethernet frames addressed to the device (the reference frame, the
+/// device's read request, gives the addresses and ports).
 class CTftpClient : public CObject
 {
     Q_OBJECT
@@ -25,7 +26,10 @@ public:
 
     /// The server's request port, 69 unless told otherwise (tests); before start().
     void setServerPort(quint16 port);
-    /// Binds a free port on the server's address; false when that fails.
+    /// The address the client has on the relay path: the device's own, as its frames name it;
+    /// before start().
+    void setLocalAddress(const QHostAddress &address);
+    /// Binds a free port on the relay path; false when that fails.
     bool start();
     /// The device's read request frame: kept as the reference frame, its UDP payload sent to
     /// the server's request port.

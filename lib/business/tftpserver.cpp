@@ -1,6 +1,7 @@
 #include "tftpserver.h"
 
 #include "businesslog_p.h"
+#include "relaychannellink.h"
 #include "tftppacket.h"
 #include "tftpudplink.h"
 
@@ -12,7 +13,8 @@ class CTftpServerPrivate
 public:
     int activeCount = 0;
     int transferId = 0;
-    QPointer<CTftpUdpLink> socket;
+    QPointer<CTftpLink> socket;
+    bool relayPath = false;
     QHostAddress address;
     quint16 port = CTftpServer::DefaultPort;
     int retransmitIntervalMs = CTftpTxn::RetransmitIntervalMs;
@@ -99,6 +101,21 @@ quint16 CTftpServer::port() const
 {
     return d->port;
 }
+void CTftpServer::setRelayPath(bool relayPath)
+{
+    d->relayPath = relayPath;
+}
+bool CTftpServer::isRelayPath() const
+{
+    return d->relayPath;
+}
+
+CTftpLink *CTftpServer::newLink(const QString &name)
+{
+    if (d->relayPath)
+        return new CRelayChannelLink(d->address, name);
+    return new CTftpUdpLink(d->address, name);
+}
 QHostAddress CTftpServer::address() const
 {
     return d->address;
@@ -136,7 +153,8 @@ void CTftpServer::start()
 {
     d->errorCode = 0;
     closeSocket();
-    d->socket = new CTftpUdpLink(d->address, QStringLiteral("tftpsoc"), this);
+    d->socket = newLink(QStringLiteral("tftpsoc"));
+    d->socket->setParent(this);
     connect(d->socket, &CTftpLink::datagramReceived, this, &CTftpServer::slotDatagramReceived);
     if (!d->socket->bind(d->port))
         d->errorCode = 1;
@@ -203,7 +221,8 @@ void CTftpServer::slotDatagramReceived(
     }
     qCInfo(lcTftp) << "transfer" << id << "to" << from.toString() << fromPort << "block size"
                    << CTftpTxn::effectiveBlockSize(request);
-    d->txn = new CTftpTxn(id, request, from, fromPort, d->address, d->fileName, nullptr, this);
+    d->txn = new CTftpTxn(id, request, from, fromPort, d->address, d->fileName,
+        newLink(QStringLiteral("txnsoc")), this);
     connect(d->txn, &CTftpTxn::txnFailed, this, &CTftpServer::slotTxnFailed);
     connect(d->txn, &CTftpTxn::txnComplete, this, &CTftpServer::slotTxnComplete);
     connect(d->txn, &CTftpTxn::progress, this, &CTftpServer::slotProgress);

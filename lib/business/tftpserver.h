@@ -61,6 +61,10 @@ public:
     QString refusedName() const;
     void setPort(quint16 port);
     quint16 port() const;
+    /// Serve on the USB relay's in-process path (CRelayChannelLink) at the server's address
+    /// instead of a UDP socket; before start().
+    void setRelayPath(bool relayPath);
+    bool isRelayPath() const;
     QHostAddress address() const;
     /// How long start() waits for the read request: StartTimeoutMs unless a test shortens it.
     void setStartTimeout(int ms);
@@ -99,6 +103,7 @@ public Q_SLOTS:
     void timer_timeout();
 
 private:
+    CTftpLink *newLink(const QString &name);
     bool isPeer(const QHostAddress &from) const;
     void endTransfer(int id);
     void closeSocket();

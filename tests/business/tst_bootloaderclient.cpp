@@ -3,6 +3,7 @@
 // pings. tshark checks the wire format of the replies, a real dnsmasq holds port 67.
 
 #include "bootloaderclient.h"
+#include "bootloaderusbrelay.h"
 #include "bootpclient.h"
 #include "bootpserver.h"
 #include "bootptestdata.h"
@@ -82,7 +83,8 @@ private Q_SLOTS:
     void hostAt254WrapsToFirstHost();
     void noFreeAddressAfter21Candidates();
     void noFreeAddressWhenSearchWrapsToHost();
-    void loopbackPathGets10_0_0_138WithoutProbe();
+    void relayPathGets10_0_0_138WithoutProbe();
+    void loopbackRequestsReachNoDownload();
     void noRequestMeansDeviceNotFound();
     void noSecondRequestMeansDeviceNotFound();
     void wrongFileNameFromTheDeviceIsToldApart();
@@ -452,23 +454,64 @@ void tst_BootLoaderClient::noFreeAddressWhenSearchWrapsToHost()
     QCOMPARE(failed[0][0].value<CBootLoaderClient::Error>(), CBootLoaderClient::NoFreeAddress);
 }
 
-void tst_BootLoaderClient::loopbackPathGets10_0_0_138WithoutProbe()
+void tst_BootLoaderClient::relayPathGets10_0_0_138WithoutProbe()
 {
     QSignalSpy assigned(m_client.get(), &CBootLoaderClient::downloadAddressAssigned);
     QVERIFY(m_client->startDownload(deviceId, writeImage(100), 10000));
-    // The USB relay's side: requests on the loopback interface, replies to 127.0.0.1.
-    auto *relay = new BootLoaderSim(QByteArray(), 68, QHostAddress::LocalHost);
-    m_trash.append(relay);
-    BootLoaderRequestFields bootRequest;
-    relay->send(bootRequest, QHostAddress::LocalHost);
+    // The USB relay's side: its BOOTP client on the in-process relay path.
+    CBootpClient relay;
+    relay.setRelayPath(true);
+    QSignalSpy replies(&relay, &CBootpClient::replyReceived);
+    relay.start();
+    QVERIFY(relay.isRunning());
+    const CBootpDatagram request(bootLoaderRequest());
+    relay.send(request);
     QVERIFY(waitForState(6, 2000));
     QCOMPARE(m_client->assignedAddress().toString(), QStringLiteral("10.0.0.138"));
-    relay->send(bootRequest, QHostAddress::LocalHost);
+    relay.send(request);
     QVERIFY(assigned.wait(3000));
-    QTRY_COMPARE(relay->replies.size(), 1);
-    QCOMPARE(relay->replies[0].yiaddr().toString(), QStringLiteral("10.0.0.138"));
-    QCOMPARE(relay->replies[0].siaddr().toString(), QStringLiteral("127.0.0.1"));
-    QCOMPARE(relay->replies[0].vendor().optionData(1), QByteArray::fromHex("ff000000"));
+    QTRY_COMPARE(replies.size(), 1);
+    const CBootpDatagram reply(replies[0][0].toByteArray());
+    QVERIFY(CBootLoaderUsbRelay::isRelayedInterface(replies[0][1].value<CIpInterface>()));
+    QCOMPARE(reply.yiaddr().toString(), QStringLiteral("10.0.0.138"));
+    QCOMPARE(reply.siaddr().toString(), QStringLiteral("127.0.0.1"));
+    QCOMPARE(reply.vendor().optionData(1), QByteArray::fromHex("ff000000"));
+}
+
+// Any local user may send on the loopback interface: what comes from there is no device, and
+// above all not one behind the USB relay.
+void tst_BootLoaderClient::loopbackRequestsReachNoDownload()
+{
+    QSignalSpy found(m_client.get(), &CBootLoaderClient::foundDevice);
+    QVERIFY(m_client->startSearch());
+    auto *local = new BootLoaderSim(QByteArray(), 68, QHostAddress::LocalHost);
+    m_trash.append(local);
+    local->send(BootLoaderRequestFields(), QHostAddress::LocalHost);
+    local->send(BootLoaderRequestFields(), QHostAddress::Broadcast);
+    // Silence is proven by a request on the relay path that is heard after them.
+    CBootpClient relay;
+    relay.setRelayPath(true);
+    relay.start();
+    BootLoaderRequestFields fields;
+    fields.deviceId = "RELAYED0001";
+    relay.send(CBootpDatagram(bootLoaderRequest(fields)));
+    QVERIFY(found.wait(3000));
+    QTest::qWait(100);
+    QCOMPARE(found.size(), 1);
+    QCOMPARE(found[0][0].value<CBootLoaderDevice>().id(), QStringLiteral("RELAYED0001"));
+    m_client->stopSearch();
+
+    QVERIFY(m_client->startDownload(deviceId, writeImage(100), 10000));
+    for (int i = 0; i < 3; ++i)
+        local->send(BootLoaderRequestFields(), QHostAddress::LocalHost);
+    QTest::qWait(300);
+    QCOMPARE(m_client->state(), 4);
+    QVERIFY(local->replies.isEmpty());
+    // The real device on the LAN is still served.
+    BootLoaderSim *dev = newDevice();
+    dev->send(BootLoaderRequestFields());
+    QVERIFY(waitForState(6));
+    QCOMPARE(m_client->assignedAddress().toString(), QStringLiteral("10.77.0.65"));
 }
 
 void tst_BootLoaderClient::noRequestMeansDeviceNotFound()
@@ -649,7 +692,8 @@ void tst_BootLoaderClient::checkPortsSeesBusyTftpPort()
         QVERIFY(!m_client->checkPorts());
     }
     {
-        // The loopback interface counts too: the USB relay's downloads run there.
+        // Every host interface is checked, loopback included, though no download listens
+        // there any more (the USB relay's path is in-process).
         QUdpSocket holder;
         QVERIFY(holder.bind(QHostAddress::LocalHost, 69));
         QVERIFY(!m_client->checkPorts());

@@ -373,7 +373,9 @@ void tst_BootLoaderUsbRelay::withoutOackPortComesFromFirstData()
 {
     const QString image = writeImage(QStringLiteral("noack.bin"), 1500);
     QVERIFY(!image.isEmpty());
+    // The host's server on the relay's in-process path, where the relay's client talks.
     CTftpServer server(QHostAddress(QHostAddress::LocalHost));
+    server.setRelayPath(true);
     server.setFileName(image);
     server.setRemoteName(QStringLiteral("image.bin"));
     QSignalSpy finishedTransfer(&server, &CTftpServer::transferFinished);

@@ -2,6 +2,7 @@
 // pair of network namespaces joined by a veth link.
 
 #include "netnslab.h"
+#include "relaychannellink.h"
 #include "testsupport.h"
 #include "tftpserver.h"
 #include "tftptestclient.h"
@@ -50,7 +51,8 @@ private Q_SLOTS:
     void noRequestEndsInTimeout();
     void answersOnlyOnItsAddress();
     void busyPortGivesErrorCode();
-    void servesOnLoopbackForTheUsbRelay();
+    void servesOnLoopbackWhenAsked();
+    void servesTheRelayPathAndNotLoopback();
 
 private:
     TftpTestClient *newClient();
@@ -412,7 +414,7 @@ void tst_TftpServer::busyPortGivesErrorCode()
     QCOMPARE(started.size(), 1);
 }
 
-void tst_TftpServer::servesOnLoopbackForTheUsbRelay()
+void tst_TftpServer::servesOnLoopbackWhenAsked()
 {
     CTftpServer server(QHostAddress::LocalHost);
     const QString image = writeImage(3000);
@@ -426,6 +428,44 @@ void tst_TftpServer::servesOnLoopbackForTheUsbRelay()
     QVERIFY(finished.wait(5000));
     QCOMPARE(relay.blockSize, 1024);
     QCOMPARE(relay.data, fileBytes(image));
+}
+
+// The USB relay's path is in-process: the server there is reached through it alone, and a
+// local program on 127.0.0.1:69 hears nothing.
+void tst_TftpServer::servesTheRelayPathAndNotLoopback()
+{
+    CTftpServer server(QHostAddress::LocalHost);
+    server.setRelayPath(true);
+    const QString image = writeImage(3000);
+    server.setFileName(image);
+    server.setRemoteName(remoteName);
+    server.setPeerAddress(QHostAddress(QStringLiteral("10.0.0.138")));
+    QSignalSpy finished(&server, &CTftpServer::transferFinished);
+    server.start();
+    QCOMPARE(server.errorCode(), 0);
+    TftpTestClient local;
+    local.request(QHostAddress::LocalHost, remoteName, 1024);
+
+    CRelayChannelLink relay(QHostAddress(QStringLiteral("10.0.0.138")), QStringLiteral("relay"));
+    QVERIFY(relay.bind(0));
+    QByteArray data;
+    bool oack = false;
+    connect(&relay, &CTftpLink::datagramReceived, this,
+        [&](const QByteArray &bytes, const QHostAddress &from, quint16 port) {
+            const CTftpPacket p(bytes);
+            if (p.opcode() == CTftpPacket::Oack)
+                oack = true;
+            if (p.opcode() == CTftpPacket::Data)
+                data += p.payload();
+            if (p.opcode() == CTftpPacket::Oack || p.opcode() == CTftpPacket::Data)
+                relay.send(CTftpPacket::ack(p.blockNumber()).bytes(), from, port);
+        });
+    relay.send(CTftpPacket::readRequest(remoteName, QStringLiteral("octet"), 1024).bytes(),
+        QHostAddress::LocalHost, 69);
+    QVERIFY(finished.wait(5000));
+    QVERIFY(oack);
+    QCOMPARE(data, fileBytes(image));
+    QVERIFY(local.received.isEmpty());
 }
 
 QTEST_GUILESS_MAIN(tst_TftpServer)
