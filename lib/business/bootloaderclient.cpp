@@ -22,6 +22,9 @@ public:
     QPointer<CBootpServer> bootpServer;
     QPointer<CTftpServer> tftpServer;
     QString deviceId;
+    // The hardware that deviceId belongs to, where the caller knows it.
+    QString boundDeviceId;
+    CMacAddress boundHardware;
     QString imageFile;
     CBootpDatagram request;
     CIpInterface intf;
@@ -83,6 +86,27 @@ CIpAddress CBootLoaderClient::assignedAddress() const
 QString CBootLoaderClient::refusedFileName() const
 {
     return d->refusedFileName;
+}
+
+void CBootLoaderClient::setDeviceHardwareAddress(
+    const QString &deviceId, const CMacAddress &address)
+{
+    d->boundDeviceId = address.isValid() ? deviceId : QString();
+    d->boundHardware = address;
+}
+
+CMacAddress CBootLoaderClient::deviceHardwareAddress() const
+{
+    return d->boundHardware;
+}
+
+bool CBootLoaderClient::isFromOtherHardware(const CBootpDatagram &request, const QString &id) const
+{
+    if (!d->boundHardware.isValid() || id != d->boundDeviceId)
+        return false;
+    return request.hlen() != 6
+        || !std::equal(d->boundHardware.bytes(), d->boundHardware.bytes() + 6,
+            reinterpret_cast<const uchar *>(request.chaddr()));
 }
 
 bool CBootLoaderClient::startBootpServer()
@@ -171,6 +195,12 @@ void CBootLoaderClient::renewDownloadWait()
 void CBootLoaderClient::handleBootpRequest(const CBootpDatagram &request, const CIpInterface &intf)
 {
     const QString id = request.vendor().deviceId().trimmed();
+    if (isFromOtherHardware(request, id)) {
+        qCInfo(lcBootLoader) << "ignored a request for" << id.left(32) << "from"
+                             << CBootLoaderDevice(request, intf).macAddress().toString()
+                             << "instead of" << d->boundHardware.toString();
+        return;
+    }
     switch (d->state) {
     case 3:
         emitSignal(&CBootLoaderClient::foundDevice, CBootLoaderDevice(request, intf));

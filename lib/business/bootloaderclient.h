@@ -6,6 +6,7 @@
 #include "bootpserver.h"
 #include "ipaddress.h"
 #include "ipinterface.h"
+#include "macaddress.h"
 #include "object.h"
 #include "tftpserver.h"
 
@@ -86,6 +87,12 @@ public:
     /// the time given to startDownload(). A caller that listens before the device has left
     /// its operational software keeps the wait from running out while the device still talks.
     void renewDownloadWait();
+    /// The device's hardware address where it is known (from its INFO, or from the bootloader
+    /// search): requests that carry deviceId are then taken only from that hardware, in a
+    /// download and in search mode (foundDevice()); another host that claims the identifier
+    /// changes nothing. An invalid address lets the first hardware that asks be the device.
+    void setDeviceHardwareAddress(const QString &deviceId, const CMacAddress &address);
+    CMacAddress deviceHardwareAddress() const;
     /// True when the BOOTP port and port 69 on every host interface can be opened.
     bool checkPorts();
     /// The download ports on each host interface with an address, loopback included.
@@ -132,6 +139,7 @@ public Q_SLOTS:
 
 private:
     static bool sameHardware(const CBootpDatagram &a, const CBootpDatagram &b);
+    bool isFromOtherHardware(const CBootpDatagram &request, const QString &id) const;
     bool startBootpServer();
     void startAddressSearch();
     void probe(const CIpAddress &candidate);

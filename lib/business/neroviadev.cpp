@@ -242,6 +242,10 @@ bool CNeroviaDevPrivate::begin(CNeroviaDev::Action newAction)
         || newAction == CNeroviaDev::ActionUpgrade) {
         deleteBootLoaderClient();
         bootLoaderClient = new CBootLoaderClient;
+        // Where INFO or the bootloader told the hardware address, no other host can pose as
+        // the device by sending its identifier.
+        bootLoaderClient->setDeviceHardwareAddress(
+            antId, CMacAddress::fromString(properties.value(QStringLiteral("_MACADDR"))));
         QObject::connect(bootLoaderClient, &CBootLoaderClient::downloadAddressAssigned, owner,
             &CNeroviaDev::slotBootLoaderAddressAssigned);
         QObject::connect(bootLoaderClient, &CBootLoaderClient::downloadStarted, owner,

@@ -10,6 +10,8 @@ class tst_CIpInterface : public QObject
 
 private Q_SLOTS:
     void macAddress();
+    void macAddressFromString_data();
+    void macAddressFromString();
     void defaults();
     void setters();
     void copiesAreIndependent();
@@ -253,6 +255,32 @@ void tst_CIpInterface::hostConfigSharing()
     QVERIFY(a.interfaceAt(0).description().isEmpty());
     QCOMPARE(b.interfaceCount(), 2);
     QVERIFY(std::as_const(a).interfaceAt(5).isNull());
+}
+
+void tst_CIpInterface::macAddressFromString_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<bool>("valid");
+    QTest::addColumn<QString>("printed");
+    QTest::newRow("bootloader form") << "00-1B-2C-00-00-A1" << true << "00-1B-2C-00-00-A1";
+    QTest::newRow("colons, lower case") << "00:1b:2c:00:00:a1" << true << "00-1B-2C-00-00-A1";
+    QTest::newRow("blanks around") << " 02:00:DE:AD:BE:EF\n" << true << "02-00-DE-AD-BE-EF";
+    QTest::newRow("mixed separators") << "00:1B-2C:00:00:A1" << false << "";
+    QTest::newRow("too short") << "00:1B:2C:00:00" << false << "";
+    QTest::newRow("not hexadecimal") << "00:1B:2C:00:00:G1" << false << "";
+    QTest::newRow("signed pair") << "00:1B:2C:00:00:+1" << false << "";
+    QTest::newRow("empty") << "" << false << "";
+}
+
+void tst_CIpInterface::macAddressFromString()
+{
+    QFETCH(QString, text);
+    QFETCH(bool, valid);
+    QFETCH(QString, printed);
+    const CMacAddress mac = CMacAddress::fromString(text);
+    QCOMPARE(mac.isValid(), valid);
+    if (valid)
+        QCOMPARE(mac.toString(), printed);
 }
 
 QTEST_GUILESS_MAIN(tst_CIpInterface)

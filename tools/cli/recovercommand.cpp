@@ -263,6 +263,8 @@ void CRecoverCommand::slotFound()
         &CRecoverCommand::slotDownloadFinished);
     connect(m_client.get(), &CBootLoaderClient::downloadFailed, this,
         &CRecoverCommand::slotDownloadFailed);
+    m_client->setDeviceHardwareAddress(
+        m_antId, CMacAddress::fromString(m_device->property(QStringLiteral("_MACADDR"))));
     if (!m_client->startDownload(m_antId, m_imageFile, m_device->bootLoaderWaitTime())) {
         fail(ExitTransfer, tr("the download could not start"));
         return;
@@ -308,6 +310,9 @@ void CRecoverCommand::slotDownloadFinished()
     auto waiting = std::make_unique<CNeroviaDev>(m_device->name(), m_antId, false);
     waiting->setInterface(m_device->interface());
     waiting->setMdapVersion(m_device->mdapVersion());
+    // The bootloader's hardware: another host claiming the identifier is not the device.
+    waiting->setProperty(
+        QStringLiteral("_MACADDR"), m_device->property(QStringLiteral("_MACADDR")));
     m_device->disconnect(this);
     m_device = std::move(waiting);
     // The device says nothing while it writes the image and starts it; the image's size
