@@ -19,6 +19,7 @@
 #include "pageselectimageimpl.h"
 #include "pageupgradeimpl.h"
 #include "pagewelcomeimpl.h"
+#include "upgradepreflight.h"
 #include "usblinksettings.h"
 #include "wizardhelpers_p.h"
 
@@ -334,17 +335,12 @@ void CMyWizard::aboutToShowPage(CWizardPage *page)
     const int index = d->indexOf(page);
     qCDebug(lcWizard, "showing page %d", index);
     if (index == PageOverview) {
-        WizardHelpers::setProperty(AppProperty::UpgradeRequired, QStringLiteral("1"));
-        const CNeroviaDev &device = d->selectedDevice;
-        if (!WizardHelpers::hasProperty(AppProperty::ExpertMode)
-            && !WizardHelpers::hasProperty(AppProperty::ForceUpgrade)
-            && device.build(false) == d->imageFile.version() && device.isOperational()
-            && device.property(QStringLiteral("_BUILDVARIANT")) == d->imageFile.buildVariant()) {
-            WizardHelpers::setProperty(AppProperty::UpgradeRequired, QStringLiteral("0"));
-            d->pages[PageUpgrade]->setAppropriate(false);
-        } else {
-            d->pages[PageUpgrade]->setAppropriate(true);
-        }
+        const bool required = CUpgradePreflight::check(
+            d->selectedDevice, d->imageFile, WizardHelpers::preflightOptions())
+                                  .upgradeRequired;
+        WizardHelpers::setProperty(
+            AppProperty::UpgradeRequired, required ? QStringLiteral("1") : QStringLiteral("0"));
+        d->pages[PageUpgrade]->setAppropriate(required);
     } else if (index == PageDiscover) {
         if (!d->usbRelay) {
             CApplication *app = CApplication::instance();
@@ -363,10 +359,8 @@ void CMyWizard::aboutToShowPage(CWizardPage *page)
 bool CMyWizard::offerRestore()
 {
     const CNeroviaDev &device = d->selectedDevice;
-    if (!device.isOperational())
-        return false;
     const CConfigBackup backup
-        = CConfigBackup::newestPending(CConfigBackup::defaultRoot(), device.antId());
+        = CUpgradePreflight::pendingBackup(device, CConfigBackup::defaultRoot());
     if (!backup.isValid())
         return false;
     qCInfo(lcWizard, "unrestored backup of %s in %s", qPrintable(device.antId()),

@@ -2,9 +2,10 @@
 
 #include "appproperties.h"
 #include "bootloaderimage.h"
-#include "bootloaderusbrelay.h"
 #include "downloadports.h"
 #include "mywizard.h"
+#include "richtexttable.h"
+#include "upgradepreflight.h"
 #include "wizardhelpers_p.h"
 
 #include <QCheckBox>
@@ -47,10 +48,9 @@ void CPageOverviewImpl::setActive()
         return;
     const CNeroviaDev &device = wiz->selectedDevice();
     const CBootLoaderImage &image = wiz->imageFile();
+    const CUpgradePreflight::Result check
+        = CUpgradePreflight::check(device, image, WizardHelpers::preflightOptions());
 
-    QString remark;
-    image.checkCompatible(device.boardName(), device.build(false),
-        device.property(QStringLiteral("_BUILDVARIANT")), remark);
     const QString intro
         = tr("The Wizard has enough information to upgrade the firmware of your Nerovia. ");
     const QString confirmText = intro
@@ -59,85 +59,57 @@ void CPageOverviewImpl::setActive()
     const QString plainText = intro
         + tr("If you want to review or change settings, go back. If you are satisfied with the "
              "settings, continue to start the upgrade.");
-    const QString configText = image.configVersion() == QLatin1String("0.0.0")
-        ? QStringLiteral("?")
-        : image.configVersion();
     if (d->confirmedVersion != image.version())
         btnIAgree->setChecked(false);
-    bool noConfirm = remark.isEmpty() && device.isOperational();
-    QString upgradeTo = image.version();
-    const QString variant = image.buildVariant();
-    if (!variant.isEmpty() && variant != QLatin1String("aa"))
-        upgradeTo += QStringLiteral(" (") + variant + QLatin1Char(')');
 
-    const QString nameRow = QStringLiteral("<tr><td width=30%><b>") + tr("Device Name:")
-        + QStringLiteral("</b></td><td width=70%>") + device.name() + QStringLiteral(" (")
-        + device.boardName() + QStringLiteral(")</td></tr>");
-    const QString serialRow = QStringLiteral("<tr><td><b>") + tr("Serial Number:")
-        + QStringLiteral("</b></td><td>") + device.antId() + QStringLiteral("</td></tr>");
-    const QString versionRow = QStringLiteral("<tr><td><b>") + tr("Version:")
-        + QStringLiteral("</b></td><td>") + device.build(true) + tr(" - Configuration: ")
-        + device.tpVersion() + QStringLiteral("</td></tr>");
-
-    QString table;
-    bool done = false;
-    // Found through the modem's USB network interface, or through the bootloader relay.
-    const bool overUsb
-        = device.interface().description().toLower().contains(QLatin1String("nerovia"))
-        || CBootLoaderUsbRelay::isRelayedInterface(device.interface());
-    const QString bootLoaderVersion = device.property(QStringLiteral("_BOOTLOADER_VERSION"));
-    if (overUsb
-        && (bootLoaderVersion < QLatin1String("2.0.0") || bootLoaderVersion.isEmpty()
-            || !bootLoaderVersion.at(0).isDigit())) {
-        table = QStringLiteral("<table>") + nameRow + serialRow + versionRow
-            + QStringLiteral("<tr><td></td><td>")
-            + QStringLiteral("<tr><td colspan=2><font color=red>")
-            + tr("Your device does not support upgrade over USB. Please reconnect it via the "
-                 "Ethernet connection and retry.")
-            + QStringLiteral("</font></td></tr>") + QStringLiteral("</table>");
+    // Everything the device and the image file say is text, never markup.
+    CRichTextTable table(30, 70);
+    const auto addDeviceRows = [&] {
+        table.addRow(tr("Device Name:"),
+            device.name() + QStringLiteral(" (") + device.boardName() + QLatin1Char(')'));
+        table.addRow(tr("Serial Number:"), device.antId());
+        table.addRow(
+            tr("Version:"), device.build(true) + tr(" - Configuration: ") + device.tpVersion());
+    };
+    if (!check.canStart()) {
+        addDeviceRows();
+        table.addWideRow(CRichTextTable::inRed(
+            tr("Your device does not support upgrade over USB. Please reconnect it via the "
+               "Ethernet connection and retry.")));
         btnIAgree->hide();
         labelHelp->setText(tr("The Wizard detected a problem!"));
         setEnabledNext(false);
-        done = true;
-    } else if (WizardHelpers::property(AppProperty::UpgradeRequired) == QLatin1String("0")) {
-        table = QStringLiteral("<table>") + QStringLiteral("<tr><td></td><td></tr>")
-            + QStringLiteral("<tr><td width=100%><center>")
+    } else if (!check.upgradeRequired) {
+        table.addWideRow(QStringLiteral("<center>")
             + tr("Your device's firmware is up to date, no upgrade is required.")
-            + QStringLiteral("</center></td></tr>") + QStringLiteral("</table>");
+            + QStringLiteral("</center>"));
         btnIAgree->hide();
         labelHelp->setText(plainText);
         setEnabledNext(true);
-        done = true;
-    }
-
-    if (!done) {
-        table = QStringLiteral("<table>") + nameRow + serialRow + versionRow
-            + QStringLiteral("<tr><td><b>") + tr("Upgrade to:") + QStringLiteral("</b></td><td>")
-            + upgradeTo + tr("  - Configuration: ") + configText + QStringLiteral("</td></tr>");
-        if (!remark.isEmpty()) {
-            table += QStringLiteral("<tr><td></td><td><font color=red>") + remark
-                + QStringLiteral("</font></td></tr>");
+    } else {
+        addDeviceRows();
+        table.addRow(
+            tr("Upgrade to:"), check.upgradeTo + tr("  - Configuration: ") + check.configVersion);
+        if (!check.compatibility.remarkText.isEmpty())
+            table.addNote(
+                CRichTextTable::inRed(CRichTextTable::escaped(check.compatibility.remarkText)));
+        switch (check.configuration) {
+        case CUpgradePreflight::ConfigurationAtRisk:
+            table.addNote(CRichTextTable::inRed(
+                tr("The current configuration might not be compatible<br> with your new "
+                   "firmware, continue at your own risk!")));
+            break;
+        case CUpgradePreflight::ConfigurationPreserved:
+            table.addNote(tr("The current configuration will be preserved."));
+            break;
+        case CUpgradePreflight::ConfigurationLost:
+            table.addNote(CRichTextTable::inRed(tr("Any previous configuration will be lost.")));
+            break;
+        case CUpgradePreflight::ConfigurationUntold:
+            table.addNote(QString());
+            break;
         }
-        QString message;
-        if (device.isOperational() && !WizardHelpers::hasProperty(AppProperty::NoBackup)) {
-            const int tp = device.tpVersionNumber();
-            const int config = image.configVersionNumber();
-            if (tp != config && tp + 1 != config) {
-                message = QStringLiteral("<font color=red>")
-                    + tr("The current configuration might not be compatible<br> with your new "
-                         "firmware, continue at your own risk!")
-                    + QStringLiteral("</font>");
-                noConfirm = false;
-            } else if (!device.isFactoryConfig()) {
-                message = tr("The current configuration will be preserved.");
-            }
-        } else if (!device.hasProperty(QStringLiteral("_BOOTL_NO_OPER_SOFTWARE"))) {
-            message = QStringLiteral("<font color=red>")
-                + tr("Any previous configuration will be lost.") + QStringLiteral("</font>");
-        }
-        table += QStringLiteral("<tr><td></td><td>") + message + QStringLiteral("</td></tr>")
-            + QStringLiteral("</table>");
-        if (!noConfirm) {
+        if (check.needsConfirmation) {
             labelHelp->setText(confirmText);
             btnIAgree->show();
             setEnabledNext(btnIAgree->isChecked());
@@ -150,13 +122,11 @@ void CPageOverviewImpl::setActive()
 
     // Before the device is sent into its bootloader: can its bootloader be answered at all?
     d->blocked = false;
-    if (!done && !WizardHelpers::hasProperty(AppProperty::GuiTest)) {
+    if (check.canStart() && check.upgradeRequired
+        && !WizardHelpers::hasProperty(AppProperty::GuiTest)) {
         const QString blocker = CDownloadPorts::blocker(device);
         if (!blocker.isEmpty()) {
-            const QString row = QStringLiteral("<tr><td colspan=2><font color=red>")
-                + blocker.toHtmlEscaped().replace(QLatin1Char('\n'), QLatin1String("<br>"))
-                + QStringLiteral("</font></td></tr>");
-            table.insert(table.lastIndexOf(QLatin1String("</table>")), row);
+            table.addWideRow(CRichTextTable::inRed(CRichTextTable::escaped(blocker)));
             btnIAgree->hide();
             labelHelp->setText(tr("The Wizard detected a problem!"));
             setEnabledNext(false);
@@ -164,7 +134,7 @@ void CPageOverviewImpl::setActive()
         }
     }
 
-    editSettings->setHtml(table);
+    editSettings->setHtml(table.html());
     if (WizardHelpers::hasProperty(AppProperty::GuiTest))
         setEnabledNext(true);
     if (!WizardHelpers::property(AppProperty::AutoRun).isEmpty() && !d->blocked) {

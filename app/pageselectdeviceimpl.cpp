@@ -227,8 +227,8 @@ void CPageSelectDeviceImpl::deviceView_devicePropertiesUpdated(CDeviceViewItem *
     if (!item || !item->device())
         return;
     CNeroviaDev *device = item->device();
-    if (WizardHelpers::property(AppProperty::AutoStartBootp) == QLatin1String("1")
-        && device->isOperational() && device->isAccessGranted())
+    if (CUpgradePreflight::restartsIntoBootLoader(
+            *device, WizardHelpers::property(AppProperty::AutoStartBootp)))
         device->restart(true);
 }
 

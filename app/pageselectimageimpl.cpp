@@ -134,8 +134,14 @@ void CPageSelectImageImpl::addImage(const QString &path, const QString &board, c
     CBootLoaderImage image(path);
     if (!image.open(QIODevice::ReadOnly))
         return;
-    QString remark;
-    const bool compatible = image.checkCompatible(board, build, variant, remark);
+    CUpgradePreflight::DeviceFacts device;
+    device.board = board;
+    device.build = build;
+    device.variant = variant;
+    const CUpgradePreflight::Compatibility check
+        = CUpgradePreflight::compatibility(device, CUpgradePreflight::ImageFacts::of(image));
+    const bool compatible = check.compatible;
+    const QString &remark = check.remarkText;
     if (sameBoardOnly && image.boardName() != board) {
         image.close();
         return;
@@ -247,7 +253,9 @@ void CPageSelectImageImpl::listBuilds_selectionChanged(QTreeWidgetItem *item)
     }
     auto *image = static_cast<CImageItem *>(item);
     d->selectedVersion = image->version;
-    setEnabledNext(image->compatible || WizardHelpers::hasProperty(AppProperty::ExpertMode));
+    CUpgradePreflight::Compatibility compatibility;
+    compatibility.compatible = image->compatible;
+    setEnabledNext(CUpgradePreflight::canChoose(compatibility, WizardHelpers::preflightOptions()));
 }
 
 void CPageSelectImageImpl::listBuilds_slotClicked(QTreeWidgetItem *item)

@@ -7,6 +7,7 @@
 #include "application.h"
 #include "appproperties.h"
 #include "devauthhandler.h"
+#include "upgradepreflight.h"
 #include "wizard.h"
 
 #include <QCoreApplication>
@@ -40,6 +41,16 @@ inline int autoRunTimeout()
     bool ok = false;
     const int ms = property(AppProperty::AutoRunTimeout).toInt(&ok, 10);
     return ok ? ms : 1000;
+}
+
+// The wizard's options as the checks before an upgrade read them.
+inline CUpgradePreflight::Options preflightOptions()
+{
+    CUpgradePreflight::Options options;
+    options.expertMode = hasProperty(AppProperty::ExpertMode);
+    options.forceUpgrade = hasProperty(AppProperty::ForceUpgrade);
+    options.noBackup = hasProperty(AppProperty::NoBackup);
+    return options;
 }
 
 inline QString exeDir()

@@ -275,15 +275,23 @@ int CBootLoaderImage::compareVersions(const QString &a, const QString &b)
 bool CBootLoaderImage::checkCompatible(const QString &deviceBoard, const QString &deviceBuild,
     const QString &deviceVariant, QString &remark) const
 {
-    if (d->boardName != deviceBoard) {
+    return checkCompatible(
+        d->boardName, version(), buildVariant(), deviceBoard, deviceBuild, deviceVariant, remark);
+}
+
+bool CBootLoaderImage::checkCompatible(const QString &imageBoard, const QString &imageVersion,
+    const QString &imageVariant, const QString &deviceBoard, const QString &deviceBuild,
+    const QString &deviceVariant, QString &remark)
+{
+    if (imageBoard != deviceBoard) {
         remark = QStringLiteral("Not compatible");
         return false;
     }
     if (deviceBuild == QLatin1String("?"))
         return true;
-    const int c = compareVersions(version(), deviceBuild);
+    const int c = compareVersions(imageVersion, deviceBuild);
     if (c == 0) {
-        const QString variant = buildVariant();
+        const QString &variant = imageVariant;
         if (deviceVariant == variant
             || (variant.isEmpty()
                 && (deviceVariant.isEmpty() || deviceVariant == QLatin1String("AA"))))

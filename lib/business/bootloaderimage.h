@@ -52,6 +52,10 @@ public:
     /// "Already installed" or "Downgrade" where that applies (remark unchanged otherwise).
     bool checkCompatible(const QString &deviceBoard, const QString &deviceBuild,
         const QString &deviceVariant, QString &remark) const;
+    /// The same for an image of that board, version and variant.
+    static bool checkCompatible(const QString &imageBoard, const QString &imageVersion,
+        const QString &imageVariant, const QString &deviceBoard, const QString &deviceBuild,
+        const QString &deviceVariant, QString &remark);
 
     static QString cannotOpenText();
     static QString tooShortText();

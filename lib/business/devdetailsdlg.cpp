@@ -1,6 +1,8 @@
 #include "devdetailsdlg.h"
 
+#include "deviceproperties.h"
 #include "devwizard.h"
+#include "richtexttable.h"
 
 #include <QEvent>
 #include <QPushButton>
@@ -17,41 +19,27 @@ public:
 
 namespace {
 
-class Table
-{
-public:
-    void addRow(const QString &label, const QString &value)
-    {
-        if (rows == 0)
-            text += QLatin1String("<tr><td width=45%><b>") + label
-                + QLatin1String("</b></td><td width=55%>") + value + QLatin1String("</td></tr>");
-        else
-            text += QLatin1String("<tr><td><b>") + label + QLatin1String("</b></td><td>") + value
-                + QLatin1String("</td></tr>");
-        ++rows;
-    }
-
-    QString html() const { return QLatin1String("<table>") + text + QLatin1String("</table>"); }
-
-private:
-    QString text;
-    int rows = 0;
-};
-
 const QString br = QStringLiteral("<br>");
+
+// What the host and the device report is text: each value is escaped, the line breaks and
+// the program's own words are the only markup.
+QString esc(const QString &text)
+{
+    return CRichTextTable::escaped(text);
+}
 
 QString interfaceText(const CIpInterface &intf)
 {
-    QString text = intf.description() + br;
+    QString text = esc(intf.description()) + br;
     if (intf.dhcpEnabled())
         text += CDevDetailsDlg::tr("Obtain an address automatically<br>");
-    text += CDevDetailsDlg::tr("IP Address(es): ") + intf.address(0).toString(true) + br;
+    text += CDevDetailsDlg::tr("IP Address(es): ") + esc(intf.address(0).toString(true)) + br;
     if (intf.gatewayCount() > 0)
         text += CDevDetailsDlg::tr("Gateway Address(es): ")
-            + intf.gateways().toString(QStringLiteral("; "), false) + br;
+            + esc(intf.gateways().toString(QStringLiteral("; "), false)) + br;
     if (intf.dnsServerCount() > 0)
         text += CDevDetailsDlg::tr("DNS Address(es): ")
-            + intf.dnsServers().toString(QStringLiteral("; "), false) + br;
+            + esc(intf.dnsServers().toString(QStringLiteral("; "), false)) + br;
     return text;
 }
 
@@ -59,23 +47,24 @@ QString addressesText(const CNeroviaDev &device)
 {
     QString text;
     for (const CIpAddress &address : device.ipAddresses())
-        text += address.toString(true) + br;
+        text += esc(address.toString(true)) + br;
     return text;
 }
 
 QString configurationText(const CNeroviaDev &device)
 {
-    const auto property
-        = [&device](const char *key) { return device.property(QLatin1String(key)); };
+    const auto property = [&device](QLatin1String key) { return device.property(key); };
     if (device.isFactoryConfig())
-        return CDevDetailsDlg::tr("Factory Defaults") + br + property("CONF_SERVICE") + br;
-    return property("CONF_DATE") + br + property("CONF_REGION") + br + property("CONF_PROVIDER")
-        + br + property("CONF_SERVICE") + br + property("CONF_DESCRIPTION");
+        return CDevDetailsDlg::tr("Factory Defaults") + br
+            + esc(property(DeviceProperty::ConfigService)) + br;
+    return CRichTextTable::escapedLines({property(DeviceProperty::ConfigDate),
+        property(DeviceProperty::ConfigRegion), property(DeviceProperty::ConfigProvider),
+        property(DeviceProperty::ConfigService), property(DeviceProperty::ConfigDescription)});
 }
 
 QString bootLoaderVersion(const CNeroviaDev &device)
 {
-    const QString version = device.property(QStringLiteral("_BOOTLOADER_VERSION"));
+    const QString version = device.property(DeviceProperty::InfoBootLoaderVersion);
     if (version.isEmpty() || !version.at(0).isDigit())
         return CDevDetailsDlg::tr("Unknown");
     return version;
@@ -83,7 +72,7 @@ QString bootLoaderVersion(const CNeroviaDev &device)
 
 QString boardText(const CNeroviaDev &device)
 {
-    const QString fia = device.property(QStringLiteral("_FIA"));
+    const QString fia = device.property(DeviceProperty::Fia);
     if (fia.isEmpty())
         return device.boardName();
     return device.boardName() + QLatin1String(" ( ") + fia + QLatin1String(" )");
@@ -113,31 +102,35 @@ QString CDevDetailsDlg::detailsText() const
 {
     const CDevWizard &device = d->device;
     const bool operational = device.isOperational();
-    Table table;
-    table.addRow(CDevDetailsDlg::tr("Computer Interface:"), interfaceText(device.interface()));
+    CRichTextTable table(45, 55);
+    table.addMarkupRow(
+        CDevDetailsDlg::tr("Computer Interface:"), interfaceText(device.interface()));
     table.addRow(CDevDetailsDlg::tr("Device Name:"), device.friendlyName());
     table.addRow(CDevDetailsDlg::tr("Serial Number:"), device.antId());
     table.addRow(CDevDetailsDlg::tr("Mode:"),
         operational ? CDevDetailsDlg::tr("Operational") : CDevDetailsDlg::tr("Kernel mode"));
     if (operational) {
-        table.addRow(CDevDetailsDlg::tr("IP Address(es):"), addressesText(device));
-        table.addRow(CDevDetailsDlg::tr("Product code:"), device.property(QStringLiteral("_PRL")));
+        table.addMarkupRow(CDevDetailsDlg::tr("IP Address(es):"), addressesText(device));
+        table.addRow(
+            CDevDetailsDlg::tr("Product code:"), device.property(DeviceProperty::ProductCode));
     }
     table.addRow(
-        CDevDetailsDlg::tr("Physical Address:"), device.property(QStringLiteral("_MACADDR")));
+        CDevDetailsDlg::tr("Physical Address:"), device.property(DeviceProperty::MacAddress));
     table.addRow(CDevDetailsDlg::tr("Firmware Version:"), device.build(false));
     table.addRow(CDevDetailsDlg::tr("TP Version:"), device.tpVersion());
     if (operational)
         table.addRow(CDevDetailsDlg::tr("Bootloader Version:"), bootLoaderVersion(device));
     table.addRow(CDevDetailsDlg::tr("Board type:"), boardText(device));
     if (operational) {
-        table.addRow(CDevDetailsDlg::tr("Configuration"), configurationText(device));
+        table.addMarkupRow(CDevDetailsDlg::tr("Configuration"), configurationText(device));
     } else {
         table.addRow(
-            CDevDetailsDlg::tr("SEA Version:"), device.property(QStringLiteral("_VERSION_SEA")));
+            CDevDetailsDlg::tr("SEA Version:"), device.property(DeviceProperty::SeaVersion));
         table.addRow(CDevDetailsDlg::tr("Bootloader Version:"),
-            device.property(QStringLiteral("_VERSION_BOOTLOADER")));
-        table.addRow(CDevDetailsDlg::tr("Info:"), device.bootLoaderReasons(QStringLiteral("<BR>")));
+            device.property(DeviceProperty::BootLoaderVersion));
+        // The reasons are the program's own sentences.
+        table.addMarkupRow(
+            CDevDetailsDlg::tr("Info:"), device.bootLoaderReasons(QStringLiteral("<BR>")));
     }
     return table.html();
 }

@@ -56,6 +56,7 @@ private Q_SLOTS:
     void overview_data();
     void overview();
     void overviewKeepsTheConfirmationForTheSameImage();
+    void overviewShowsDeviceTextAsText();
     void completion_data();
     void completion();
     void completionCountsAutoRuns();
@@ -426,6 +427,37 @@ void tst_PageContents::overviewKeepsTheConfirmationForTheSameImage()
     CApplication::instance()->setProperty(AppProperty::ForceUpgrade, QStringLiteral("1"));
     wizard.showPage(page);
     QVERIFY2(!form->btnIAgree->isChecked() && !page->enabledNext(), "another image: unticked");
+}
+
+// A device's name or build with markup is read as it is, and the summary keeps its rows.
+void tst_PageContents::overviewShowsDeviceTextAsText()
+{
+    const QString path = imageFiles.image(QStringLiteral("overview.bin"),
+        {QStringLiteral("--image-version"), QStringLiteral("6.0.1.4.0")});
+    QVERIFY(!path.isEmpty());
+    CMyWizard wizard;
+    CNeroviaDev dev(
+        QStringLiteral("<h1><font color=red>Big</font></h1>"), QStringLiteral("NV<i>1</i>"), true);
+    dev.setProperty(QStringLiteral("_BUILD"), QStringLiteral("5.2.0.8.1"));
+    dev.setProperty(QStringLiteral("_BUILDVARIANT"), QStringLiteral("<u>x</u>"));
+    dev.setProperty(QStringLiteral("_BOARD_NAME"), QStringLiteral("NVR4410B"));
+    dev.setProperty(QStringLiteral("_TPVERSION"), QStringLiteral("1.2.4</td></tr></table>"));
+    wizard.selectDevice(dev);
+    QVERIFY(wizard.openImageFile(path));
+    auto *page = static_cast<CPageOverviewImpl *>(wizard.page(CMyWizard::PageOverview));
+    auto *form = CPageTestAccess::form(page);
+    wizard.aboutToShowPage(page);
+    wizard.showPage(page);
+    const QString shown = form->editSettings->toPlainText();
+    QVERIFY2(shown.contains(QLatin1String("<h1><font color=red>Big</font></h1> (NVR4410B)")),
+        qPrintable(shown));
+    QVERIFY2(shown.contains(QLatin1String("NV<i>1</i>")), qPrintable(shown));
+    QVERIFY2(shown.contains(QLatin1String("5.2.0.8.1 (<u>x</u>)")), qPrintable(shown));
+    QVERIFY2(shown.contains(QLatin1String("1.2.4</td></tr></table>")), qPrintable(shown));
+    // The rows after the device's own still follow.
+    QVERIFY2(shown.contains(QLatin1String("Upgrade to:")), qPrintable(shown));
+    const QString html = form->editSettings->toHtml();
+    QVERIFY2(!html.contains(QLatin1String("<h1")), qPrintable(html));
 }
 
 void tst_PageContents::completion_data()

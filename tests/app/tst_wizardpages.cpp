@@ -108,6 +108,13 @@ void tst_WizardPages::overviewOfUsbBootloader_data()
     QTest::newRow("relay, 2.1.0") << "127.0.0.1"
                                   << "lo"
                                   << "2.1.0" << false;
+    // Compared by number: 10 is later than 2.
+    QTest::newRow("relay, 10.0.0") << "127.0.0.1"
+                                   << "lo"
+                                   << "10.0.0" << false;
+    QTest::newRow("relay, not a number") << "127.0.0.1"
+                                         << "lo"
+                                         << "v2.1" << true;
     QTest::newRow("modem interface, 1.9.9") << "192.168.1.64"
                                             << "Nerovia USB"
                                             << "1.9.9" << true;

@@ -18,6 +18,7 @@ private Q_SLOTS:
     void operationalDevice();
     void operationalDeviceWithUnknownBootloaderAndNoExtras();
     void bootLoaderDevice();
+    void deviceTextStaysText();
     void tableShownWhenActivated();
     void everyLineInView();
 
@@ -122,6 +123,43 @@ void tst_DevDetailsDlg::operationalDeviceWithUnknownBootloaderAndNoExtras()
         "<tr><td><b>Configuration</b></td><td>Factory Defaults<br>Bridged<br></td></tr>"
         "</table>");
     QCOMPARE(dialog.detailsText(), expected);
+}
+
+// What a device reports is shown as it is: markup in its name or configuration changes
+// nothing of the table, and the user reads the characters.
+void tst_DevDetailsDlg::deviceTextStaysText()
+{
+    CNeroviaDev device(QStringLiteral("Router"), QStringLiteral("CP<b>1</b>"), true);
+    QVERIFY(device.parseInfo(QStringLiteral(
+        "_PROD_FRIENDLY_NAME:<h1><font color=red>Big</font></h1>\r\n_BUILD:6.2&amp;\r\n"
+        "_BOARD_NAME:BANT-R\r\nCONF_DATE:2024-02-01\r\nCONF_REGION:<img src=x>\r\n"
+        "CONF_PROVIDER:A & B\r\nCONF_SERVICE:</td></tr></table>x\r\nCONF_DESCRIPTION:d")));
+    CIpInterface intf = hostInterface(false, false);
+    intf.setDescription(QStringLiteral("<i>eth0</i>"));
+    device.setInterface(intf);
+    CDevDetailsDlg dialog;
+    dialog.setDevice(device);
+    const QString html = dialog.detailsText();
+    QVERIFY2(html.contains(
+                 QStringLiteral("&lt;h1&gt;&lt;font color=red&gt;Big&lt;/font&gt;&lt;/h1&gt;")),
+        qPrintable(html));
+    QVERIFY2(!html.contains(QLatin1String("<h1>")) && !html.contains(QLatin1String("<img"))
+            && !html.contains(QLatin1String("<i>")) && !html.contains(QLatin1String("<b>1")),
+        qPrintable(html));
+    // One table of twelve rows, however the values try to end it.
+    QCOMPARE(html.count(QLatin1String("<table>")), 1);
+    QCOMPARE(html.count(QLatin1String("</table>")), 1);
+    QCOMPARE(html.count(QLatin1String("<tr>")), 12);
+
+    dialog.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+    const QString shown = dialog.editDetails->toPlainText();
+    QVERIFY2(
+        shown.contains(QLatin1String("<h1><font color=red>Big</font></h1>")), qPrintable(shown));
+    QVERIFY2(shown.contains(QLatin1String("6.2&amp;")), qPrintable(shown));
+    QVERIFY2(shown.contains(QLatin1String("A & B")), qPrintable(shown));
+    QVERIFY2(shown.contains(QLatin1String("CP<b>1</b>")), qPrintable(shown));
+    dialog.close();
 }
 
 void tst_DevDetailsDlg::bootLoaderDevice()

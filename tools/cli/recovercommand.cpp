@@ -11,6 +11,7 @@
 #include "progressprinter.h"
 #include "sockethelper.h"
 #include "startupprogress.h"
+#include "upgradepreflight.h"
 
 #include <QCommandLineParser>
 #include <QFileInfo>
@@ -231,13 +232,14 @@ void CRecoverCommand::slotFound()
                 CDevWizard(*m_device).bootLoaderReasons(QStringLiteral(" "))}});
 
     CBootLoaderImage image(m_imageFile);
-    QString remark;
     if (!image.open(QIODevice::ReadOnly)) {
         fail(ExitUsage, tr("cannot use %1: %2").arg(m_imageFile, image.errorText()));
         return;
     }
-    if (!image.checkCompatible(board, m_device->build(false),
-            m_device->property(QStringLiteral("_BUILDVARIANT")), remark)) {
+    const CUpgradePreflight::Compatibility check = CUpgradePreflight::compatibility(
+        CUpgradePreflight::DeviceFacts::of(*m_device), CUpgradePreflight::ImageFacts::of(image));
+    const QString &remark = check.remarkText;
+    if (!check.compatible) {
         if (!m_force) {
             fail(ExitTransfer,
                 tr("%1 is not compatible with %2: the image is for board %3, the "

@@ -11,6 +11,7 @@
 #include "progressprinter.h"
 #include "sockethelper.h"
 #include "startupprogress.h"
+#include "upgradepreflight.h"
 #include "upgradesession.h"
 
 #include <QCommandLineParser>
@@ -362,9 +363,11 @@ void CUpgradeCommand::slotAccessFinished()
         startSession();
         return;
     }
-    QString remark;
-    if (!m_image.checkCompatible(m_device->boardName(), m_device->build(false),
-            m_device->property(QStringLiteral("_BUILDVARIANT")), remark)) {
+    CUpgradePreflight::Options options;
+    options.forceUpgrade = m_force;
+    options.noBackup = m_noBackup;
+    const CUpgradePreflight::Result check = CUpgradePreflight::check(*m_device, m_image, options);
+    if (!check.compatibility.compatible) {
         if (!m_force) {
             deviceFailed(ExitUsage,
                 tr("%1 is not compatible: the image is for board %2, the device is a %3 "
@@ -374,9 +377,16 @@ void CUpgradeCommand::slotAccessFinished()
         }
         output()->warning(tr("upgrading a %1 with an image for board %2")
                               .arg(m_device->boardName(), m_image.boardName()));
-    } else if (!remark.isEmpty()) {
-        tell(QStringLiteral("remark"), tr("%1: %2").arg(m_antId, remark),
-            {{QStringLiteral("remark"), remark}});
+    } else if (!check.compatibility.remarkText.isEmpty()) {
+        tell(QStringLiteral("remark"), tr("%1: %2").arg(m_antId, check.compatibility.remarkText),
+            {{QStringLiteral("remark"), check.compatibility.remarkText}});
+    }
+    if (!check.canStart() && !m_force) {
+        deviceFailed(ExitUsage,
+            tr("the device's bootloader %1 cannot take an upgrade over its USB link; connect it "
+               "by Ethernet (--force upgrades anyway)")
+                .arg(CUpgradePreflight::DeviceFacts::of(*m_device).bootLoaderVersion));
+        return;
     }
     startSession();
 }
