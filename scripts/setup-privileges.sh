@@ -1,6 +1,6 @@
 #!/bin/sh
 # Gives the installed socket helper its privileges: only members of the group "nerovia" may run
-# it, and it alone holds the two network capabilities. The wizard and nerovia-cli hold none
+# it, and it alone holds the network capabilities. The wizard and nerovia-cli hold none
 # (capabilities left on them by an older install are removed).
 #
 #   setup-privileges.sh PREFIX [LIBEXECDIR]
@@ -12,12 +12,12 @@
 #   groupadd --system nerovia
 #   chown root:nerovia PREFIX/libexec/nerovia-upgrade-wizard/nerovia-socket-helper
 #   chmod 0750 PREFIX/libexec/nerovia-upgrade-wizard/nerovia-socket-helper
-#   setcap cap_net_bind_service,cap_net_raw+ep PREFIX/libexec/nerovia-upgrade-wizard/nerovia-socket-helper
+#   setcap cap_net_bind_service,cap_net_admin,cap_net_raw+ep PREFIX/libexec/nerovia-upgrade-wizard/nerovia-socket-helper
 # chown drops file capabilities, so setcap comes last.
 set -eu
 
 group=nerovia
-caps=cap_net_bind_service,cap_net_raw+ep
+caps=cap_net_bind_service,cap_net_admin,cap_net_raw+ep
 
 if [ $# -lt 1 ] || [ $# -gt 2 ]; then
     echo "usage: $0 PREFIX [LIBEXECDIR]" >&2

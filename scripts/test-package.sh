@@ -41,7 +41,7 @@ done
 if [ -e "$helper" ]; then
     mode=$(stat -c '%U:%G %a' "$helper")
     [ "$mode" = "root:nerovia 750" ] && pass "helper $mode" || fail "helper is $mode"
-    getcap "$helper" | grep -q "cap_net_bind_service,cap_net_raw=ep" && pass "helper capabilities" \
+    getcap "$helper" | grep -q "cap_net_bind_service,cap_net_admin,cap_net_raw=ep" && pass "helper capabilities" \
         || fail "helper capabilities: $(getcap "$helper")"
 else
     echo "note: the package has no socket helper ($helper)"

@@ -8,13 +8,17 @@
 //     udp PORT IFNAME            UDP on 0.0.0.0:PORT tied to interface IFNAME; PORT is 67 or 69
 //     probe ADDRESS IFNAME MS    one ICMP echo (time-to-live 1) to a neighbour on IFNAME's
 //                                network or to an address of this computer, waiting MS ms
+//     lease IFNAME               a temporary address for a port that has none, held until the
+//                                program lets go of the pair (addressholder.h)
 //
-// Answers: "ok" with the descriptor (udp), "busy ADDRESS RTT" or "free" (probe), or
-// "refused ERRNO TEXT" / "failed ERRNO TEXT". No raw socket ever leaves the helper: whoever
-// holds one may write whole IP packets (IP_HDRINCL) with any source.
-// It reads no environment, keeps no other descriptor and starts no other program. Installed
-// root:nerovia mode 0750 with file capabilities, so that only members of the group can start it.
+// Answers: "ok" with the descriptor (udp), "busy ADDRESS RTT" or "free" (probe), "leased
+// ADDRESS/24", later "lost" or "released" (lease), or "refused ERRNO TEXT" / "failed ERRNO TEXT".
+// No raw socket ever leaves the helper: whoever holds one may write whole IP packets (IP_HDRINCL)
+// with any source. It reads no environment, keeps no other descriptor and starts no other program.
+// Installed root:nerovia mode 0750 with file capabilities, so that only members of the group can
+// start it.
 
+#include "addressholder.h"
 #include "capabilities.h"
 #include "channel.h"
 #include "echoprobe.h"
@@ -62,6 +66,8 @@ int dispatch(char *request)
         return serveUdp(words[1], words[2]);
     if (count == 4 && std::strcmp(words[0], "probe") == 0)
         return serveProbe(words[1], words[2], words[3]);
+    if (count == 2 && std::strcmp(words[0], "lease") == 0)
+        return serveLease(words[1]);
     return Channel::refuse(EINVAL, "unknown request");
 }
 

@@ -15,6 +15,8 @@ Q_DECLARE_LOGGING_CATEGORY(lcIcmp)
 // nerovia.net.udp: UDP sockets: opening, options, errors
 Q_DECLARE_LOGGING_CATEGORY(lcUdp)
 
+// nerovia.net.addresslease: temporary addresses of ports without one
+Q_DECLARE_LOGGING_CATEGORY(lcAddressLease)
 // nerovia.net.sockethelper: sockets asked of the socket helper
 Q_DECLARE_LOGGING_CATEGORY(lcSocketHelper)
 

@@ -54,7 +54,7 @@ QString CSocketHelper::remedy(const Result &result)
 {
     const QString setup
         = tr("as root: scripts/setup-privileges.sh PREFIX (or: chown root:%1 %2; chmod 0750 %2; "
-             "setcap cap_net_bind_service,cap_net_raw+ep %2)")
+             "setcap cap_net_bind_service,cap_net_admin,cap_net_raw+ep %2)")
               .arg(groupName(), result.program);
     switch (result.status) {
     case Opened:

@@ -80,6 +80,13 @@ public:
     static bool isAnswerReady(const Call &call);
     static Result finishCall(Call *call);
     static void abandonCall(Call *call);
+    /// For a helper that goes on after its first answer (a held temporary address): reads one
+    /// message, waiting up to timeoutMs; NoAnswer with an empty detail when none is there yet,
+    /// with a detail when the helper ended.
+    static Result readMessage(Call *call, int timeoutMs);
+    static bool sendMessage(const Call &call, const QByteArray &message);
+    /// Closes the pair, which tells the helper to finish, and waits for its exit.
+    static void closeCall(Call *call);
 
     /// The helper program this process would start.
     static QString program();

@@ -50,7 +50,8 @@ CSocketHelper::Result parseReply(const char *text, ssize_t len, int fd)
     if (fd >= 0)
         ::close(fd);
     const QList<QByteArray> words = reply.split(' ');
-    if (fd < 0 && (reply == "free" || words.first() == "busy")) {
+    if (fd < 0 && !reply.isEmpty() && words.first() != "ok" && words.first() != "refused"
+        && words.first() != "failed") {
         r.status = CSocketHelper::Answered;
         r.answer = reply;
         return r;
@@ -188,11 +189,18 @@ CSocketHelper::Result CSocketHelper::startCall(const QList<QByteArray> &messages
     posix_spawn_file_actions_init(&actions);
     // dup2 leaves the copy without close-on-exec: the helper's standard input is the channel.
     posix_spawn_file_actions_adddup2(&actions, pair[1], 0);
+    // A group of its own: Ctrl+C on the terminal is the program's to handle, and a helper that
+    // holds an address must outlive it until the program lets go.
+    posix_spawnattr_t attributes;
+    posix_spawnattr_init(&attributes);
+    posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETPGROUP);
+    posix_spawnattr_setpgroup(&attributes, 0);
     char *argv[] = {const_cast<char *>(path.constData()), nullptr};
     char *envp[] = {nullptr};
     pid_t pid = 0;
-    const int rc = ::posix_spawn(&pid, path.constData(), &actions, nullptr, argv, envp);
+    const int rc = ::posix_spawn(&pid, path.constData(), &actions, &attributes, argv, envp);
     posix_spawn_file_actions_destroy(&actions);
+    posix_spawnattr_destroy(&attributes);
     ::close(pair[1]);
     if (rc != 0) {
         ::close(pair[0]);
@@ -234,6 +242,53 @@ CSocketHelper::Result CSocketHelper::finishCall(Call *call)
     *call = Call();
     remember(r);
     return r;
+}
+
+CSocketHelper::Result CSocketHelper::readMessage(Call *call, int timeoutMs)
+{
+    Result r;
+    r.program = call->program;
+    if (call->channel < 0) {
+        r.detail = QStringLiteral("it ended");
+        return r;
+    }
+    if (!waitReadable(call->channel, timeoutMs))
+        return r;
+    r = readReply(call->channel);
+    r.program = call->program;
+    if (r.status == Answered)
+        qCDebug(lcSocketHelper) << "answer from" << r.program << "for" << call->messages << ":"
+                                << r.answer;
+    return r;
+}
+
+bool CSocketHelper::sendMessage(const Call &call, const QByteArray &message)
+{
+    return call.channel >= 0
+        && ::send(call.channel, message.constData(), size_t(message.size()), MSG_NOSIGNAL)
+        == message.size();
+}
+
+void CSocketHelper::closeCall(Call *call)
+{
+    if (call->channel < 0)
+        return;
+    ::close(call->channel);
+    // It removes what it holds and ends; one that does not is not waited for.
+    const pid_t pid = pid_t(call->pid);
+    for (int waited = 0;; waited += 10) {
+        int status = 0;
+        const pid_t done = ::waitpid(pid, &status, WNOHANG);
+        if (done == pid || (done < 0 && errno != EINTR))
+            break;
+        if (waited >= ReplyTimeoutMs) {
+            ::kill(pid, SIGKILL);
+            while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) { }
+            break;
+        }
+        ::usleep(10000);
+    }
+    *call = Call();
 }
 
 void CSocketHelper::abandonCall(Call *call)
