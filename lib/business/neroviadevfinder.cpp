@@ -2,6 +2,7 @@
 
 #include "businesslog_p.h"
 #include "cassert.h"
+#include "ipconfig.h"
 #include "mdapclient.h"
 #include "mdaprequest.h"
 
@@ -45,6 +46,7 @@ public:
     void search();
     void addOrUpdate(const CNeroviaDev &device);
     void reportDied(std::unique_ptr<CNeroviaDev> device);
+    void lookForPortsWithoutAddress();
 
     CNeroviaDevFinder *const owner;
     int state = StateNew;
@@ -57,7 +59,32 @@ public:
     bool searchBootLoader = false;
     bool searchMdap10 = false;
     int deviceSearchIntervalMs = CNeroviaDev::SearchIntervalMs;
+    QList<CIpInterface> portsWithoutAddress;
 };
+
+void CNeroviaDevFinderPrivate::lookForPortsWithoutAddress()
+{
+    QList<CIpInterface> found;
+    const CIpHostConfig config = CIpConfig().readHostConfig();
+    for (const CIpInterface &intf : config.interfaces()) {
+        if (intf.isPortWithoutAddress())
+            found.append(intf);
+    }
+    QList<int> before, now;
+    for (const CIpInterface &intf : std::as_const(portsWithoutAddress))
+        before.append(intf.index());
+    for (const CIpInterface &intf : std::as_const(found)) {
+        now.append(intf.index());
+        if (!before.contains(intf.index()))
+            qCInfo(lcFinder).noquote()
+                << "Port" << clean(intf.adapterName())
+                << "is up with a cable but has no IPv4 address: nothing is heard there until it "
+                   "has one";
+    }
+    portsWithoutAddress = found;
+    if (before != now)
+        Q_EMIT owner->portsWithoutAddressChanged();
+}
 
 void CNeroviaDevFinderPrivate::prepare()
 {
@@ -176,6 +203,8 @@ void CNeroviaDevFinder::start(int intervalMs)
     d->timerId = startTimer(intervalMs);
     d->state = StateRunning;
     Q_EMIT started();
+    if (d->state == StateRunning)
+        d->lookForPortsWithoutAddress();
 }
 
 void CNeroviaDevFinder::stop()
@@ -199,6 +228,11 @@ void CNeroviaDevFinder::stop()
 bool CNeroviaDevFinder::isRunning() const
 {
     return d->state == StateRunning;
+}
+
+QList<CIpInterface> CNeroviaDevFinder::portsWithoutAddress() const
+{
+    return d->portsWithoutAddress;
 }
 
 bool CNeroviaDevFinder::checkPorts()
@@ -232,6 +266,8 @@ void CNeroviaDevFinder::timerEvent(QTimerEvent *event)
         }
         for (auto &[antId, entry] : d->devices)
             entry.seen = false;
+        if (d->state == StateRunning)
+            d->lookForPortsWithoutAddress();
     }
     if (d->state == StateRunning)
         d->search();

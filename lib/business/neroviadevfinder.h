@@ -50,12 +50,20 @@ public:
     /// True when the ports of the bootloader download can be opened.
     bool checkPorts();
 
+    /// The host's Ethernet ports that are up with a cable but have no IPv4 address, as last
+    /// looked at (at start() and with every check for silent devices). Nothing is heard on
+    /// them: a device there, in its bootloader or not, is found once the port has an address
+    /// (CAddressLease gives it a temporary one).
+    QList<CIpInterface> portsWithoutAddress() const;
+
 Q_SIGNALS:
     void started();
     void stopped();
     void deviceFound(const CNeroviaDev &device);
     void deviceDied(const CNeroviaDev &device);
     void warning(CNeroviaDevFinder::Warning warning, const QString &details);
+    /// portsWithoutAddress() changed.
+    void portsWithoutAddressChanged();
 
 protected:
     void timerEvent(QTimerEvent *event) override;

@@ -81,6 +81,7 @@ private Q_SLOTS:
     void mdap10();
     void bootLoaderPortBusyIsAWarning();
     void checkPorts();
+    void portsWithoutAddress();
 
 private:
     std::unique_ptr<DeviceLab> lab;
@@ -302,6 +303,42 @@ void tst_NeroviaDevFinder::checkPorts()
     CBootLoaderClient holder;
     QVERIFY(holder.startSearch());
     QVERIFY2(!finder.checkPorts(), "the BOOTP port is taken");
+}
+
+void tst_NeroviaDevFinder::portsWithoutAddress()
+{
+    // A second cable into a port that has no address; h0 has one.
+    QVERIFY(lab->lab.addVeth(lab->hostNs, QStringLiteral("h1"), lab->devNs, QStringLiteral("d1")));
+    QVERIFY(NeroviaTest::waitFor(
+        [&] {
+            QString out;
+            lab->lab.ip(lab->hostNs, {"-o", "link", "show", "h1"}, &out);
+            return out.contains("state UP");
+        },
+        10000));
+    CNeroviaDevFinder finder;
+    QSignalSpy changed(&finder, &CNeroviaDevFinder::portsWithoutAddressChanged);
+    finder.start(100);
+    QCOMPARE(changed.count(), 1);
+    QCOMPARE(finder.portsWithoutAddress().size(), 1);
+    QCOMPARE(finder.portsWithoutAddress().first().adapterName(), QStringLiteral("h1"));
+    // Given an address, it is off the list at the next check.
+    QVERIFY(lab->lab.addAddress(lab->hostNs, QStringLiteral("h1"), QStringLiteral("10.78.0.1/24")));
+    QVERIFY(changed.wait(5000));
+    QVERIFY(finder.portsWithoutAddress().isEmpty());
+    // A port without a cable is none of them (proved by waiting three checks).
+    QVERIFY(lab->lab.ip(lab->devNs, {"link", "set", "d1", "down"}));
+    QVERIFY(NeroviaTest::waitFor(
+        [&] {
+            QString out;
+            lab->lab.ip(lab->hostNs, {"-o", "link", "show", "h1"}, &out);
+            return !out.contains("state UP");
+        },
+        10000));
+    QVERIFY(lab->lab.ip(lab->hostNs, {"addr", "flush", "dev", "h1"}));
+    QTest::qWait(1200);
+    QVERIFY(finder.portsWithoutAddress().isEmpty());
+    QCOMPARE(changed.count(), 2);
 }
 
 QTEST_GUILESS_MAIN(tst_NeroviaDevFinder)

@@ -6,6 +6,7 @@
 #include "icmp.h"
 #include "ipconfig.h"
 #include "mdapclient.h"
+#include "portaccess.h"
 #include "sockethelper.h"
 
 #include <QCommandLineParser>
@@ -36,7 +37,8 @@ QString CCheckCommand::summary() const
 
 QString CCheckCommand::details() const
 {
-    return tr("Checks the interfaces with a usable IPv4 address, whether the BOOTP port 67 (on "
+    return tr("Checks the interfaces with a usable IPv4 address (and the ports that are up with a "
+              "cable but have none: they get a temporary address), whether the BOOTP port 67 (on "
               "each interface) and the TFTP port 69 can be opened (and who holds them, on which "
               "interfaces, when not), whether ICMP "
               "probing works and whether the device search groups can be joined on each "
@@ -72,7 +74,7 @@ QString CCheckCommand::privilegeRemedy()
 
 QString CCheckCommand::interfaceName(int ifindex) const
 {
-    for (const auto &intf : m_interfaces) {
+    for (const auto &intf : m_interfaces + m_bare) {
         if (intf.first == ifindex)
             return intf.second;
     }
@@ -96,6 +98,7 @@ void CCheckCommand::add(const Item &item)
 void CCheckCommand::start()
 {
     checkInterfaces();
+    checkPortsWithoutAddress();
     checkBootpPorts();
     for (const QHostAddress &address : std::as_const(m_addresses))
         checkPort(QStringLiteral("tftp-port"), tr("TFTP port"), address, TftpPort,
@@ -133,7 +136,11 @@ void CCheckCommand::checkInterfaces()
                                intf.dhcpEnabled() ? tr(" (DHCP)") : QString());
         add(item);
     }
-    if (m_interfaces.isEmpty()) {
+    for (const CIpInterface &intf : config.interfaces()) {
+        if (intf.isPortWithoutAddress())
+            m_bare.append({intf.index(), intf.adapterName()});
+    }
+    if (m_interfaces.isEmpty() && m_bare.isEmpty()) {
         Item item;
         item.check = QStringLiteral("interface");
         item.verdict = tr("no interface with a usable IPv4 address");
@@ -143,15 +150,43 @@ void CCheckCommand::checkInterfaces()
     }
 }
 
+void CCheckCommand::checkPortsWithoutAddress()
+{
+    // A device on a cable straight into the port, no DHCP server on that link: recover and
+    // upgrade give the port a temporary address while they run.
+    const CPortAccess access = CPortAccess::query();
+    for (const auto &port : std::as_const(m_bare)) {
+        Item item;
+        item.check = QStringLiteral("port-without-address");
+        item.subject = port.second;
+        item.ok = access.canLeaseAddresses();
+        if (item.ok) {
+            item.verdict = tr("port %1 is up with a cable but has no IPv4 address: recover and "
+                              "upgrade will give it a temporary address while they run")
+                               .arg(port.second);
+        } else {
+            item.verdict = tr("port %1 is up with a cable but has no IPv4 address, and this user "
+                              "cannot give it a temporary one")
+                               .arg(port.second);
+            item.remedy = (access.isAvailable() ? access.remedy() : privilegeRemedy())
+                + tr("; or give the port an address: sudo ip addr add 192.168.1.64/24 dev %1")
+                      .arg(port.second);
+            // Another interface with an address may be the device's.
+            item.required = m_interfaces.isEmpty();
+        }
+        add(item);
+    }
+}
+
 void CCheckCommand::checkBootpPorts()
 {
     // The BOOTP server listens on each interface apart, tied to it: a DHCP server tied to
     // other interfaces (dnsmasq --bind-interfaces) leaves this one free.
     const QString port = QStringLiteral("0.0.0.0:%1").arg(BootpPort);
-    if (m_interfaces.isEmpty())
+    if (m_interfaces.isEmpty() && m_bare.isEmpty())
         checkPort(QStringLiteral("bootp-port"), tr("BOOTP port"),
             QHostAddress(QHostAddress::AnyIPv4), BootpPort, port);
-    for (const auto &intf : std::as_const(m_interfaces))
+    for (const auto &intf : m_interfaces + m_bare)
         checkPort(QStringLiteral("bootp-port"), tr("BOOTP port"),
             QHostAddress(QHostAddress::AnyIPv4), BootpPort,
             QStringLiteral("%1@%2").arg(port, intf.second), intf.first,

@@ -52,6 +52,9 @@ public:
 
 private:
     void checkInterfaces();
+    /// Ports that are up with a cable but have no IPv4 address, and whether they can get a
+    /// temporary one.
+    void checkPortsWithoutAddress();
     /// ifindex > 0 checks the wildcard address tied to that interface; shown is the port as
     /// the verdict names it (the subject without the interface).
     void checkPort(const QString &check, const QString &service, const QHostAddress &address,
@@ -75,6 +78,8 @@ private:
 
     QList<Item> m_items;
     QList<QPair<int, QString>> m_interfaces;
+    /// Up, with a carrier, without an IPv4 address: index and name.
+    QList<QPair<int, QString>> m_bare;
     QList<QHostAddress> m_addresses;
     std::unique_ptr<CIcmp> m_icmp;
     CHostProbe::IcmpKind m_icmpKind = CHostProbe::IcmpNone;

@@ -117,6 +117,16 @@ void CListCommand::start()
                                   .arg(details)
                 + (remedy.isEmpty() ? QString() : QStringLiteral("; ") + remedy));
         });
+    connect(m_finder.get(), &CNeroviaDevFinder::portsWithoutAddressChanged, this, [this] {
+        for (const CIpInterface &port : m_finder->portsWithoutAddress()) {
+            if (m_portsTold.contains(port.index()))
+                continue;
+            m_portsTold.append(port.index());
+            output()->warning(tr("port %1 is up with a cable but has no IPv4 address: nothing is "
+                                 "found on it until it has one (see nerovia-cli check)")
+                                  .arg(port.adapterName()));
+        }
+    });
     // A coarse timer may end the search 5 % early: --seconds is the least it searches.
     m_timer = startTimer(m_seconds * 1000, Qt::PreciseTimer);
     output()->note(tr("searching for %1 s ...").arg(m_seconds));

@@ -66,6 +66,8 @@ private:
     std::map<QString, QString> m_missing;
     int m_infoTimer = 0;
     QString m_filter;
+    /// The ports without an address already told about.
+    QList<int> m_portsTold;
     int m_seconds = DefaultSeconds;
     int m_timer = 0;
 };

@@ -21,6 +21,8 @@ struct LinkData
     CIpAddressList addresses;
     bool hasAddress = false;
     bool leased = false;
+    bool up = false;
+    bool carrier = false;
 };
 
 int typeOf(QNetworkInterface::InterfaceType type)
@@ -110,6 +112,8 @@ void CIpConfigAccessLinuxPrivate::fetch()
         l.index = ni.index();
         l.name = ni.name();
         l.type = typeOf(ni.type());
+        l.up = ni.flags().testFlag(QNetworkInterface::IsUp);
+        l.carrier = ni.flags().testFlag(QNetworkInterface::IsRunning);
         if (l.type != CIpInterface::TypeLoopback)
             l.mac = parseMac(ni.hardwareAddress());
         const QList<QNetworkAddressEntry> entries = ni.addressEntries();
@@ -274,6 +278,7 @@ bool CIpConfigAccessLinux::readNames(CIpInterface &iface, bool set)
         iface.setAdapterName(l->name);
         iface.setDescription(l->name);
         iface.setType(l->type);
+        iface.setLinkState(l->up, l->carrier);
         if (l->mac)
             iface.setMacAddress(*l->mac);
     }

@@ -10,6 +10,8 @@ public:
     int type = CIpInterface::TypeUnknown;
     bool dhcpKnown = false;
     bool dhcpEnabled = false;
+    bool up = false;
+    bool carrier = false;
     CIpAddressList addresses;
     CIpAddressList gateways;
     CIpAddressList dnsServers;
@@ -73,6 +75,33 @@ CMacAddress CIpInterface::macAddress() const
 int CIpInterface::type() const
 {
     return d->type;
+}
+
+bool CIpInterface::isUp() const
+{
+    return d->up;
+}
+
+bool CIpInterface::hasCarrier() const
+{
+    return d->carrier;
+}
+
+bool CIpInterface::isPortWithoutAddress() const
+{
+    if (d->type != TypeEthernet || !d->up || !d->carrier)
+        return false;
+    for (const CIpAddress &a : d->addresses) {
+        if (a.isValid() && a.ip4Addr() != 0)
+            return false;
+    }
+    return true;
+}
+
+void CIpInterface::setLinkState(bool up, bool carrier)
+{
+    d->up = up;
+    d->carrier = carrier;
 }
 
 bool CIpInterface::dhcpKnown() const

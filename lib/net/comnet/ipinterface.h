@@ -39,6 +39,14 @@ public:
     const CIpAddressList &gateways() const;
     const CIpAddressList &dnsServers() const;
 
+    /// The link: administratively up, and with a carrier (a cable and a peer that is on).
+    bool isUp() const;
+    bool hasCarrier() const;
+    /// An Ethernet port that is up and has a carrier but no IPv4 address: typically a device
+    /// on a cable straight into the computer, with no DHCP server on that link. Nothing is
+    /// found there until the port has an address (CAddressLease gives it a temporary one).
+    bool isPortWithoutAddress() const;
+
     /// addresses().at(i): the null address when i is out of range.
     const CIpAddress &address(int i = 0) const;
     int addressCount() const;
@@ -49,6 +57,7 @@ public:
     void setAdapterName(const QString &name);
     void setMacAddress(const CMacAddress &mac);
     void setType(int type);
+    void setLinkState(bool up, bool carrier);
     /// Marks DHCP use as known and stores it.
     void setDhcp(bool enabled);
     void addAddress(const CIpAddress &address, bool atFront = false);

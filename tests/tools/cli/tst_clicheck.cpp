@@ -42,6 +42,8 @@ private Q_SLOTS:
     void tftpServerOnPort69IsNamed();
     void tftpServerOnAnotherAddressLeavesThisOneFree();
     void missingPrivilegeIsReported();
+    void portWithoutAddressIsNamed();
+    void portWithoutAddressAlone();
 
 private:
     bool waitForUdpPort(const QString &ns, quint16 port);
@@ -305,6 +307,51 @@ void tst_CliCheck::missingPrivilegeIsReported()
         qPrintable(run.describe()));
     // Joining a group needs no privilege.
     QVERIFY(findCheck(run.result(), "search-group", "224.0.0.103@h0").value("ok").toBool());
+}
+
+void tst_CliCheck::portWithoutAddressIsNamed()
+{
+    // A second port with a cable but no address beside h0.
+    QVERIFY2(m_lab->addVeth(m_host, "h1", m_dev, "d1"), qPrintable(m_lab->lastError()));
+    QVERIFY(NeroviaTest::waitFor(
+        [&] {
+            QString out;
+            m_lab->ip(m_host, {"-o", "link", "show", "h1"}, &out);
+            return out.contains("state UP");
+        },
+        10000));
+    QString before;
+    m_lab->ip(m_host, {"-4", "addr", "show"}, &before);
+    const CliRun run = runCli(inHost(), {"check", "--json"});
+    QVERIFY2(run.finished && run.exitCode == 0, qPrintable(run.describe()));
+    const QJsonObject port = findCheck(run.result(), "port-without-address", "h1");
+    QVERIFY2(port.value("ok").toBool()
+            && port.value("verdict").toString().contains(
+                "port h1 is up with a cable but has no IPv4 address: recover and upgrade will "
+                "give it a temporary address"),
+        qPrintable(run.describe()));
+    QVERIFY(findCheck(run.result(), "bootp-port", "0.0.0.0:67@h1").value("ok").toBool());
+    // The check looks; it gives no address.
+    QString after;
+    m_lab->ip(m_host, {"-4", "addr", "show"}, &after);
+    QCOMPARE(after, before);
+    const CliRun text = runCli(inHost(), {"check"});
+    QVERIFY2(text.out.contains("[ OK ] port h1 is up with a cable but has no IPv4 address"),
+        qPrintable(text.describe()));
+}
+
+void tst_CliCheck::portWithoutAddressAlone()
+{
+    // The device on a cable straight into the only port, which has no address: no failure
+    // about a missing address, the port is named instead.
+    QVERIFY(m_lab->ip(m_host, {"addr", "flush", "dev", "h0"}));
+    const CliRun run = runCli(inHost(), {"check"});
+    QVERIFY2(run.finished && run.exitCode == 0, qPrintable(run.describe()));
+    QVERIFY2(
+        !run.out.contains("no interface with a usable IPv4 address"), qPrintable(run.describe()));
+    QVERIFY2(run.out.contains("[ OK ] port h0 is up with a cable but has no IPv4 address: recover "
+                              "and upgrade will give it a temporary address while they run"),
+        qPrintable(run.describe()));
 }
 
 QTEST_GUILESS_MAIN(tst_CliCheck)
