@@ -46,6 +46,9 @@ if [ -e "$helper" ]; then
 else
     echo "note: the package has no socket helper ($helper)"
 fi
+policy=/usr/share/polkit-1/actions/com.nerovia.upgradewizard.socket-helper.policy
+grep -q ">$helper</annotate>" "$policy" 2>/dev/null && pass "polkit action for $helper" \
+    || fail "no polkit action for $helper ($policy)"
 man -w $app >/dev/null 2>&1 && pass "man $app" || fail "man does not find $app"
 
 # The installed wizard under Xvfb: its window appears with the caption of GUI test mode.

@@ -59,12 +59,16 @@ struct Lab
     }
 
     // What the host's IPv4 configuration is: every address and every route of every table.
+    // (ip complains on standard error about a veth peer whose namespace another test is just
+    // deleting; that is no part of this host's state.)
     QString ipv4State()
     {
         QString addresses, routes;
-        lab.ip(host, {"-4", "addr", "show"}, &addresses);
+        lab.ip(host, {"-4", "-o", "addr", "show"}, &addresses);
         lab.ip(host, {"-4", "route", "show", "table", "all"}, &routes);
-        return addresses + QStringLiteral("--\n") + routes;
+        QStringList lines = (addresses + QStringLiteral("--\n") + routes).split(QLatin1Char('\n'));
+        lines.removeIf([](const QString &l) { return l.startsWith(QLatin1String("Error: ")); });
+        return lines.join(QLatin1Char('\n'));
     }
 
     QString addressesOf(const QString &port)

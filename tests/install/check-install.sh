@@ -31,9 +31,20 @@ for f in bin/$app bin/nerovia-cli \
     share/icons/hicolor/scalable/apps/$app.svg \
     share/man/man1/$app.1 share/man/man1/nerovia-cli.1 \
     share/bash-completion/completions/nerovia-cli lib/udev/rules.d/70-nerovia-usb.rules \
-    libexec/$app/nerovia-socket-helper libexec/$app/setup-privileges.sh; do
+    libexec/$app/nerovia-socket-helper libexec/$app/setup-privileges.sh \
+    share/polkit-1/actions/com.nerovia.upgradewizard.socket-helper.policy; do
     expect_file "$f"
 done
+# pkexec starts the helper for the active local session: the action names the installed helper.
+grep -q "<annotate key=\"org.freedesktop.policykit.exec.path\">/.*/libexec/$app/nerovia-socket-helper</annotate>" \
+    "$root/share/polkit-1/actions/com.nerovia.upgradewizard.socket-helper.policy" \
+    && pass "polkit action names the helper" || fail "polkit action does not name the helper"
+grep -q "<allow_active>yes</allow_active>" \
+    "$root/share/polkit-1/actions/com.nerovia.upgradewizard.socket-helper.policy" \
+    && grep -q "<allow_any>no</allow_any>" \
+        "$root/share/polkit-1/actions/com.nerovia.upgradewizard.socket-helper.policy" \
+    && pass "polkit action: active local sessions only" || fail "polkit action defaults"
+
 [ -d "$data/images" ] && pass "image folder" || fail "share/$app/images missing"
 # nerovia-cli loads its commands from a module of its own, found from where the program is.
 module=$(find "$root"/lib* -path "*/$app/nerovia-cli-commands.so" 2>/dev/null | head -n 1)

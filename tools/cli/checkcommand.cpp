@@ -351,8 +351,10 @@ void CCheckCommand::checkHelper()
         add(item);
         return;
     }
+    // Through pkexec it runs as root: the file's capabilities do not matter then.
+    const bool polkit = CPortAccess::query().route() == CPortAccess::HelperPolkit;
     QString detail;
-    if (!CHostProbe::hasFileCapabilities(item.subject, &detail)) {
+    if (!polkit && !CHostProbe::hasFileCapabilities(item.subject, &detail)) {
         item.verdict = tr("socket helper %1 lacks its capabilities: %2").arg(item.subject, detail);
         CSocketHelper::Result failed;
         failed.status = CSocketHelper::Failed;
@@ -365,7 +367,11 @@ void CCheckCommand::checkHelper()
     // A request it must refuse shows that it runs and answers, and opens nothing.
     const CSocketHelper::Result r = CSocketHelper::exchange({QByteArrayLiteral("udp 22 lo")});
     item.ok = r.status == CSocketHelper::Refused;
-    if (item.ok) {
+    if (item.ok && polkit) {
+        item.verdict = tr("socket helper %1 is set up and answers, started through pkexec (polkit "
+                          "lets this session start it)")
+                           .arg(item.subject);
+    } else if (item.ok) {
         item.verdict = tr("socket helper %1 is set up and answers").arg(item.subject);
     } else {
         item.verdict = tr("socket helper %1 does not answer: %2")

@@ -1,6 +1,8 @@
 #include "capabilities.h"
 
+#include <grp.h>
 #include <linux/capability.h>
+#include <pwd.h>
 #include <sys/prctl.h>
 #include <sys/syscall.h>
 #include <unistd.h>
@@ -75,6 +77,24 @@ bool dropAll()
 {
     ::prctl(PR_CAP_AMBIENT, PR_CAP_AMBIENT_CLEAR_ALL, 0, 0, 0);
     return apply(0, 0);
+}
+
+bool becomeUser(unsigned uid)
+{
+    const passwd *user = ::getpwuid(uid_t(uid));
+    if (!user)
+        return false;
+    const gid_t gid = user->pw_gid;
+    for (unsigned cap = 0; cap <= CAP_LAST_CAP; ++cap) {
+        if (!(wanted() & bit(cap)))
+            ::prctl(PR_CAPBSET_DROP, cap, 0, 0, 0);
+    }
+    // The permitted set survives the change of user; the effective one does not.
+    if (::prctl(PR_SET_KEEPCAPS, 1, 0, 0, 0) != 0 || ::setgroups(0, nullptr) != 0
+        || ::setresgid(gid, gid, gid) != 0 || ::setresuid(uid, uid, uid) != 0)
+        return false;
+    ::prctl(PR_SET_KEEPCAPS, 0, 0, 0, 0);
+    return ::getuid() == uid_t(uid) && ::geteuid() == uid_t(uid) && suspend();
 }
 
 } // namespace Capabilities

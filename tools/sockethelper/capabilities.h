@@ -16,6 +16,10 @@ bool keepOnly(unsigned cap, bool effective = true);
 /// Puts cap (which must still be permitted) into effect, or takes it out again.
 bool setEffective(unsigned cap, bool on);
 bool dropAll();
+/// Started by pkexec, as root with every capability: becomes the user it runs for at once,
+/// keeping only the wanted capabilities permitted (none in effect, none in the bounding set
+/// beyond them).
+bool becomeUser(unsigned uid);
 
 } // namespace Capabilities
 

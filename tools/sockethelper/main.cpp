@@ -22,6 +22,7 @@
 #include "capabilities.h"
 #include "channel.h"
 #include "echoprobe.h"
+#include "requestwords.h"
 #include "udpport.h"
 
 #include <cerrno>
@@ -71,6 +72,16 @@ int dispatch(char *request)
     return Channel::refuse(EINVAL, "unknown request");
 }
 
+// The user pkexec started this helper for, or -1: only root may say so.
+long pkexecUser()
+{
+    if (::getuid() != 0)
+        return -1;
+    const char *text = ::getenv("PKEXEC_UID");
+    int uid = 0;
+    return text && RequestWords::toNumber(text, 0, 0x7FFFFFFF, &uid) ? uid : -1;
+}
+
 } // namespace
 
 int main(int argc, char **)
@@ -78,9 +89,16 @@ int main(int argc, char **)
     // Nothing is kept but the capabilities of the file, and nothing is gained on exec.
     ::prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0);
     ::prctl(PR_CAP_AMBIENT, PR_CAP_AMBIENT_CLEAR_ALL, 0, 0, 0);
+    const long user = pkexecUser();
     ::clearenv();
-    if (!Capabilities::suspend())
+    if (user > 0) {
+        if (!Capabilities::becomeUser(unsigned(user))) {
+            Capabilities::dropAll();
+            return 1;
+        }
+    } else if (!Capabilities::suspend()) {
         Capabilities::dropAll();
+    }
     if (argc != 1 || !Channel::isSeqpacketSocket(Channel::Fd)) {
         static const char usage[] = "nerovia-socket-helper is started by the Nerovia programs "
                                     "with a socket pair; it is not run by hand\n";

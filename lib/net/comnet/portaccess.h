@@ -1,6 +1,7 @@
 #ifndef PORTACCESS_H
 #define PORTACCESS_H
 
+#include <QObject>
 #include <QString>
 
 /// Whether this process can have what the bootloader download needs beyond an ordinary
@@ -18,6 +19,8 @@
 /// life of the process; query(true) looks again (after the user joined the group, say).
 class CPortAccess
 {
+    Q_GADGET
+
 public:
     enum Route {
         /// No way: the user needs the group (or a desktop session that may use it).
@@ -30,6 +33,7 @@ public:
         /// lets the active local user start it without a password.
         HelperPolkit = 3
     };
+    Q_ENUM(Route)
 
     static CPortAccess query(bool again = false);
 
@@ -44,6 +48,10 @@ public:
     QString remedy() const;
     /// The helper program the route starts (or would start).
     QString helperProgram() const { return m_program; }
+
+    /// The polkit action that lets pkexec start the helper, and where polkit finds it.
+    static QString polkitAction();
+    static QString polkitPolicyFile();
 
 private:
     static CPortAccess look();

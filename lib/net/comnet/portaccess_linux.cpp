@@ -5,9 +5,12 @@
 #include <QCoreApplication>
 #include <QFile>
 #include <QMutex>
+#include <QProcess>
+#include <QXmlStreamReader>
 
 #include <cerrno>
 #include <linux/capability.h>
+#include <sys/stat.h>
 #include <sys/syscall.h>
 #include <sys/xattr.h>
 #include <unistd.h>
@@ -52,7 +55,86 @@ quint64 fileCapabilities(const QString &path)
 QMutex cacheLock;
 bool cached = false;
 
+constexpr int PkcheckTimeoutMs = 5000;
+
+// The helper the installed policy lets pkexec start: pkexec would ask for the administrator's
+// password (its own action) for any other program, so the route is only taken for this one.
+QString policyHelper()
+{
+    QFile file(CPortAccess::polkitPolicyFile());
+    if (!file.open(QIODevice::ReadOnly))
+        return QString();
+    QXmlStreamReader xml(&file);
+    bool inAction = false;
+    while (!xml.atEnd()) {
+        xml.readNext();
+        if (xml.isStartElement() && xml.name() == QLatin1String("action"))
+            inAction = xml.attributes().value(QLatin1String("id")) == CPortAccess::polkitAction();
+        else if (inAction && xml.isStartElement() && xml.name() == QLatin1String("annotate")
+            && xml.attributes().value(QLatin1String("key"))
+                == QLatin1String("org.freedesktop.policykit.exec.path"))
+            return xml.readElementText().trimmed();
+    }
+    return QString();
+}
+
+bool isSetuidRoot(const QString &path)
+{
+    struct stat st = {};
+    return ::stat(QFile::encodeName(path).constData(), &st) == 0 && st.st_uid == 0
+        && (st.st_mode & S_ISUID) && (st.st_mode & S_IXOTH);
+}
+
+// This process, as polkit names a subject: pid, start time (clock ticks since boot), uid.
+QString subjectProcess()
+{
+    QFile stat(QStringLiteral("/proc/self/stat"));
+    if (!stat.open(QIODevice::ReadOnly))
+        return QString();
+    const QByteArray text = stat.readAll();
+    // The fields after the command name, which may hold blanks and parentheses itself.
+    const QList<QByteArray> fields = text.mid(text.lastIndexOf(')') + 2).split(' ');
+    if (fields.size() < 20)
+        return QString();
+    return QStringLiteral("%1,%2,%3")
+        .arg(QCoreApplication::applicationPid())
+        .arg(QString::fromLatin1(fields.at(19)))
+        .arg(::getuid());
+}
+
+// Whether polkit lets this process start the helper through pkexec now, without a password:
+// pkcheck asks without letting polkit ask the user anything.
+bool polkitAllows(const QString &helper)
+{
+    if (!isSetuidRoot(CSocketHelper::pkexecProgram()) || policyHelper() != helper)
+        return false;
+    const QString subject = subjectProcess();
+    if (subject.isEmpty())
+        return false;
+    QProcess pkcheck;
+    pkcheck.setProcessChannelMode(QProcess::MergedChannels);
+    pkcheck.start(QStringLiteral("/usr/bin/pkcheck"),
+        {QStringLiteral("--action-id"), CPortAccess::polkitAction(), QStringLiteral("--process"),
+            subject});
+    if (!pkcheck.waitForFinished(PkcheckTimeoutMs)) {
+        pkcheck.kill();
+        pkcheck.waitForFinished(1000);
+        return false;
+    }
+    return pkcheck.exitStatus() == QProcess::NormalExit && pkcheck.exitCode() == 0;
+}
+
 } // namespace
+
+QString CPortAccess::polkitAction()
+{
+    return QStringLiteral("com.nerovia.upgradewizard.socket-helper");
+}
+
+QString CPortAccess::polkitPolicyFile()
+{
+    return QStringLiteral("/usr/share/polkit-1/actions/%1.policy").arg(polkitAction());
+}
 
 CPortAccess CPortAccess::look()
 {
@@ -71,7 +153,13 @@ CPortAccess CPortAccess::look()
     }
     // Started by this user at all: owner root, group nerovia, mode 0750.
     if (::access(helper.constData(), X_OK) != 0) {
-        a.m_missing = QStringLiteral("group");
+        // pkexec runs it as root, which needs none of the file's capabilities.
+        if (polkitAllows(a.m_program)) {
+            a.m_route = HelperPolkit;
+            a.m_leases = true;
+        } else {
+            a.m_missing = QStringLiteral("group");
+        }
         return a;
     }
     const quint64 given = fileCapabilities(a.m_program);

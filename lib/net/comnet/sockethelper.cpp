@@ -1,6 +1,9 @@
 #include "sockethelper.h"
 
+#include "portaccess.h"
+
 #include <QCoreApplication>
+#include <QFile>
 #include <QMutex>
 
 #include <cerrno>
@@ -67,7 +70,11 @@ QString CSocketHelper::remedy(const Result &result)
     case NotAllowed:
         return tr("only members of the group %1 may open ports 67 and 69 and send ICMP probes; "
                   "join it with: sudo usermod -aG %1 %2 (then log in again)")
-            .arg(groupName(), userName());
+                   .arg(groupName(), userName())
+            + (QFile::exists(CPortAccess::polkitPolicyFile())
+                    ? tr("; at the computer itself, a desktop session may start the socket "
+                         "helper without the group (polkit)")
+                    : QString());
     case Failed:
         if (result.error == EACCES || result.error == EPERM)
             return tr("the socket helper %1 lacks its capabilities; %2").arg(result.program, setup);

@@ -61,6 +61,8 @@ public:
         qint64 pid = 0;
         QString program;
         QList<QByteArray> messages;
+        /// Started through pkexec (CPortAccess::HelperPolkit).
+        bool throughPkexec = false;
     };
 
     static constexpr int ReplyTimeoutMs = 5000;
@@ -90,6 +92,8 @@ public:
 
     /// The helper program this process would start.
     static QString program();
+    /// pkexec, which starts the helper where the desktop's authorization allows it.
+    static QString pkexecProgram();
     static QString groupName();
     /// What the user does about a failed result, naming the group or the helper's path.
     static QString remedy(const Result &result);

@@ -5,6 +5,7 @@
 #include "sockethelper.h"
 
 #include "comnetlog_p.h"
+#include "portaccess.h"
 #include "runningprogram.h"
 
 #include <QFile>
@@ -12,6 +13,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <fcntl.h>
 #include <net/if.h>
 #include <poll.h>
 #include <pwd.h>
@@ -113,13 +115,43 @@ CSocketHelper::Result readReply(int channel)
     return parseReply(text, n, fd);
 }
 
-void reap(pid_t pid, bool answered)
+int reap(pid_t pid, bool answered)
 {
     // A helper that did not answer in time is not waited for twice.
     if (!answered)
         ::kill(pid, SIGKILL);
     int status = 0;
     while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) { }
+    return status;
+}
+
+// The helper with the channel as its standard input, in a process group of its own: Ctrl+C
+// on the terminal is the program's to handle, and a helper that holds an address must outlive
+// it until the program lets go. Through pkexec, the helper's path is pkexec's argument.
+int spawnHelper(const QByteArray &helper, int channel, bool throughPkexec, pid_t *pid)
+{
+    const QByteArray pkexec = QFile::encodeName(CSocketHelper::pkexecProgram());
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    // dup2 leaves the copy without close-on-exec: the helper's standard input is the channel.
+    posix_spawn_file_actions_adddup2(&actions, channel, 0);
+    // What pkexec says goes nowhere: a refusal reads as a helper that did not answer.
+    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+    posix_spawn_file_actions_adddup2(&actions, 1, 2);
+    posix_spawnattr_t attributes;
+    posix_spawnattr_init(&attributes);
+    posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETPGROUP);
+    posix_spawnattr_setpgroup(&attributes, 0);
+    char disableAgent[] = "--disable-internal-agent";
+    char *direct[] = {const_cast<char *>(helper.constData()), nullptr};
+    char *viaPkexec[] = {const_cast<char *>(pkexec.constData()), disableAgent, direct[0], nullptr};
+    char *envp[] = {nullptr};
+    const int rc = throughPkexec
+        ? ::posix_spawn(pid, pkexec.constData(), &actions, &attributes, viaPkexec, envp)
+        : ::posix_spawn(pid, helper.constData(), &actions, &attributes, direct, envp);
+    posix_spawn_file_actions_destroy(&actions);
+    posix_spawnattr_destroy(&attributes);
+    return rc;
 }
 
 } // namespace
@@ -144,6 +176,11 @@ QString CSocketHelper::userName()
     const passwd *entry = ::getpwuid(::getuid());
     return entry && entry->pw_name ? QString::fromLocal8Bit(entry->pw_name)
                                    : QStringLiteral("$USER");
+}
+
+QString CSocketHelper::pkexecProgram()
+{
+    return QStringLiteral("/usr/bin/pkexec");
 }
 
 QString CSocketHelper::program()
@@ -185,22 +222,14 @@ CSocketHelper::Result CSocketHelper::startCall(const QList<QByteArray> &messages
     for (const QByteArray &m : messages)
         ::send(pair[0], m.constData(), size_t(m.size()), MSG_NOSIGNAL);
 
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    // dup2 leaves the copy without close-on-exec: the helper's standard input is the channel.
-    posix_spawn_file_actions_adddup2(&actions, pair[1], 0);
-    // A group of its own: Ctrl+C on the terminal is the program's to handle, and a helper that
-    // holds an address must outlive it until the program lets go.
-    posix_spawnattr_t attributes;
-    posix_spawnattr_init(&attributes);
-    posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETPGROUP);
-    posix_spawnattr_setpgroup(&attributes, 0);
-    char *argv[] = {const_cast<char *>(path.constData()), nullptr};
-    char *envp[] = {nullptr};
     pid_t pid = 0;
-    const int rc = ::posix_spawn(&pid, path.constData(), &actions, &attributes, argv, envp);
-    posix_spawn_file_actions_destroy(&actions);
-    posix_spawnattr_destroy(&attributes);
+    int rc = spawnHelper(path, pair[1], false, &pid);
+    // Not a member of the group: the desktop's authorization may let this session start it.
+    if ((rc == EACCES || rc == EPERM)
+        && CPortAccess::query().route() == CPortAccess::HelperPolkit) {
+        rc = spawnHelper(path, pair[1], true, &pid);
+        call->throughPkexec = rc == 0;
+    }
     ::close(pair[1]);
     if (rc != 0) {
         ::close(pair[0]);
@@ -228,9 +257,17 @@ CSocketHelper::Result CSocketHelper::finishCall(Call *call)
 {
     const Result answer = readReply(call->channel);
     ::close(call->channel);
-    reap(pid_t(call->pid), answer.status != NoAnswer);
+    const int status = reap(pid_t(call->pid), answer.status != NoAnswer);
     Result r = answer;
     r.program = call->program;
+    // pkexec's own refusal: 126 (dismissed) or 127 (not authorized, or polkit not there).
+    if (r.status == NoAnswer && call->throughPkexec && WIFEXITED(status)
+        && (WEXITSTATUS(status) == 126 || WEXITSTATUS(status) == 127)) {
+        r.status = NotAllowed;
+        r.error = EACCES;
+        r.detail
+            = QStringLiteral("the desktop's authorization (polkit) did not let pkexec start it");
+    }
     if (r.status == Opened)
         qCDebug(lcSocketHelper) << "socket from" << r.program << "for" << call->messages;
     else if (r.status == Answered)
