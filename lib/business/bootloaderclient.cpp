@@ -33,6 +33,7 @@ public:
     CIpAddress candidate;
     CIpAddress assignedAddress;
     QString refusedFileName;
+    QString errorDetails;
     int probeCount = 0;
     int timeoutMs = 0;
     int lastError = 0;
@@ -86,6 +87,10 @@ CIpAddress CBootLoaderClient::assignedAddress() const
 QString CBootLoaderClient::refusedFileName() const
 {
     return d->refusedFileName;
+}
+QString CBootLoaderClient::errorDetails() const
+{
+    return d->errorDetails;
 }
 
 void CBootLoaderClient::setDeviceHardwareAddress(
@@ -163,6 +168,7 @@ bool CBootLoaderClient::startDownload(
     d->imageFile = imageFile;
     d->assignedAddress = CIpAddress();
     d->refusedFileName.clear();
+    d->errorDetails.clear();
     d->state = 4;
     d->timeoutMs = timeoutMs;
     d->timer.start(timeoutMs);
@@ -382,8 +388,16 @@ void CBootLoaderClient::tftpTransferFinished(int id)
 void CBootLoaderClient::tftpTransferFailed(int id, CTftpServer::Error error)
 {
     Q_UNUSED(id);
-    if (error == CTftpServer::WrongFileName && d->tftpServer)
-        d->refusedFileName = d->tftpServer->refusedName();
+    if (d->tftpServer) {
+        if (error == CTftpServer::WrongFileName) {
+            d->refusedFileName = d->tftpServer->refusedName();
+            d->errorDetails = d->refusedFileName;
+        } else if (error == CTftpServer::PeerError) {
+            d->errorDetails = d->tftpServer->peerError();
+        } else if (error == CTftpServer::FileTooLarge) {
+            d->errorDetails = QString::number(d->tftpServer->refusedBlockSize());
+        }
+    }
     failDownload(mapTftpError(error));
 }
 
@@ -506,6 +520,10 @@ CBootLoaderClient::Error CBootLoaderClient::mapTftpError(CTftpServer::Error erro
         return TransferFileError;
     case 7:
         return WrongFileRequested;
+    case 8:
+        return TransferAborted;
+    case 9:
+        return ImageTooLarge;
     default:
         return SystemError;
     }
@@ -528,6 +546,11 @@ QString CBootLoaderClient::errorText(int error)
         return QStringLiteral("Download failed - no free address found");
     case WrongFileRequested:
         return QStringLiteral("Download failed - the device asked for another file");
+    case TransferAborted:
+        return QStringLiteral("Download failed - the device ended the transfer");
+    case ImageTooLarge:
+        return QStringLiteral("Download failed - the image is too large for the device's "
+                              "block size");
     default:
         return QStringLiteral("unknown");
     }

@@ -40,7 +40,9 @@ public:
         TransferFileError = 4,
         SystemError = 5,
         NoFreeAddress = 6,
-        WrongFileRequested = 7
+        WrongFileRequested = 7,
+        TransferAborted = 8, // the device ended the transfer with a TFTP ERROR
+        ImageTooLarge = 9 // more blocks than TFTP numbers at the device's block size
     };
     Q_ENUM(Error)
 
@@ -105,6 +107,10 @@ public:
     CIpAddress assignedAddress() const;
     /// After WrongFileRequested: the name the device asked for (printable ASCII only).
     QString refusedFileName() const;
+    /// What the last failure is about, beyond its error: the name asked for
+    /// (WrongFileRequested), what the device said (TransferAborted, "error 0: no memory"), the
+    /// block size (ImageTooLarge); empty for the others. Printable ASCII only.
+    QString errorDetails() const;
 
     /// The name under which the image is offered to the device: its file name when that is
     /// plain printable ASCII of at most 127 characters, else "image.bin". The host's

@@ -18,7 +18,7 @@ const quint16 DeviceTftpPort = 8192;
 // Locally administered (0x02), unicast: no vendor's address block is borrowed.
 const char HostMac[6] = {0x02, 0x4E, 0x56, 0x55, 0x53, 0x42};
 
-enum { BootpSize = 300, SiaddrOffset = 20, OpAck = 4 };
+enum { BootpSize = 300, SiaddrOffset = 20, OpAck = 4, OpError = 5 };
 // The device side always speaks the standard ports, whatever the host side uses.
 enum : quint16 { DeviceBootpServer = 67, DeviceBootpClient = 68, DeviceTftpServer = 69 };
 
@@ -193,6 +193,14 @@ void CBootLoaderUsbRelay::usbCtrl_ReadyRead()
             && opcodeOf(payload) == OpAck) {
             d->tftpClient->forwardAck(payload, d->serverPort);
             taken = true;
+        } else if (d->tftpClient && f.destinationPort() == d->tftpClient->localPort()
+            && f.sourcePort() == d->tftpClient->devicePort() && payload.size() >= 4
+            && opcodeOf(payload) == OpError) {
+            // The device gives up: the server hears it at once, and the next read request
+            // starts a new relayed transfer.
+            d->tftpClient->forwardAck(payload, d->serverPort);
+            endTransfer("the device sent an error");
+            return;
         }
     }
     // Only frames we understood count as traffic: garbage must not keep a transfer alive.
@@ -243,6 +251,7 @@ void CBootLoaderUsbRelay::startTransfer(const QByteArray &frame)
     connect(client, &CTftpClient::optAckComposed, this, &CBootLoaderUsbRelay::tftp_sendOptAck);
     connect(client, &CTftpClient::dataBlock, this, &CBootLoaderUsbRelay::tftp_sendData);
     connect(client, &CTftpClient::lastBlock, this, &CBootLoaderUsbRelay::tftp_lastData);
+    connect(client, &CTftpClient::errorComposed, this, &CBootLoaderUsbRelay::tftp_sendError);
     qCInfo(lcUsbRelay) << "relaying a read request to" << QHostAddress(server).toString()
                        << "from port" << client->localPort();
     client->forwardRequest(frame);
@@ -272,6 +281,14 @@ void CBootLoaderUsbRelay::tftp_sendData(const QByteArray &frame)
 void CBootLoaderUsbRelay::tftp_lastData(const QByteArray &frame)
 {
     tftp_sendData(frame);
+}
+
+void CBootLoaderUsbRelay::tftp_sendError(const QByteArray &frame)
+{
+    // The server's transfer is over: the device learns why, and asks anew when it likes.
+    if (d->usb->isConnected())
+        writeFrame(frame);
+    endTransfer("the server sent an error");
 }
 
 void CBootLoaderUsbRelay::bootpClient_handleReply(const QByteArray &bytes, const CIpInterface &intf)

@@ -61,6 +61,7 @@ private Q_SLOTS:
     void tftp_sendOptAck(const QByteArray &frame, quint16 port);
     void tftp_sendData(const QByteArray &frame);
     void tftp_lastData(const QByteArray &frame);
+    void tftp_sendError(const QByteArray &frame);
     void retryConnect();
     void traficTimeOut();
     void usbCtrl_ReadyRead();

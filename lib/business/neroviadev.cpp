@@ -1098,7 +1098,7 @@ qint64 CNeroviaDev::flashTimeMs(qint64 imageBytes)
 }
 
 CNeroviaDev::Error CNeroviaDev::bootLoaderDownloadError(
-    CBootLoaderClient::Error error, QString *details, const QString &refusedFileName)
+    CBootLoaderClient::Error error, QString *details, const QString &clientDetails)
 {
     Error mapped = ErrorGeneral;
     QString text;
@@ -1126,7 +1126,18 @@ CNeroviaDev::Error CNeroviaDev::bootLoaderDownloadError(
         // Not the image file's fault: the bootloader wants another name.
         mapped = ErrorTransfer;
         text = QStringLiteral("The device asked for the file \"%1\" instead of the image")
-                   .arg(refusedFileName);
+                   .arg(clientDetails);
+        break;
+    case CBootLoaderClient::TransferAborted:
+        mapped = ErrorTransfer;
+        text = QStringLiteral("The device ended the image transfer (TFTP %1)").arg(clientDetails);
+        break;
+    case CBootLoaderClient::ImageTooLarge:
+        // The file is readable: TFTP cannot number that many blocks of the device's size.
+        mapped = ErrorTransfer;
+        text = QStringLiteral("The image is too large for the block size of %1 bytes that the "
+                              "device asked for (at most 65535 blocks)")
+                   .arg(clientDetails);
         break;
     default:
         break;
@@ -1144,7 +1155,7 @@ void CNeroviaDev::slotBootLoaderDownloadFailed(CBootLoaderClient::Error error)
         return;
     QString details;
     const Error mapped
-        = bootLoaderDownloadError(error, &details, d->bootLoaderClient->refusedFileName());
+        = bootLoaderDownloadError(error, &details, d->bootLoaderClient->errorDetails());
     d->fail(mapped, details);
 }
 

@@ -165,9 +165,10 @@ public:
     /// How long the device takes to write an image of that size: a second per 20 KiB plus ten.
     static qint64 flashTimeMs(qint64 imageBytes);
     /// The device error, and the details that go with it, of a failed bootloader download;
-    /// refusedFileName is the name a device asked for instead of the image.
+    /// clientDetails is the client's CBootLoaderClient::errorDetails() (the name a device asked
+    /// for instead of the image, what the device said when it ended the transfer, ...).
     static Error bootLoaderDownloadError(CBootLoaderClient::Error error, QString *details,
-        const QString &refusedFileName = QString());
+        const QString &clientDetails = QString());
 
     State state() const;
     Action action() const;

@@ -6,7 +6,7 @@
 
 namespace {
 
-enum { OpData = 3, OpOptionAck = 6, FullDataPacket = 1028 };
+enum { OpData = 3, OpError = 5, OpOptionAck = 6, FullDataPacket = 1028 };
 
 } // namespace
 
@@ -118,6 +118,9 @@ void CTftpClient::handleDatagram(
             emitSignal(&CTftpClient::lastBlock, frameFor(packet));
         else
             emitSignal(&CTftpClient::dataBlock, frameFor(packet));
+        return;
+    case OpError:
+        emitSignal(&CTftpClient::errorComposed, frameFor(packet));
         return;
     default:
         qCDebug(lcTftpClient) << "server packet with opcode" << opcode << "not relayed";

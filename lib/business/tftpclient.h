@@ -34,8 +34,8 @@ public:
     /// The device's read request frame: kept as the reference frame, its UDP payload sent to
     /// the server's request port.
     void forwardRequest(const QByteArray &frame);
-    /// An acknowledgement of the device, to the server's transfer port (0: the port its
-    /// first DATA came from, when it sent no OACK).
+    /// An acknowledgement (or an ERROR) of the device, to the server's transfer port (0: the
+    /// port its first DATA came from, when it sent no OACK).
     void forwardAck(const QByteArray &ack, quint16 port);
     quint16 localPort() const;
     /// The port the server's last OACK or DATA came from, 0 before any.
@@ -47,6 +47,8 @@ Q_SIGNALS:
     void optAckComposed(const QByteArray &frame, quint16 port);
     void dataBlock(const QByteArray &frame);
     void lastBlock(const QByteArray &frame);
+    /// The server ended the transfer with ERROR: the frame carries it to the device.
+    void errorComposed(const QByteArray &frame);
 
 private:
     void handleDatagram(const QByteArray &packet, const QHostAddress &from, quint16 fromPort);

@@ -32,16 +32,19 @@ quint16 numberAt(const QByteArray &bytes, int pos)
     return quint16((uchar(bytes[pos]) << 8) | uchar(bytes[pos + 1]));
 }
 
-// Decimal digits only; huge values saturate, anything else reads 0 like strtoul would.
+// Decimal digits only, at least one; huge values saturate. Anything else (a sign, blanks,
+// trailing text) reads 0, which no option takes.
 uint decimalValue(const QString &text)
 {
+    if (text.isEmpty())
+        return 0;
     quint64 value = 0;
     for (const QChar c : text) {
         if (c < QLatin1Char('0') || c > QLatin1Char('9'))
-            break;
+            return 0;
         value = value * 10 + quint64(c.unicode() - '0');
         if (value > std::numeric_limits<uint>::max())
-            return std::numeric_limits<uint>::max();
+            value = std::numeric_limits<uint>::max();
     }
     return uint(value);
 }
@@ -54,7 +57,7 @@ struct OptionEntry
     const char *name;
     OptionId id;
 };
-const OptionEntry knownOptions[] = {{"BSIZE", BlockSizeOption}};
+const OptionEntry knownOptions[] = {{"BSIZE", BlockSizeOption}, {"BLKSIZE", BlockSizeOption}};
 
 } // namespace
 
@@ -90,14 +93,14 @@ void CTftpPacket::parse()
             for (const OptionEntry &entry : knownOptions) {
                 if (name.toUpper() != QLatin1String(entry.name))
                     continue;
-                if (entry.id == BlockSizeOption && !m_hasBlockSizeOption) {
-                    m_blockSize = decimalValue(value);
+                const uint size = decimalValue(value);
+                if (entry.id == BlockSizeOption && !m_hasBlockSizeOption && size > 0) {
+                    m_blockSize = size;
                     m_hasBlockSizeOption = true;
+                    m_blockSizeOptionName = name;
                 }
             }
         }
-        if (m_blockSize == 0)
-            return;
         break;
     }
     case Data:
@@ -169,11 +172,23 @@ CTftpPacket CTftpPacket::error(int code)
     return CTftpPacket(packet);
 }
 
-CTftpPacket CTftpPacket::optionAck(uint blockSize)
+CTftpPacket CTftpPacket::error(int code, const QString &message)
+{
+    QString text;
+    for (const QChar c : message.left(100))
+        text += (c.unicode() >= 0x20 && c.unicode() < 0x7f) ? c : QLatin1Char('?');
+    QByteArray packet;
+    appendNumber(packet, Error);
+    appendNumber(packet, quint16(code));
+    appendText(packet, text);
+    return CTftpPacket(packet);
+}
+
+CTftpPacket CTftpPacket::optionAck(uint blockSize, const QString &optionName)
 {
     QByteArray packet;
     appendNumber(packet, Oack);
-    appendText(packet, QStringLiteral("BSIZE"));
+    appendText(packet, optionName);
     appendText(packet, QString::number(blockSize));
     return CTftpPacket(packet);
 }

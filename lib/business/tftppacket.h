@@ -5,8 +5,13 @@
 #include <QString>
 
 /// A TFTP packet, parsed from or composed into bytes. Texts are Latin-1 with a terminating
-/// zero byte, numbers big-endian. The one option understood is the block size, named
-/// "BSIZE"; an invalid or unknown packet has opcode 0.
+/// zero byte, numbers big-endian. The one option understood is the block size, named "BSIZE"
+/// as the product family's bootloaders ask, or "blksize" (RFC 2348), in any case; an invalid
+/// or unknown packet has opcode 0.
+///
+/// A block size that is no decimal number above 0 (0, a sign, other text) is no request the
+/// server can honour: the option is taken as not given, and the request is served in plain
+/// 512-byte blocks, as RFC 2347 lets a server ignore an option.
 class CTftpPacket
 {
 public:
@@ -37,6 +42,9 @@ public:
     /// beyond the range of uint saturate.
     uint blockSize() const { return m_blockSize; }
     bool hasBlockSizeOption() const { return m_hasBlockSizeOption; }
+    /// The block size option's name as the peer wrote it ("BSIZE", "blksize", ...); the OACK
+    /// answers with it.
+    QString blockSizeOptionName() const { return m_blockSizeOptionName; }
     /// The data bytes of a DATA packet.
     QByteArray payload() const { return m_payload; }
     QByteArray bytes() const { return m_bytes; }
@@ -46,7 +54,10 @@ public:
     static CTftpPacket data(quint16 block, const char *bytes, int length);
     static CTftpPacket ack(quint16 block);
     static CTftpPacket error(int code);
-    static CTftpPacket optionAck(uint blockSize);
+    /// An error with a message of its own (printable ASCII, at most 100 characters are sent).
+    static CTftpPacket error(int code, const QString &message);
+    static CTftpPacket optionAck(
+        uint blockSize, const QString &optionName = QStringLiteral("BSIZE"));
 
     /// The message sent with an error code; codes outside 0..7 read "Undefined error".
     static QString errorText(int code);
@@ -63,6 +74,7 @@ private:
     QString m_errorMessage;
     uint m_blockSize = DefaultBlockSize;
     bool m_hasBlockSizeOption = false;
+    QString m_blockSizeOptionName;
     QByteArray m_payload;
     QByteArray m_bytes;
 };

@@ -24,6 +24,8 @@ public:
     QString fileName;
     QString remoteName;
     QString refusedName;
+    QString peerError;
+    int refusedBlockSize = 0;
     QHostAddress peer;
     QPointer<CTftpTxn> txn;
 };
@@ -92,6 +94,14 @@ QHostAddress CTftpServer::peerAddress() const
 QString CTftpServer::refusedName() const
 {
     return d->refusedName;
+}
+QString CTftpServer::peerError() const
+{
+    return d->peerError;
+}
+int CTftpServer::refusedBlockSize() const
+{
+    return d->refusedBlockSize;
 }
 void CTftpServer::setPort(quint16 port)
 {
@@ -266,6 +276,12 @@ void CTftpServer::slotTxnComplete(int id)
 
 void CTftpServer::slotTxnFailed(int id, CTftpTxn::Error error)
 {
+    if (d->txn && error == CTftpTxn::PeerError)
+        d->peerError = QStringLiteral("error %1: %2")
+                           .arg(d->txn->peerErrorCode())
+                           .arg(d->txn->peerErrorMessage());
+    if (d->txn && error == CTftpTxn::FileTooLarge)
+        d->refusedBlockSize = d->txn->blockSize();
     endTransfer(id);
     const Error e = mapTxnError(error);
     if (e != NoError)
@@ -301,6 +317,10 @@ CTftpServer::Error CTftpServer::mapTxnError(CTftpTxn::Error error)
         return UnknownTransferId;
     case CTftpTxn::SocketError:
         return SocketError;
+    case CTftpTxn::PeerError:
+        return PeerError;
+    case CTftpTxn::FileTooLarge:
+        return FileTooLarge;
     default:
         return NoError;
     }
@@ -321,6 +341,10 @@ QString CTftpServer::errorText(int error)
         return QStringLiteral("UnknownTransferId");
     case WrongFileName:
         return QStringLiteral("WrongFileName");
+    case PeerError:
+        return QStringLiteral("PeerError");
+    case FileTooLarge:
+        return QStringLiteral("FileTooLarge");
     default:
         return QStringLiteral("Unknown");
     }

@@ -36,7 +36,9 @@ public:
         Timeout = 4,
         FileError = 5,
         UnknownTransferId = 6,
-        WrongFileName = 7
+        WrongFileName = 7,
+        PeerError = 8, // the client ended the transfer with ERROR
+        FileTooLarge = 9 // the file needs more blocks than TFTP numbers at this block size
     };
     Q_ENUM(Error)
 
@@ -59,6 +61,10 @@ public:
     QHostAddress peerAddress() const;
     /// The name the peer asked for when it was refused with WrongFileName.
     QString refusedName() const;
+    /// After PeerError: what the client said ("error 2: Access violation"), printable ASCII.
+    QString peerError() const;
+    /// After FileTooLarge: the block size the transfer would have used.
+    int refusedBlockSize() const;
     void setPort(quint16 port);
     quint16 port() const;
     /// Serve on the USB relay's in-process path (CRelayChannelLink) at the server's address

@@ -21,7 +21,10 @@ public:
     QFile file;
     qint64 fileSize = 0;
     uint blockSize = CTftpPacket::DefaultBlockSize;
+    QString optionName;
     bool optionAcknowledged = false;
+    int peerErrorCode = -1;
+    QString peerErrorMessage;
     // The packet a retransmission repeats: the OACK until DATA 1 is sent, then the last DATA.
     QByteArray lastPacket;
     int lastPacketLength = 0;
@@ -49,6 +52,7 @@ CTftpTxn::CTftpTxn(int id, const CTftpPacket &request, const QHostAddress &clien
     d->serverAddress = serverAddress;
     d->filePath = filePath;
     d->blockSize = effectiveBlockSize(request);
+    d->optionName = request.blockSizeOptionName();
     d->link = link ? link : new CTftpUdpLink(serverAddress, QStringLiteral("txnsoc"));
     d->link->setParent(this);
     connect(d->link, &CTftpLink::datagramReceived, this, &CTftpTxn::handleDatagram);
@@ -105,9 +109,13 @@ void CTftpTxn::start()
     }
     d->fileSize = d->file.size();
     if (d->fileSize / d->blockSize + 1 > MaxBlocks) {
-        qCWarning(lcTftpTxn) << "transfer" << d->id << "file too large for block size"
-                             << d->blockSize;
-        fail(FileError, CTftpPacket::Undefined);
+        qCWarning(lcTftpTxn) << "transfer" << d->id << "file of" << d->fileSize
+                             << "bytes too large for block size" << d->blockSize;
+        d->link->send(CTftpPacket::error(CTftpPacket::Undefined,
+                          QStringLiteral("File too large for block size %1").arg(d->blockSize))
+                          .bytes(),
+            d->clientAddress, d->clientPort);
+        fail(FileTooLarge, -1);
         return;
     }
     emitSignal(&CTftpTxn::progress, d->id, 0, int(d->fileSize));
@@ -117,7 +125,8 @@ void CTftpTxn::start()
         sendBlock(1);
     } else {
         d->optionAcknowledged = true;
-        send(CTftpPacket::optionAck(d->blockSize).bytes());
+        // Under the name the client asked with: "blksize" for a client of RFC 2348.
+        send(CTftpPacket::optionAck(d->blockSize, d->optionName).bytes());
         armRetransmit();
     }
 }
@@ -178,9 +187,16 @@ void CTftpTxn::handleDatagram(const QByteArray &packet, const QHostAddress &from
     if (d->finished)
         return;
     const CTftpPacket p(packet);
+    const bool fromClientHost = from.isEqual(d->clientAddress, QHostAddress::ConvertV4MappedToIPv4);
+    if (p.opcode() == CTftpPacket::Error) {
+        // The client gives up: waiting for acknowledgements would only repeat blocks into its
+        // silence. An ERROR from anyone else is no answer to anything (RFC 1350).
+        if (fromClientHost && fromPort == d->clientPort)
+            endByPeer(p);
+        return;
+    }
     if (p.opcode() != CTftpPacket::Ack || p.blockNumber() != d->blocksSent)
         return;
-    const bool fromClientHost = from.isEqual(d->clientAddress, QHostAddress::ConvertV4MappedToIPv4);
     if (!fromClientHost || fromPort != d->clientPort) {
         // A stray source never steers the transfer: it gets ERROR 5 and nothing else. Only
         // the client's own host on another port (a bootloader that started over) ends it.
@@ -201,6 +217,20 @@ void CTftpTxn::handleDatagram(const QByteArray &packet, const QHostAddress &from
         return;
     }
     sendBlock(p.blockNumber() + 1);
+}
+
+void CTftpTxn::endByPeer(const CTftpPacket &error)
+{
+    d->peerErrorCode = error.errorCode();
+    d->peerErrorMessage.clear();
+    for (const QChar c : error.errorMessage().left(100))
+        d->peerErrorMessage += (c.unicode() >= 0x20 && c.unicode() < 0x7f) ? c : QLatin1Char('?');
+    d->retransmitTimer.stop();
+    d->file.close();
+    d->finished = true;
+    qCInfo(lcTftpTxn) << "transfer" << d->id << "ended by the client: error" << d->peerErrorCode
+                      << d->peerErrorMessage;
+    emitSignal(&CTftpTxn::txnFailed, d->id, PeerError);
 }
 
 void CTftpTxn::retransmitTo()
@@ -242,6 +272,14 @@ bool CTftpTxn::isFinished() const
 {
     return d->finished;
 }
+int CTftpTxn::peerErrorCode() const
+{
+    return d->peerErrorCode;
+}
+QString CTftpTxn::peerErrorMessage() const
+{
+    return d->peerErrorMessage;
+}
 
 QString CTftpTxn::errorText(int error)
 {
@@ -256,6 +294,10 @@ QString CTftpTxn::errorText(int error)
         return QStringLiteral("UnknownTransferId");
     case SocketError:
         return QStringLiteral("SocketError");
+    case PeerError:
+        return QStringLiteral("PeerError");
+    case FileTooLarge:
+        return QStringLiteral("FileTooLarge");
     default:
         return QStringLiteral("Unknown");
     }

@@ -16,13 +16,22 @@ class CTftpTxnPrivate;
 /// repeats a block that is not acknowledged within 4 s, at most four times per transfer.
 ///
 /// Exactly one of txnComplete(), txnFailed() or error() ends the transfer; after it the
-/// transaction sends nothing more and its owner deletes it (safeDelete()).
+/// transaction sends nothing more and its owner deletes it (safeDelete()). An ERROR packet
+/// from the client ends it at once (PeerError, with the client's code and text).
 class CTftpTxn : public CObject
 {
     Q_OBJECT
 
 public:
-    enum Error { NoError = 0, FileError = 1, Timeout = 2, UnknownTransferId = 3, SocketError = 4 };
+    enum Error {
+        NoError = 0,
+        FileError = 1,
+        Timeout = 2,
+        UnknownTransferId = 3,
+        SocketError = 4,
+        PeerError = 5, // the client sent ERROR
+        FileTooLarge = 6 // more blocks than 16-bit block numbers can count
+    };
     Q_ENUM(Error)
 
     static constexpr int RetransmitIntervalMs = 4000;
@@ -54,6 +63,9 @@ public:
     int blocksSent() const;
     int retransmitCount() const;
     bool isFinished() const;
+    /// After PeerError: the client's error code and its message (printable ASCII only).
+    int peerErrorCode() const;
+    QString peerErrorMessage() const;
 
     /// The block size a transfer uses for a requested one: 512 without the option; requests
     /// below 8 bytes are served as if the option was not given (a server may ignore any
@@ -77,6 +89,7 @@ private:
     void sendBlock(int block);
     void send(const QByteArray &packet);
     void fail(CTftpTxn::Error error, int tftpErrorCode);
+    void endByPeer(const CTftpPacket &error);
 
     Q_DISABLE_COPY(CTftpTxn)
     std::unique_ptr<CTftpTxnPrivate> const d;

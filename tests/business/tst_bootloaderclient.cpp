@@ -9,6 +9,7 @@
 #include "bootptestdata.h"
 #include "ipmonitor.h"
 #include "netnslab.h"
+#include "relaychannellink.h"
 #include "testsupport.h"
 #include "tftptestclient.h"
 
@@ -88,6 +89,8 @@ private Q_SLOTS:
     void noRequestMeansDeviceNotFound();
     void noSecondRequestMeansDeviceNotFound();
     void wrongFileNameFromTheDeviceIsToldApart();
+    void wrongFileNameOnTheRelayPathIsToldApart();
+    void errorFromTheDeviceEndsTheDownloadAtOnce();
     void strangersCannotTakeOrAbortTheDownload();
     void stopDownloadEndsEverything();
     void checkPortsSeesDnsmasq();
@@ -564,6 +567,68 @@ void tst_BootLoaderClient::wrongFileNameFromTheDeviceIsToldApart()
 // Another host on the link claims the device's identifier by BOOTP from its own hardware
 // address, and asks the TFTP server for the image or for anything else: it is answered with
 // nothing or an error, and the device still gets its address and its image.
+// Behind the USB relay as over the LAN: the bootloader asking for another name is told as such.
+void tst_BootLoaderClient::wrongFileNameOnTheRelayPathIsToldApart()
+{
+    QSignalSpy failed(m_client.get(), &CBootLoaderClient::downloadFailed);
+    QVERIFY(m_client->startDownload(deviceId, writeImage(100), 10000));
+    CBootpClient relay;
+    relay.setRelayPath(true);
+    relay.start();
+    const CBootpDatagram request(bootLoaderRequest());
+    relay.send(request);
+    QVERIFY(waitForState(6));
+    relay.send(request);
+    QVERIFY(waitForState(7));
+    // The relay's read request, under the device's address on the relay path.
+    CRelayChannelLink tftp(QHostAddress(QStringLiteral("10.0.0.138")), QStringLiteral("relaytftp"));
+    QVERIFY(tftp.bind(0));
+    QSignalSpy answers(&tftp, &CTftpLink::datagramReceived);
+    tftp.send(
+        CTftpPacket::readRequest(QStringLiteral("vmlinux.bin"), QStringLiteral("octet")).bytes(),
+        QHostAddress::LocalHost, 69);
+    QVERIFY(failed.wait(5000));
+    QCOMPARE(failed[0][0].value<CBootLoaderClient::Error>(), CBootLoaderClient::WrongFileRequested);
+    QCOMPARE(m_client->refusedFileName(), QStringLiteral("vmlinux.bin"));
+    QCOMPARE(m_client->errorDetails(), QStringLiteral("vmlinux.bin"));
+    QVERIFY(answers.wait(2000) || !answers.isEmpty());
+    QCOMPARE(CTftpPacket(answers[0][0].toByteArray()).errorCode(), 1);
+}
+
+// A bootloader that gives up mid-transfer says so with an ERROR packet: the download ends then
+// and there, with what the device said, not after the retransmissions run out.
+void tst_BootLoaderClient::errorFromTheDeviceEndsTheDownloadAtOnce()
+{
+    QSignalSpy failed(m_client.get(), &CBootLoaderClient::downloadFailed);
+    QVERIFY(m_client->startDownload(deviceId, writeImage(30000), 10000));
+    BootLoaderSim *dev = newDevice();
+    dev->send(BootLoaderRequestFields());
+    QVERIFY(waitForState(6));
+    dev->send(BootLoaderRequestFields());
+    QVERIFY(waitForState(7));
+    const QString address = m_client->assignedAddress().toString();
+    QVERIFY(m_lab->addAddress(m_dev, QStringLiteral("d0"), address + QStringLiteral("/24")));
+    m_lab->enter(m_dev);
+    TftpTestClient tftp;
+    m_lab->enter(m_host);
+    tftp.acknowledge = false;
+    tftp.request(
+        QHostAddress(QStringLiteral("10.77.0.64")), QStringLiteral("VTL2400W_5.2.0.8.1.bin"));
+    QVERIFY(tftp.waitFor([&] { return tftp.count(CTftpPacket::Data) == 1; }, 5000));
+    QElapsedTimer clock;
+    clock.start();
+    tftp.sendTo(CTftpPacket::error(3, QStringLiteral("flash full")).bytes(), tftp.received[0].from,
+        tftp.received[0].port);
+    // Well before the first retransmission (4 s) would be due.
+    QVERIFY(failed.wait(3000));
+    QVERIFY2(clock.elapsed() < 3000, qPrintable(QString::number(clock.elapsed())));
+    QCOMPARE(failed[0][0].value<CBootLoaderClient::Error>(), CBootLoaderClient::TransferAborted);
+    QCOMPARE(m_client->errorDetails(), QStringLiteral("error 3: flash full"));
+    QCOMPARE(m_client->state(), 0);
+    QVERIFY(CBootLoaderClient::errorText(CBootLoaderClient::TransferAborted)
+                .contains(QLatin1String("the device ended the transfer")));
+}
+
 void tst_BootLoaderClient::strangersCannotTakeOrAbortTheDownload()
 {
     setPeerAddresses({QStringLiteral("10.77.0.65/24")});

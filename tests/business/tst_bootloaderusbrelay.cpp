@@ -7,6 +7,7 @@
 #include "bootptestdata.h"
 #include "netnslab.h"
 #include "testsupport.h"
+#include "tftppacket.h"
 #include "tftpserver.h"
 #include "usbcontroller.h"
 #include "usbframe.h"
@@ -28,6 +29,7 @@
 
 #include <list>
 #include <memory>
+
 
 namespace {
 
@@ -77,6 +79,14 @@ QByteArray ackFrame(quint16 localPort, quint16 block)
         localPort, QByteArray(ack, 4));
 }
 
+QByteArray errorFrame(quint16 localPort, quint16 code, const QByteArray &message)
+{
+    const QByteArray error
+        = QByteArray::fromHex("0005") + char(code >> 8) + char(code & 0xff) + message + '\0';
+    return CUsbFrame::udp(
+        CBootLoaderUsbRelay::hostMac(), DeviceMac, 0x0A00008A, 0x0A000001, 8192, localPort, error);
+}
+
 // The next frame from the host that satisfies wanted, within ms, while the event loop runs.
 template<typename Wanted>
 QByteArray nextFrame(UsbTestPeer &peer, int ms, Wanted wanted)
@@ -122,6 +132,7 @@ private Q_SLOTS:
     void relayFramesPassTshark();
     void trafficTimeoutEndsRelayedTransfer();
     void withoutOackPortComesFromFirstData();
+    void errorsPassBothWays();
     void disconnectAndReconnectEveryRetryInterval();
     void emulatorClosingLinkMidTransfer();
     void badFramesAreDropped();
@@ -406,6 +417,66 @@ void tst_BootLoaderUsbRelay::withoutOackPortComesFromFirstData()
     QFile f(image);
     QVERIFY(f.open(QIODevice::ReadOnly));
     QCOMPARE(received, f.readAll());
+}
+
+// An ERROR ends a relayed transfer at once, whichever end sends it: the server's reaches the
+// device, the device's reaches the server.
+void tst_BootLoaderUsbRelay::errorsPassBothWays()
+{
+    const QString image = writeImage(QStringLiteral("errors.bin"), 5000);
+    QVERIFY(!image.isEmpty());
+    const QString path = m_dir.filePath(QStringLiteral("errors"));
+    UsbTestPeer peer(path);
+    QVERIFY(peer.listen());
+    CBootLoaderUsbRelay relay(2500, 10000, socketAt(path));
+    QSignalSpy ended(&relay, &CBootLoaderUsbRelay::transferRelayEnded);
+    relay.connectUsb();
+    QVERIFY(peer.accept(5000));
+    auto isTftp = [](int opcode) {
+        return [opcode](const QByteArray &f) {
+            const CUsbFrame frame(f);
+            return frame.isUdp() && frame.destinationPort() == 8192
+                && frame.udpPayload().size() >= 4 && frame.udpPayload().at(1) == char(opcode);
+        };
+    };
+
+    {
+        // The device asks for a name the server does not offer.
+        CTftpServer server(QHostAddress(QHostAddress::LocalHost));
+        server.setRelayPath(true);
+        server.setFileName(image);
+        server.setRemoteName(QStringLiteral("other.bin"));
+        server.setPeerAddress(QHostAddress(QStringLiteral("10.0.0.138")));
+        server.start();
+        QVERIFY(peer.send(readRequest()));
+        const QByteArray f = nextFrame(peer, 5000, isTftp(5));
+        QVERIFY2(!f.isEmpty(), "the server's ERROR must reach the device");
+        QCOMPARE(CTftpPacket(CUsbFrame(f).udpPayload()).errorCode(), 1);
+        QVERIFY(NeroviaTest::waitFor([&] { return ended.size() == 1; }, 2000));
+        QVERIFY(!relay.isRelayingTransfer());
+    }
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    {
+        // The device gives up after the first block.
+        CTftpServer server(QHostAddress(QHostAddress::LocalHost));
+        server.setRelayPath(true);
+        server.setFileName(image);
+        server.setRemoteName(QStringLiteral("image.bin"));
+        server.setPeerAddress(QHostAddress(QStringLiteral("10.0.0.138")));
+        QSignalSpy failed(&server, &CTftpServer::transferFailed);
+        server.start();
+        QVERIFY(peer.send(readRequest()));
+        const QByteArray f = nextFrame(peer, 5000, isTftp(3));
+        QVERIFY(!f.isEmpty());
+        QElapsedTimer clock;
+        clock.start();
+        QVERIFY(peer.send(errorFrame(CUsbFrame(f).sourcePort(), 0, "cancelled")));
+        QVERIFY(failed.wait(3000));
+        QVERIFY2(clock.elapsed() < 3000, qPrintable(QString::number(clock.elapsed())));
+        QCOMPARE(failed[0][1].value<CTftpServer::Error>(), CTftpServer::PeerError);
+        QCOMPARE(server.peerError(), QStringLiteral("error 0: cancelled"));
+        QVERIFY(NeroviaTest::waitFor([&] { return ended.size() == 2; }, 2000));
+    }
 }
 
 void tst_BootLoaderUsbRelay::disconnectAndReconnectEveryRetryInterval()

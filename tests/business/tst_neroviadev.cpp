@@ -473,6 +473,15 @@ void tst_NeroviaDev::bootLoaderDownloadError_data()
         << int(CBootLoaderClient::WrongFileRequested) << QStringLiteral("/etc/passwd")
         << int(CNeroviaDev::ErrorTransfer)
         << "The device asked for the file \"/etc/passwd\" instead of the image";
+    QTest::newRow("device ended the transfer")
+        << int(CBootLoaderClient::TransferAborted) << QStringLiteral("error 3: no room")
+        << int(CNeroviaDev::ErrorTransfer)
+        << "The device ended the image transfer (TFTP error 3: no room)";
+    QTest::newRow("image too large for the block size")
+        << int(CBootLoaderClient::ImageTooLarge) << QStringLiteral("512")
+        << int(CNeroviaDev::ErrorTransfer)
+        << "The image is too large for the block size of 512 bytes that the device asked for "
+           "(at most 65535 blocks)";
     QTest::newRow("other") << 42 << QString() << int(CNeroviaDev::ErrorGeneral)
                            << "Bootloader download failed: unknown";
 }

@@ -803,7 +803,8 @@ void tst_NeroviaDevActions::bootLoaderFailureTable_data()
     for (int clientError : {int(CBootLoaderClient::DeviceNotFound),
              int(CBootLoaderClient::SocketFailure), int(CBootLoaderClient::TransferTimeout),
              int(CBootLoaderClient::TransferFileError), int(CBootLoaderClient::SystemError),
-             int(CBootLoaderClient::NoFreeAddress), int(CBootLoaderClient::WrongFileRequested), 42})
+             int(CBootLoaderClient::NoFreeAddress), int(CBootLoaderClient::WrongFileRequested),
+             int(CBootLoaderClient::TransferAborted), int(CBootLoaderClient::ImageTooLarge), 42})
         QTest::addRow("%d", clientError) << clientError;
 }
 

@@ -43,18 +43,36 @@ void tst_TftpPacket::readRequest_data()
     QTest::newRow("BSIZE after another option")
         << rrq("a" + z + "octet" + z + "tsize" + z + "0" + z + "BSIZE" + z + "1024" + z) << 1 << "a"
         << "octet" << 1024u << true;
-    QTest::newRow("blksize is not our option")
+    QTest::newRow("blksize, the standard name")
         << rrq("a" + z + "octet" + z + "blksize" + z + "1024" + z) << 1 << "a"
-        << "octet" << 512u << false;
+        << "octet" << 1024u << true;
+    QTest::newRow("BLKSIZE upper case")
+        << rrq("a" + z + "octet" + z + "BLKSIZE" + z + "1468" + z) << 1 << "a"
+        << "octet" << 1468u << true;
+    QTest::newRow("the first of BSIZE and blksize counts")
+        << rrq("a" + z + "octet" + z + "blksize" + z + "800" + z + "BSIZE" + z + "1024" + z) << 1
+        << "a"
+        << "octet" << 800u << true;
     QTest::newRow("BSIZE 4 passes parsing")
         << rrq("a" + z + "octet" + z + "BSIZE" + z + "4" + z) << 1 << "a"
         << "octet" << 4u << true;
-    QTest::newRow("BSIZE 0 invalid")
-        << rrq("a" + z + "octet" + z + "BSIZE" + z + "0" + z) << 0 << "a"
-        << "octet" << 0u << true;
-    QTest::newRow("BSIZE text invalid")
-        << rrq("a" + z + "octet" + z + "BSIZE" + z + "big" + z) << 0 << "a"
-        << "octet" << 0u << true;
+    // A block size nobody can serve is an option not given: the request is served plainly.
+    QTest::newRow("BSIZE 0 ignored")
+        << rrq("a" + z + "octet" + z + "BSIZE" + z + "0" + z) << 1 << "a"
+        << "octet" << 512u << false;
+    QTest::newRow("BSIZE text ignored")
+        << rrq("a" + z + "octet" + z + "BSIZE" + z + "big" + z) << 1 << "a"
+        << "octet" << 512u << false;
+    QTest::newRow("blksize negative ignored")
+        << rrq("a" + z + "octet" + z + "blksize" + z + "-1" + z) << 1 << "a"
+        << "octet" << 512u << false;
+    QTest::newRow("blksize with trailing text ignored")
+        << rrq("a" + z + "octet" + z + "blksize" + z + "12abc" + z) << 1 << "a"
+        << "octet" << 512u << false;
+    QTest::newRow("blksize 0, then BSIZE 1024")
+        << rrq("a" + z + "octet" + z + "blksize" + z + "0" + z + "BSIZE" + z + "1024" + z) << 1
+        << "a"
+        << "octet" << 1024u << true;
     QTest::newRow("BSIZE huge saturates")
         << rrq("a" + z + "octet" + z + "BSIZE" + z + "99999999999999" + z) << 1 << "a"
         << "octet" << 4294967295u << true;
@@ -129,8 +147,16 @@ void tst_TftpPacket::composedBytes()
             + QByteArray("BSIZE\0"
                          "1024\0",
                 11));
+    QCOMPARE(CTftpPacket::optionAck(512, QStringLiteral("blksize")).bytes(),
+        QByteArray::fromHex("0006")
+            + QByteArray("blksize\0"
+                         "512\0",
+                12));
     QCOMPARE(CTftpPacket::error(1).bytes(),
         QByteArray::fromHex("00050001") + QByteArray("File not found\0", 15));
+    // A message of its own reaches the wire as printable ASCII only.
+    QCOMPARE(CTftpPacket::error(0, QStringLiteral("too\nlarge")).bytes(),
+        QByteArray::fromHex("00050000") + QByteArray("too?large\0", 10));
     QCOMPARE(CTftpPacket::readRequest(QStringLiteral("f"), QStringLiteral("octet"), 1468).bytes(),
         QByteArray::fromHex("0001")
             + QByteArray("f\0octet\0BSIZE\0"
@@ -166,6 +192,9 @@ void tst_TftpPacket::parsesWhatItComposes()
     const CTftpPacket oack(CTftpPacket::optionAck(1024).bytes());
     QCOMPARE(oack.opcode(), quint16(CTftpPacket::Oack));
     QCOMPARE(oack.blockSize(), 1024u);
+    const CTftpPacket standard(CTftpPacket::optionAck(800, QStringLiteral("blksize")).bytes());
+    QCOMPARE(standard.blockSize(), 800u);
+    QCOMPARE(standard.blockSizeOptionName(), QStringLiteral("blksize"));
     const CTftpPacket data(CTftpPacket::data(9, "abc", 3).bytes());
     QCOMPARE(data.blockNumber(), quint16(9));
     QCOMPARE(data.payload(), QByteArray("abc"));

@@ -39,6 +39,11 @@ private Q_SLOTS:
     void curlReadsImageByteExact_data();
     void curlReadsImageByteExact();
     void tftpHpaAskingAnotherFileGetsError1();
+    void curlAsksWithBlksize_data();
+    void curlAsksWithBlksize();
+    void oackOfBlksizeDissectedByTshark();
+    void unusableBlockSizesGetPlainBlocks_data();
+    void unusableBlockSizesGetPlainBlocks();
     void bsizeIsCappedWithOack_data();
     void bsizeIsCappedWithOack();
     void exactMultipleEndsWithEmptyBlock();
@@ -466,6 +471,139 @@ void tst_TftpServer::servesTheRelayPathAndNotLoopback()
     QVERIFY(oack);
     QCOMPARE(data, fileBytes(image));
     QVERIFY(local.received.isEmpty());
+}
+
+void tst_TftpServer::curlAsksWithBlksize_data()
+{
+    QTest::addColumn<int>("requested");
+    QTest::addColumn<int>("size");
+    QTest::newRow("1024") << 1024 << 300 * 1024 + 77;
+    QTest::newRow("1468, capped") << 1468 << 100000;
+    QTest::newRow("512") << 512 << 5000;
+    QTest::newRow("8") << 8 << 3000;
+}
+
+// The standard name of the option (RFC 2348), as curl sends it.
+void tst_TftpServer::curlAsksWithBlksize()
+{
+    QFETCH(int, requested);
+    QFETCH(int, size);
+    const QString image = writeImage(size);
+    m_server->setFileName(image);
+    QSignalSpy finished(m_server.get(), &CTftpServer::transferFinished);
+    m_server->start();
+    const QString out = m_dir.filePath(QStringLiteral("curlblk%1.out").arg(requested));
+    QString output;
+    QVERIFY2(
+        runClient({QStringLiteral("curl"), QStringLiteral("-sS"), QStringLiteral("--tftp-blksize"),
+                      QString::number(requested), QStringLiteral("-o"), out,
+                      QStringLiteral("tftp://10.77.0.1/") + remoteName},
+            &output),
+        qPrintable(output));
+    QVERIFY(finished.size() == 1 || finished.wait(5000));
+    QVERIFY2(fileBytes(out) == fileBytes(image), "curl must receive the image byte-exact");
+}
+
+void tst_TftpServer::oackOfBlksizeDissectedByTshark()
+{
+    if (QStandardPaths::findExecutable(QStringLiteral("tshark")).isEmpty())
+        QFAIL("tshark is needed (package tshark)");
+    const QString capture = m_dir.filePath(QStringLiteral("blksize.pcap"));
+    QProcess *tshark = m_lab->start(m_dev,
+        {QStringLiteral("tshark"), QStringLiteral("-i"), QStringLiteral("d0"), QStringLiteral("-f"),
+            QStringLiteral("udp"), QStringLiteral("-w"), capture, QStringLiteral("-P"),
+            QStringLiteral("-l")});
+    QVERIFY(tshark);
+    tshark->setProcessChannelMode(QProcess::MergedChannels);
+    QString log;
+    // tshark says it captures before it does: a datagram it shows proves it.
+    TftpTestClient *probe = newClient();
+    QElapsedTimer sinceProbe;
+    QVERIFY2(NeroviaTest::waitFor(
+                 [&] {
+                     if (!sinceProbe.isValid() || sinceProbe.elapsed() >= 100) {
+                         probe->sendTo("probe", serverAddress, 9);
+                         sinceProbe.start();
+                     }
+                     return (log += QString::fromLocal8Bit(tshark->readAll()))
+                         .contains(QStringLiteral("10.77.0.2 \u2192 10.77.0.1"));
+                 },
+                 15000),
+        qPrintable(log));
+    const QString image = writeImage(4000);
+    m_server->setFileName(image);
+    QSignalSpy finished(m_server.get(), &CTftpServer::transferFinished);
+    m_server->start();
+    QString output;
+    QVERIFY2(runClient({QStringLiteral("curl"), QStringLiteral("-sS"),
+                           QStringLiteral("--tftp-blksize"), QStringLiteral("1468"),
+                           QStringLiteral("-o"), m_dir.filePath(QStringLiteral("blksize.out")),
+                           QStringLiteral("tftp://10.77.0.1/") + remoteName},
+                 &output),
+        qPrintable(output));
+    QVERIFY(finished.size() == 1 || finished.wait(5000));
+    // The capture is whole once it holds the last acknowledgement.
+    auto read = [&](const QString &filter) {
+        QProcess reader;
+        reader.start(QStringLiteral("tshark"),
+            {QStringLiteral("-r"), capture, QStringLiteral("-Y"), filter, QStringLiteral("-T"),
+                QStringLiteral("fields"), QStringLiteral("-E"), QStringLiteral("separator=|"),
+                QStringLiteral("-e"), QStringLiteral("tftp.option.name"), QStringLiteral("-e"),
+                QStringLiteral("tftp.option.value"), QStringLiteral("-e"),
+                QStringLiteral("udp.srcport")});
+        reader.waitForFinished(30000);
+        return QString::fromLocal8Bit(reader.readAllStandardOutput()).trimmed();
+    };
+    QVERIFY2(
+        NeroviaTest::waitFor(
+            [&] { return !read(QStringLiteral("tftp.opcode == 4 && tftp.block == 4")).isEmpty(); },
+            30000),
+        qPrintable(QString::fromLocal8Bit(tshark->readAll())));
+    tshark->terminate();
+    QVERIFY(tshark->waitForFinished(10000));
+    const QString oack = read(QStringLiteral("tftp.opcode == 6"));
+    QVERIFY2(oack.startsWith(QStringLiteral("blksize|1024|")), qPrintable(oack));
+    QVERIFY2(!oack.endsWith(QStringLiteral("|69")), "the transfer runs from a port of its own");
+}
+
+void tst_TftpServer::unusableBlockSizesGetPlainBlocks_data()
+{
+    QTest::addColumn<QByteArray>("option");
+    QTest::newRow("BSIZE 0") << QByteArray("BSIZE\0"
+                                           "0\0",
+        8);
+    QTest::newRow("blksize 0") << QByteArray("blksize\0"
+                                             "0\0",
+        10);
+    QTest::newRow("blksize -1") << QByteArray("blksize\0"
+                                              "-1\0",
+        11);
+    QTest::newRow("blksize -512") << QByteArray("blksize\0"
+                                                "-512\0",
+        13);
+    QTest::newRow("BSIZE text") << QByteArray("BSIZE\0"
+                                              "big\0",
+        10);
+}
+
+// A block size no transfer can use is answered all the same: the option is ignored, as RFC 2347
+// allows, and the file comes in plain 512-byte blocks without an OACK.
+void tst_TftpServer::unusableBlockSizesGetPlainBlocks()
+{
+    QFETCH(QByteArray, option);
+    const QString image = writeImage(1500);
+    m_server->setFileName(image);
+    QSignalSpy finished(m_server.get(), &CTftpServer::transferFinished);
+    m_server->start();
+    TftpTestClient *c = newClient();
+    const QByteArray rrq = QByteArray::fromHex("0001") + remoteName.toLatin1() + '\0'
+        + QByteArray("octet\0", 6) + option;
+    c->sendTo(rrq, serverAddress, 69);
+    QVERIFY(c->waitFor([&] { return !finished.isEmpty(); }, 10000));
+    QCOMPARE(c->count(CTftpPacket::Oack), 0);
+    QCOMPARE(c->received[0].packet.opcode(), quint16(CTftpPacket::Data));
+    QCOMPARE(c->received[0].packet.payload().size(), 512);
+    QCOMPARE(c->data, fileBytes(image));
 }
 
 QTEST_GUILESS_MAIN(tst_TftpServer)

@@ -67,6 +67,12 @@ private Q_SLOTS:
     void bindFailure();
     void nothingAfterTheEnd();
     void garbageFromTheClientIsIgnored();
+    void errorFromTheClientEndsTheTransferAtOnce();
+    void errorFromOthersChangesNothing();
+    void fileTooLargeForTheBlockSize_data();
+    void fileTooLargeForTheBlockSize();
+    void oackAnswersUnderTheNameAsked_data();
+    void oackAnswersUnderTheNameAsked();
 
 private:
     QString writeFile(int size);
@@ -362,6 +368,110 @@ void tst_TftpTxn::garbageFromTheClientIsIgnored()
     for (quint16 block = 1; complete.isEmpty() && block < 10; ++block)
         txn.handleDatagram(CTftpPacket::ack(block).bytes(), client, clientPort);
     QCOMPARE(complete.size(), 1);
+}
+
+static QByteArray errorPacket(int code, const QByteArray &message)
+{
+    return QByteArray::fromHex("0005") + char(code >> 8) + char(code & 0xff) + message + '\0';
+}
+
+void tst_TftpTxn::errorFromTheClientEndsTheTransferAtOnce()
+{
+    auto *link = new FakeLink;
+    CTftpTxn txn(1, CTftpPacket::readRequest("f", "octet", 1024), client, clientPort, server,
+        writeFile(5000), link);
+    QSignalSpy failed(&txn, &CTftpTxn::txnFailed);
+    txn.start();
+    txn.handleDatagram(CTftpPacket::ack(0).bytes(), client, clientPort);
+    const int sent = int(link->sent.size());
+    // A bootloader that has no room for the image says so; its text is the device's data.
+    txn.handleDatagram(errorPacket(3, "no room\x1b[2J"), client, clientPort);
+    QCOMPARE(failed.size(), 1);
+    QCOMPARE(failed[0][1].value<CTftpTxn::Error>(), CTftpTxn::PeerError);
+    QCOMPARE(txn.peerErrorCode(), 3);
+    QCOMPARE(txn.peerErrorMessage(), QStringLiteral("no room?[2J"));
+    QVERIFY(txn.isFinished());
+    // Nothing goes back, and no retransmission follows.
+    txn.retransmitTo();
+    txn.handleDatagram(CTftpPacket::ack(1).bytes(), client, clientPort);
+    QCOMPARE(link->sent.size(), sent);
+    QCOMPARE(failed.size(), 1);
+}
+
+void tst_TftpTxn::errorFromOthersChangesNothing()
+{
+    auto *link = new FakeLink;
+    CTftpTxn txn(1, CTftpPacket::readRequest("f", "octet"), client, clientPort, server,
+        writeFile(100), link);
+    QSignalSpy complete(&txn, &CTftpTxn::txnComplete);
+    QSignalSpy failed(&txn, &CTftpTxn::txnFailed);
+    txn.start();
+    const int sent = int(link->sent.size());
+    txn.handleDatagram(
+        errorPacket(0, "stop"), QHostAddress(QStringLiteral("192.168.1.99")), clientPort);
+    txn.handleDatagram(errorPacket(0, "stop"), client, clientPort + 1);
+    QVERIFY(failed.isEmpty());
+    // An ERROR is never answered (RFC 1350).
+    QCOMPARE(link->sent.size(), sent);
+    txn.handleDatagram(CTftpPacket::ack(1).bytes(), client, clientPort);
+    QCOMPARE(complete.size(), 1);
+}
+
+void tst_TftpTxn::fileTooLargeForTheBlockSize_data()
+{
+    QTest::addColumn<qint64>("size");
+    QTest::addColumn<uint>("requested");
+    QTest::addColumn<bool>("tooLarge");
+    // Block numbers are 16 bits and ACK 65535 is never taken: 65534 blocks at most.
+    QTest::newRow("65534 blocks of 512") << qint64(65534) * 512 - 1 << 0u << false;
+    QTest::newRow("65535 blocks of 512") << qint64(65534) * 512 << 0u << true;
+    QTest::newRow("the same with 1024") << qint64(65534) * 512 << 1024u << false;
+}
+
+void tst_TftpTxn::fileTooLargeForTheBlockSize()
+{
+    QFETCH(qint64, size);
+    QFETCH(uint, requested);
+    QFETCH(bool, tooLarge);
+    const QString path = m_dir.filePath(QStringLiteral("large%1.bin").arg(++m_files));
+    {
+        QFile f(path);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        QVERIFY(f.resize(size)); // sparse: no 32 MiB written
+    }
+    auto *link = new FakeLink;
+    CTftpTxn txn(1, CTftpPacket::readRequest("f", "octet", requested), client, clientPort, server,
+        path, link);
+    QSignalSpy failed(&txn, &CTftpTxn::txnFailed);
+    txn.start();
+    QCOMPARE(failed.size(), tooLarge ? 1 : 0);
+    if (!tooLarge)
+        return;
+    QCOMPARE(failed[0][1].value<CTftpTxn::Error>(), CTftpTxn::FileTooLarge);
+    QCOMPARE(link->sent.size(), 1);
+    QCOMPARE(link->last().errorCode(), 0);
+    QCOMPARE(link->last().errorMessage(), QStringLiteral("File too large for block size 512"));
+}
+
+void tst_TftpTxn::oackAnswersUnderTheNameAsked_data()
+{
+    QTest::addColumn<QByteArray>("name");
+    QTest::newRow("BSIZE") << QByteArray("BSIZE");
+    QTest::newRow("blksize") << QByteArray("blksize");
+    QTest::newRow("BlkSize") << QByteArray("BlkSize");
+}
+
+void tst_TftpTxn::oackAnswersUnderTheNameAsked()
+{
+    QFETCH(QByteArray, name);
+    const QByteArray rrq = QByteArray::fromHex("0001") + QByteArray("f\0octet\0", 8) + name + '\0'
+        + QByteArray("1468\0", 5);
+    auto *link = new FakeLink;
+    CTftpTxn txn(1, CTftpPacket(rrq), client, clientPort, server, writeFile(3000), link);
+    txn.start();
+    QCOMPARE(link->sent.size(), 1);
+    QCOMPARE(
+        link->sent[0].packet, QByteArray::fromHex("0006") + name + '\0' + QByteArray("1024\0", 5));
 }
 
 QTEST_GUILESS_MAIN(tst_TftpTxn)

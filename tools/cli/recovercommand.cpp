@@ -404,7 +404,7 @@ void CRecoverCommand::slotDownloadFailed(CBootLoaderClient::Error error)
     m_progress->end();
     QString details;
     const CNeroviaDev::Error mapped
-        = CNeroviaDev::bootLoaderDownloadError(error, &details, m_client->refusedFileName());
+        = CNeroviaDev::bootLoaderDownloadError(error, &details, m_client->errorDetails());
     fail(error == CBootLoaderClient::SocketFailure ? ExitHost : ExitTransfer,
         CDeviceCommand::failureText(mapped, details));
 }
