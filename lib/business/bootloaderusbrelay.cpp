@@ -210,7 +210,12 @@ void CBootLoaderUsbRelay::usbCtrl_ReadyRead()
 
 void CBootLoaderUsbRelay::answerArp(const QByteArray &frame)
 {
-    writeFrame(CUsbFrame::arpReply(CUsbFrame(frame), hostMac()));
+    // Only the address the relay plays: an answer for any other would claim it for the host,
+    // the device's own included (its check that nobody else holds its address).
+    const CUsbFrame request(frame);
+    if (request.arpTargetAddress() != DeviceSideHost)
+        return;
+    writeFrame(CUsbFrame::arpReply(request, hostMac()));
 }
 
 void CBootLoaderUsbRelay::relayBootpRequest(const QByteArray &payload)

@@ -13,8 +13,8 @@ class CUsbController;
 class CUsbLinkSettings;
 
 /// Makes a device whose bootloader sits behind the USB modem link look like a network device
-/// to the bootloader client: it answers the device's ARP requests itself, hands its BOOTP
-/// requests to the host's BOOTP server and frames the replies back, and relays its TFTP read
+/// to the bootloader client: it answers the device's ARP requests for 10.0.0.1 itself, hands its
+/// BOOTP requests to the host's BOOTP server and frames the replies back, and relays its TFTP read
 /// request and acknowledgements to the TFTP server, framing the server's OACK and DATA back.
 /// Its path to those servers is in-process (CRelayChannelLink): no other program, and no
 /// other local user, can send on it. To the device the host is 10.0.0.1 with the Ethernet

@@ -123,6 +123,11 @@ bool CUsbFrame::isArpRequest() const
         && uchar(m_bytes.at(IpOffset + 5)) == 4 && u16(IpOffset + 6) == 1;
 }
 
+quint32 CUsbFrame::arpTargetAddress() const
+{
+    return isArpRequest() ? u32(IpOffset + 24) : 0;
+}
+
 quint16 CUsbFrame::internetChecksum(const char *data, int length, quint32 initial)
 {
     quint32 sum = sumWords(data, length, initial);

@@ -41,6 +41,8 @@ public:
 
     /// An ARP request for IPv4 over Ethernet, long enough to answer.
     bool isArpRequest() const;
+    /// The address an ARP request asks for; 0 unless isArpRequest().
+    quint32 arpTargetAddress() const;
 
     /// IPv4 + UDP around payload, padded to 60 bytes.
     static QByteArray udp(const QByteArray &destinationMac, const QByteArray &sourceMac,

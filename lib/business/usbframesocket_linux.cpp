@@ -20,6 +20,21 @@ bool isSocket(const QString &path)
     return ::stat(QFile::encodeName(path).constData(), &st) == 0 && S_ISSOCK(st.st_mode);
 }
 
+// The device's end of the link is trusted with the image and answers as the device: only
+// this user (or root, who could take the link anyway) may offer it. Another local user's
+// socket at the path, planted in a shared folder, is not used.
+bool isTrustedUser(uid_t uid)
+{
+    return uid == ::geteuid() || uid == 0;
+}
+
+QString ownerRefusal(const QString &path, uid_t uid)
+{
+    return QStringLiteral("%1 belongs to user %2, neither this user nor root: not used")
+        .arg(path)
+        .arg(uid);
+}
+
 } // namespace
 
 CUsbFrameSocket::CUsbFrameSocket(const QString &path)
@@ -57,8 +72,13 @@ bool CUsbFrameSocket::open(QString *why)
             lastError = QStringLiteral("path too long: %1").arg(candidate);
             continue;
         }
-        if (!isSocket(candidate))
+        struct stat st;
+        if (::lstat(name.constData(), &st) != 0 || !S_ISSOCK(st.st_mode))
             continue;
+        if (!isTrustedUser(st.st_uid)) {
+            lastError = ownerRefusal(candidate, st.st_uid);
+            continue;
+        }
         memcpy(sa.sun_path, name.constData(), size_t(name.size()));
         const int fd = ::socket(AF_UNIX, SOCK_SEQPACKET | SOCK_CLOEXEC, 0);
         if (fd < 0) {
@@ -66,6 +86,16 @@ bool CUsbFrameSocket::open(QString *why)
             break;
         }
         if (::connect(fd, reinterpret_cast<sockaddr *>(&sa), sizeof sa) == 0) {
+            // The listener itself counts, not the file: in a shared folder the file may have
+            // been swapped between the look and the connection.
+            ucred peer {};
+            socklen_t length = sizeof peer;
+            if (::getsockopt(fd, SOL_SOCKET, SO_PEERCRED, &peer, &length) != 0
+                || !isTrustedUser(peer.uid)) {
+                lastError = ownerRefusal(candidate, peer.uid);
+                ::close(fd);
+                continue;
+            }
             m_fd = fd;
             m_openedPath = candidate;
             return true;

@@ -15,13 +15,16 @@
 #include "usbtestpeer.h"
 
 #include <QCryptographicHash>
+#include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QLoggingCategory>
 #include <QMutex>
 #include <QProcess>
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QStandardPaths>
 #include <QTemporaryDir>
@@ -30,6 +33,8 @@
 #include <list>
 #include <memory>
 
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -102,6 +107,16 @@ QByteArray nextFrame(UsbTestPeer &peer, int ms, Wanted wanted)
     return QByteArray();
 }
 
+// The relay answers the device's question for 10.0.0.1 on this link.
+bool peerSeesArpReply(UsbTestPeer &peer)
+{
+    if (!peer.send(arpRequest(0x0A00008A, 0x0A000001)))
+        return false;
+    return !nextFrame(peer, 5000, [](const QByteArray &f) {
+        return CUsbFrame(f).etherType() == 0x0806;
+    }).isEmpty();
+}
+
 // Debug lines of the relay, with the time each one was written.
 QMutex logMutex;
 QList<QPair<qint64, QString>> relayLines;
@@ -133,6 +148,9 @@ private Q_SLOTS:
     void trafficTimeoutEndsRelayedTransfer();
     void withoutOackPortComesFromFirstData();
     void errorsPassBothWays();
+    void arpIsAnsweredOnlyForTheHostAddress();
+    void anotherUsersSocketIsNotUsed_data();
+    void anotherUsersSocketIsNotUsed();
     void disconnectAndReconnectEveryRetryInterval();
     void emulatorClosingLinkMidTransfer();
     void badFramesAreDropped();
@@ -477,6 +495,86 @@ void tst_BootLoaderUsbRelay::errorsPassBothWays()
         QCOMPARE(server.peerError(), QStringLiteral("error 0: cancelled"));
         QVERIFY(NeroviaTest::waitFor([&] { return ended.size() == 2; }, 2000));
     }
+}
+
+void tst_BootLoaderUsbRelay::arpIsAnsweredOnlyForTheHostAddress()
+{
+    const QString path = m_dir.filePath(QStringLiteral("arp"));
+    UsbTestPeer peer(path);
+    QVERIFY(peer.listen());
+    CBootLoaderUsbRelay relay(2500, 10000, socketAt(path));
+    relay.connectUsb();
+    QVERIFY(peer.accept(5000));
+    auto isArpReply = [](const QByteArray &f) { return CUsbFrame(f).etherType() == 0x0806; };
+    // The device checking that nobody holds its own address, and a question for another host:
+    // the relay plays 10.0.0.1 alone.
+    QVERIFY(peer.send(arpRequest(0, 0x0A00008A)));
+    QVERIFY(peer.send(arpRequest(0x0A00008A, 0x0A000007)));
+    QVERIFY(peer.send(arpRequest(0x0A00008A, 0x0A000001)));
+    const QByteArray reply = nextFrame(peer, 5000, isArpReply);
+    QVERIFY(!reply.isEmpty());
+    // The one answer is the one for 10.0.0.1.
+    QCOMPARE(reply.mid(28, 4), QByteArray::fromHex("0a000001"));
+    QVERIFY(nextFrame(peer, 200, isArpReply).isEmpty());
+}
+
+void tst_BootLoaderUsbRelay::anotherUsersSocketIsNotUsed_data()
+{
+    // Whose the socket file is: the other user's own, or root's (the file changed hands after
+    // the other user's program began to listen on it).
+    QTest::addColumn<bool>("fileOwnedByRoot");
+    QTest::newRow("the other user's file") << false;
+    QTest::newRow("root's file, the other user listening") << true;
+}
+
+// A shared folder where another local user plants a frame socket at the configured path: the
+// relay does not take it for the device, and still finds the device's own socket beside it.
+void tst_BootLoaderUsbRelay::anotherUsersSocketIsNotUsed()
+{
+    QFETCH(bool, fileOwnedByRoot);
+    QVERIFY2(!QStandardPaths::findExecutable(QStringLiteral("socat")).isEmpty(), "socat is needed");
+    QTemporaryDir shared(QDir::tempPath() + QStringLiteral("/nvshared-XXXXXX"));
+    QVERIFY(shared.isValid());
+    // As /tmp is: everyone may create files, nobody may remove another's.
+    QVERIFY(::chmod(QFile::encodeName(shared.path()).constData(), 01777) == 0);
+    const QString base = shared.filePath(QStringLiteral("usblink"));
+    QProcess planted;
+    planted.setProcessChannelMode(QProcess::MergedChannels);
+    planted.start(QStringLiteral("setpriv"),
+        {QStringLiteral("--reuid=65534"), QStringLiteral("--regid=65534"),
+            QStringLiteral("--clear-groups"), QStringLiteral("socat"),
+            QStringLiteral("UNIX-LISTEN:") + base + QStringLiteral("0,type=5,fork"),
+            QStringLiteral("OPEN:/dev/null")});
+    QVERIFY(
+        NeroviaTest::waitFor([&] { return QFileInfo::exists(base + QStringLiteral("0")); }, 10000));
+    const auto stopPlanted = qScopeGuard([&] {
+        planted.kill();
+        planted.waitForFinished(5000);
+    });
+    if (fileOwnedByRoot)
+        QVERIFY(::chown(QFile::encodeName(base + QStringLiteral("0")).constData(), 0, 0) == 0);
+
+    {
+        // Only the planted socket: the relay keeps looking, and says why.
+        CBootLoaderUsbRelay relay(ShortRetryMs, ShortTrafficTimeoutMs, socketAt(base));
+        QSignalSpy connected(relay.usbController(), &CUsbController::connected);
+        relay.connectUsb();
+        QVERIFY2(
+            relay.usbController()->lastError().contains(QLatin1String("belongs to user 65534")),
+            qPrintable(relay.usbController()->lastError()));
+        QTest::qWait(3 * ShortRetryMs);
+        QVERIFY(connected.isEmpty());
+        QVERIFY(!relay.usbController()->isConnected());
+    }
+    // The device's own socket beside it is found.
+    UsbTestPeer device(base + QStringLiteral("1"));
+    QVERIFY(device.listen());
+    CBootLoaderUsbRelay relay(ShortRetryMs, ShortTrafficTimeoutMs, socketAt(base));
+    QSignalSpy connected(relay.usbController(), &CUsbController::connected);
+    relay.connectUsb();
+    QVERIFY(device.accept(5000));
+    QVERIFY(connected.wait(5000));
+    QVERIFY(peerSeesArpReply(device));
 }
 
 void tst_BootLoaderUsbRelay::disconnectAndReconnectEveryRetryInterval()
