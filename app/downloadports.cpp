@@ -120,8 +120,7 @@ bool usbLinkConfigured()
     CApplication *app = CApplication::instance();
     if (!app)
         return false;
-    const CUsbLinkSettings link = CUsbLinkSettings::fromConfiguration(app->configuration());
-    return link.usesFrameSocket() || !link.ids.isEmpty();
+    return CUsbLinkSettings::fromConfiguration(app->configuration()).isConfigured();
 }
 
 QString blocker(const CNeroviaDev &device)

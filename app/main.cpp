@@ -18,6 +18,8 @@ int main(int argc, char **argv)
     if (verdict.action != CCommandLine::Run)
         return CCommandLine::answer(argc, argv, verdict);
 
+    // Quiet unless asked for: the diagnostic log (-log, -e) or QT_LOGGING_RULES.
+    CStartup::setLogRules(false);
     CStartupWarmUp warmUp;
     // Plug-ins shipped beside the program are found there, but never in the working folder,
     // which may be a download folder with anybody's files in it.

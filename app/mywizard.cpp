@@ -342,11 +342,11 @@ void CMyWizard::aboutToShowPage(CWizardPage *page)
             AppProperty::UpgradeRequired, required ? QStringLiteral("1") : QStringLiteral("0"));
         d->pages[PageUpgrade]->setAppropriate(required);
     } else if (index == PageDiscover) {
-        if (!d->usbRelay) {
-            CApplication *app = CApplication::instance();
-            const CUsbLinkSettings link = app
-                ? CUsbLinkSettings::fromConfiguration(app->configuration())
-                : CUsbLinkSettings();
+        CApplication *app = CApplication::instance();
+        const CUsbLinkSettings link
+            = app ? CUsbLinkSettings::fromConfiguration(app->configuration()) : CUsbLinkSettings();
+        // A link the configuration does not name is never looked for.
+        if (!d->usbRelay && link.isConfigured()) {
             d->usbRelay = std::make_unique<CBootLoaderUsbRelay>(
                 UsbRelayRetryMs, UsbRelayTrafficTimeoutMs, link);
             d->usbRelay->connectUsb();

@@ -96,7 +96,10 @@ QStringList CPageSelectImageImpl::imageFolders()
     CApplication *app = CApplication::instance();
     const QString userImages = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation)
         + QLatin1String("/" NEROVIA_APP_NAME "/images");
-    const QStringList candidates = {WizardHelpers::exeDir(), userImages,
+    const QString programDir = WizardHelpers::exeDir();
+    const bool besideProgram
+        = looksBesideProgram(programDir, app ? app->resourceDir() : programDir);
+    const QStringList candidates = {besideProgram ? programDir : QString(), userImages,
         app ? app->resourceDir() + QLatin1String("/images") : QString(),
         QStandardPaths::writableLocation(QStandardPaths::DownloadLocation)};
     QStringList folders;
@@ -111,10 +114,24 @@ QStringList CPageSelectImageImpl::imageFolders()
     return folders;
 }
 
+bool CPageSelectImageImpl::looksBesideProgram(const QString &exeDir, const QString &resourceDir)
+{
+    // Run from a build tree or an unpacked folder, the resource folder is the program's own
+    // folder or "Resources" inside it.
+    const QString program = QDir::cleanPath(exeDir);
+    const QString resources = QDir::cleanPath(resourceDir);
+    return resources == program || resources.startsWith(program + QLatin1Char('/'));
+}
+
 QString CPageSelectImageImpl::haveDiskStartFolder()
 {
     const QString downloads = QStandardPaths::writableLocation(QStandardPaths::DownloadLocation);
-    return QFileInfo(downloads).isDir() ? downloads : WizardHelpers::exeDir();
+    if (QFileInfo(downloads).isDir())
+        return downloads;
+    CApplication *app = CApplication::instance();
+    const QString programDir = WizardHelpers::exeDir();
+    return looksBesideProgram(programDir, app ? app->resourceDir() : programDir) ? programDir
+                                                                                 : QDir::homePath();
 }
 
 void CPageSelectImageImpl::scanProgramDir() const

@@ -26,11 +26,16 @@ public:
     static QString imageExtension();
     /// The image files of dir: plain files whose extension is "bin" in any case, by name.
     static QStringList imageFilesIn(const QString &dir);
-    /// Where images are looked for, in this order: the program's folder, the user's image
+    /// Where images are looked for, in this order: the program's folder (not for an installed
+    /// program), the user's image
     /// folder ($XDG_DATA_HOME/nerovia-upgrade-wizard/images), the installed data folder's
     /// images and the user's download folder. Folders that do not exist are left out.
     static QStringList imageFolders();
-    /// The folder the Have Disk dialog starts in: the download folder, else the program's.
+    /// Whether images are looked for beside the program: not where it is installed (its
+    /// resource folder is <prefix>/share/...), which would be a system program folder.
+    static bool looksBesideProgram(const QString &exeDir, const QString &resourceDir);
+    /// The folder the Have Disk dialog starts in: the download folder, else the program's (the
+    /// home folder for an installed program).
     static QString haveDiskStartFolder();
 
     QStringList imagePaths() const;

@@ -6,6 +6,7 @@
 #include "diagnosticlog.h"
 
 #include <QCoreApplication>
+#include <QLoggingCategory>
 
 namespace CStartup {
 
@@ -91,6 +92,14 @@ void applyConfiguration(CApplication &app)
         AppProperty::AutoStartBootp, config.intValue(QStringLiteral("AutoStartBOOTP"), 0));
 }
 
+void setLogRules(bool diagnostic)
+{
+    // QT_LOGGING_RULES, read after these, still switches any category on or off.
+    QLoggingCategory::setFilterRules(diagnostic
+            ? QStringLiteral("nerovia.*=true")
+            : QStringLiteral("nerovia.*.debug=false\nnerovia.*.info=false"));
+}
+
 QString configurationMessage(const QString &errorText, int errorLine)
 {
     return tr("Failed to load/parse configuration: \r\nProblem: %1, line: %2\r\n\r\n"
@@ -125,6 +134,9 @@ Result run(CApplication &app, const QStringList &arguments)
     applyConfiguration(app);
 
     if (app.hasProperty(AppProperty::ExpertMode) || app.hasProperty(AppProperty::Log2File)) {
+        // The diagnostic log wants every note; standard error keeps only the warnings.
+        setLogRules(true);
+        CDiagnosticLog::setConsoleLevel(2);
         CDiagnosticLog::setFileName(QStringLiteral("upgradeNV.log"));
         CDiagnosticLog::setLevel(3);
     }

@@ -27,6 +27,9 @@ QString applyOptions(CApplication &app, const QStringList &arguments);
 void applyConfiguration(CApplication &app);
 /// The time-out an "AutoRun" text asks for, 1000 when it names none.
 int autoRunTimeout(const QString &autoRun);
+/// The logging categories' rules: without the diagnostic log, debug and info messages are
+/// off (standard error gets warnings and errors); with it, every message is on.
+void setLogRules(bool diagnostic);
 /// The message shown when a configuration file cannot be read or parsed.
 QString configurationMessage(const QString &errorText, int errorLine);
 

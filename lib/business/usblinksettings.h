@@ -35,6 +35,9 @@ public:
     QString frameSocketPath;
 
     bool usesFrameSocket() const { return !frameSocketPath.isEmpty(); }
+    /// Some link is named at all (identifiers or a frame socket): without one, no USB device
+    /// is looked for.
+    bool isConfigured() const { return usesFrameSocket() || !ids.isEmpty(); }
     /// Identifiers and both endpoints are known.
     bool isUsbComplete() const;
 

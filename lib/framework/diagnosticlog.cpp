@@ -6,7 +6,6 @@
 #include <QFileInfo>
 #include <QMutex>
 #include <QRegularExpression>
-#include <QStandardPaths>
 
 namespace CDiagnosticLog {
 
@@ -23,6 +22,9 @@ struct LogState
     qint64 warningLimit = 256 * 1024;
     QtMessageHandler previous = nullptr;
     bool installed = false;
+    // Messages above this severity are written to the files only, not passed on to standard
+    // error.
+    int consoleLevel = 3;
 };
 
 constexpr int WarningSeverity = 2;
@@ -74,7 +76,8 @@ void rotateWarnings(LogState &s)
     s.warnings.close();
     QFile::remove(path + QLatin1String(".1"));
     QFile::rename(path, path + QLatin1String(".1"));
-    s.warnings.open(QIODevice::WriteOnly | QIODevice::Append | QIODevice::Text);
+    s.warnings.open(QIODevice::WriteOnly | QIODevice::Append | QIODevice::Text,
+        QFileDevice::ReadOwner | QFileDevice::WriteOwner);
 }
 
 void handler(QtMsgType type, const QMessageLogContext &context, const QString &message)
@@ -103,7 +106,7 @@ void handler(QtMsgType type, const QMessageLogContext &context, const QString &m
             }
         }
     }
-    if (s.previous)
+    if (s.previous && severityOf(type) <= s.consoleLevel)
         s.previous(type, context, oneLine(redact(message)));
 }
 
@@ -124,25 +127,45 @@ void uninstallHandler(LogState &s)
     }
 }
 
+// The user's own folder for what the program keeps about its runs: nobody else reads it.
+QString stateDir()
+{
+    QString stateHome = qEnvironmentVariable("XDG_STATE_HOME");
+    if (!QDir::isAbsolutePath(stateHome))
+        stateHome = QDir::homePath() + QLatin1String("/.local/state");
+    return stateHome + QLatin1String("/nerovia-upgrade-wizard");
+}
+
+bool openPrivate(QFile &file, const QString &path)
+{
+    const QString dir = QFileInfo(path).absolutePath();
+    if (!QFileInfo::exists(dir)) {
+        QDir().mkpath(dir);
+        QFile::setPermissions(
+            dir, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    }
+    file.setFileName(path);
+    const QFileDevice::Permissions own = QFileDevice::ReadOwner | QFileDevice::WriteOwner;
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Append | QIODevice::Text, own))
+        return false;
+    // A file an older version left readable to others is closed to them now.
+    file.setPermissions(own);
+    return true;
+}
+
 void openFile(LogState &s)
 {
     s.file.close();
     if (s.fileName.isEmpty() || s.level <= 0)
         return;
-    const QString dir = QStandardPaths::writableLocation(QStandardPaths::AppLocalDataLocation);
-    QDir().mkpath(dir);
-    s.file.setFileName(QDir(dir).filePath(s.fileName));
-    if (!s.file.open(QIODevice::WriteOnly | QIODevice::Append | QIODevice::Text))
+    if (!openPrivate(s.file, QDir(stateDir()).filePath(QFileInfo(s.fileName).fileName())))
         return;
     installHandler(s);
 }
 
 QString defaultWarningLogPath()
 {
-    QString stateHome = qEnvironmentVariable("XDG_STATE_HOME");
-    if (!QDir::isAbsolutePath(stateHome))
-        stateHome = QDir::homePath() + QLatin1String("/.local/state");
-    return stateHome + QLatin1String("/nerovia-upgrade-wizard/nerovia-upgrade-wizard.log");
+    return stateDir() + QLatin1String("/nerovia-upgrade-wizard.log");
 }
 
 } // namespace
@@ -192,12 +215,9 @@ bool openWarningLog(const QString &path)
     QMutexLocker locker(&s.mutex);
     s.warnings.close();
     const QString file = path.isEmpty() ? defaultWarningLogPath() : path;
-    QDir().mkpath(QFileInfo(file).absolutePath());
-    s.warnings.setFileName(file);
     // The log is the user's own: nobody else reads what went wrong on their computer.
-    if (!s.warnings.open(QIODevice::WriteOnly | QIODevice::Append | QIODevice::Text))
+    if (!openPrivate(s.warnings, file))
         return false;
-    s.warnings.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
     installHandler(s);
     rotateWarnings(s);
     return true;
@@ -208,6 +228,13 @@ QString warningLogPath()
     LogState &s = state();
     QMutexLocker locker(&s.mutex);
     return s.warnings.isOpen() ? s.warnings.fileName() : QString();
+}
+
+void setConsoleLevel(int level)
+{
+    LogState &s = state();
+    QMutexLocker locker(&s.mutex);
+    s.consoleLevel = level;
 }
 
 void setWarningLogLimit(qint64 bytes)

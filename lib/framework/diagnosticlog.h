@@ -4,10 +4,12 @@
 #include <QString>
 
 /// The diagnostic log: every message of the program's logging categories, with a time stamp,
-/// written to a file in the user's data folder. Passwords never reach the file.
+/// written to a file in the user's state folder ($XDG_STATE_HOME/nerovia-upgrade-wizard/, the
+/// folder 0700, the file 0600). Passwords never reach the file.
 namespace CDiagnosticLog {
 
-/// Levels: 0 nothing, 1 critical, 2 warnings as well, 3 everything.
+/// Levels: 0 nothing, 1 critical, 2 warnings as well, 3 everything. The file name is taken
+/// without any folder.
 void setFileName(const QString &fileName);
 void setLevel(int level);
 int level();
@@ -23,6 +25,9 @@ void close();
 bool openWarningLog(const QString &path = QString());
 /// The path of the open warning log, empty when none is open.
 QString warningLogPath();
+/// Messages above this level (as setLevel() counts) go to the files only, not on to standard
+/// error; 3 (everything) unless changed.
+void setConsoleLevel(int level);
 /// Bytes after which the warning log is rotated (256 KiB unless changed).
 void setWarningLogLimit(qint64 bytes);
 void closeWarningLog();

@@ -11,7 +11,9 @@
 #include "wizardlaunch.h"
 #include "wizardtestsupport.h"
 
+#include <QFile>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QStandardPaths>
 #include <QTemporaryDir>
@@ -533,6 +535,21 @@ void tst_MyWizard::startupChecks()
 
 void tst_MyWizard::usbRelayIsMadeOnceBeforeDiscover()
 {
+    CApplication *app = CApplication::instance();
+    const auto forget = qScopeGuard(
+        [app, this] { app->loadConfiguration(dir.filePath(QStringLiteral("none.config"))); });
+    // Without a link in the configuration no USB device is looked for at all.
+    {
+        CMyWizard wizard;
+        wizard.aboutToShowPage(wizard.page(CMyWizard::PageDiscover));
+        QVERIFY(!wizard.usbRelay());
+    }
+    QFile config(dir.filePath(QStringLiteral("usb.config")));
+    QVERIFY(config.open(QIODevice::WriteOnly));
+    config.write("<configuration><UsbFrameSocket>" + dir.filePath(QStringLiteral("usb")).toUtf8()
+        + "</UsbFrameSocket></configuration>");
+    config.close();
+    QVERIFY(app->loadConfiguration(config.fileName()));
     CMyWizard wizard;
     QVERIFY(!wizard.usbRelay());
     wizard.aboutToShowPage(wizard.page(CMyWizard::PageWelcome));
@@ -544,7 +561,7 @@ void tst_MyWizard::usbRelayIsMadeOnceBeforeDiscover()
     QCOMPARE(relay->retryInterval(), 2500);
     QCOMPARE(relay->trafficTimeout(), 10000);
     QCOMPARE(relay->usbController()->watchdogInterval(), 5000);
-    // Without USB settings it finds no device, and keeps looking.
+    // Nobody listens at the socket: no device, and the relay keeps looking.
     QVERIFY(!relay->usbController()->isConnected());
     wizard.aboutToShowPage(wizard.page(CMyWizard::PageDiscover));
     QCOMPARE(wizard.usbRelay(), relay);

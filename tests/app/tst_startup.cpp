@@ -1,9 +1,11 @@
 #include "application.h"
 #include "appproperties.h"
 #include "configuration.h"
+#include "diagnosticlog.h"
 #include "startup.h"
 
 #include <QFile>
+#include <QLoggingCategory>
 #include <QMessageBox>
 #include <QStandardPaths>
 #include <QTemporaryDir>
@@ -27,6 +29,8 @@ private Q_SLOTS:
     void sequence();
     void brokenConfigurationMessage_data();
     void brokenConfigurationMessage();
+    void logRules_data();
+    void logRules();
 
 private:
     void writeConfig(const QByteArray &contents);
@@ -247,10 +251,46 @@ void tst_Startup::brokenConfigurationMessage()
     QCOMPARE(app->hasProperty(AppProperty::ExpertMode), shown);
 }
 
+void tst_Startup::logRules_data()
+{
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<bool>("notes");
+    QTest::newRow("plain start") << QStringList {"wizard"} << false;
+    QTest::newRow("-log") << QStringList {"wizard", "-log"} << true;
+    QTest::newRow("-e") << QStringList {"wizard", "-e"} << true;
+}
+
+// Debug and info messages only where asked for: the diagnostic log takes them all, a plain
+// start none (warnings stay on).
+void tst_Startup::logRules()
+{
+    QFETCH(QStringList, arguments);
+    QFETCH(bool, notes);
+    CStartup::setLogRules(false);
+    const QLoggingCategory relay("nerovia.business.usb.relay");
+    QVERIFY(!relay.isDebugEnabled());
+    QVERIFY(!relay.isInfoEnabled());
+    QVERIFY(relay.isWarningEnabled());
+    CApplication *app = CApplication::instance();
+    QVERIFY(CStartup::run(*app, arguments).launch);
+    QCOMPARE(relay.isDebugEnabled(), notes);
+    QCOMPARE(QLoggingCategory("nerovia.app.wizard").isInfoEnabled(), notes);
+    QVERIFY(QLoggingCategory("nerovia.net.udp").isWarningEnabled());
+    if (notes)
+        QVERIFY2(CDiagnosticLog::filePath().startsWith(qEnvironmentVariable("XDG_STATE_HOME")),
+            qPrintable(CDiagnosticLog::filePath()));
+    CDiagnosticLog::close();
+    CDiagnosticLog::setConsoleLevel(3);
+    CStartup::setLogRules(false);
+}
+
 int main(int argc, char **argv)
 {
     QTemporaryDir runtime;
     qputenv("XDG_RUNTIME_DIR", runtime.path().toLocal8Bit());
+    // The diagnostic log of -log and -e goes to a state folder of the test's own.
+    QTemporaryDir state;
+    qputenv("XDG_STATE_HOME", state.path().toLocal8Bit());
     QStandardPaths::setTestModeEnabled(true);
     CApplication app(argc, argv);
     tst_Startup test;

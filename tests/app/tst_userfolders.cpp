@@ -33,6 +33,8 @@ private Q_SLOTS:
     void initTestCase();
     void cleanup();
     void folders();
+    void installedProgramLooksNotBesideItself_data();
+    void installedProgramLooksNotBesideItself();
     void imageIsListed_data();
     void imageIsListed();
     void haveDiskStartsInDownloads();
@@ -100,6 +102,32 @@ void tst_UserFolders::folders()
     const QStringList expected
         = {QCoreApplication::applicationDirPath(), userImages(), downloads()};
     QCOMPARE(CPageSelectImageImpl::imageFolders(), expected);
+}
+
+void tst_UserFolders::installedProgramLooksNotBesideItself_data()
+{
+    QTest::addColumn<QString>("exeDir");
+    QTest::addColumn<QString>("resourceDir");
+    QTest::addColumn<bool>("beside");
+    QTest::newRow("build tree") << "/work/build/bin"
+                                << "/work/build/bin" << true;
+    QTest::newRow("unpacked with Resources") << "/opt/wizard"
+                                             << "/opt/wizard/Resources" << true;
+    QTest::newRow("installed in /usr") << "/usr/bin"
+                                       << "/usr/share/nerovia-upgrade-wizard" << false;
+    QTest::newRow("installed in a prefix") << "/opt/nerovia/bin"
+                                           << "/opt/nerovia/share/nerovia-upgrade-wizard" << false;
+    QTest::newRow("a folder whose name begins alike") << "/opt/wizard"
+                                                      << "/opt/wizard2" << false;
+}
+
+// The installed program's folder is a system program folder (/usr/bin): no images there.
+void tst_UserFolders::installedProgramLooksNotBesideItself()
+{
+    QFETCH(QString, exeDir);
+    QFETCH(QString, resourceDir);
+    QFETCH(bool, beside);
+    QCOMPARE(CPageSelectImageImpl::looksBesideProgram(exeDir, resourceDir), beside);
 }
 
 void tst_UserFolders::imageIsListed_data()

@@ -27,15 +27,22 @@ private Q_SLOTS:
     void deviceTextMakesNoLineOfItsOwn();
     void warningLogRotates();
     void warningLogFollowsXdgStateHome();
+    void diagnosticLogIsPrivateInTheStateFolder();
+    void rotatedWarningLogStaysPrivate();
+    void consoleLevelKeepsNotesInTheFile();
 
 private:
     QString readLog() const;
+    QTemporaryDir m_state;
 };
 
 void tst_DiagnosticLog::initTestCase()
 {
     QStandardPaths::setTestModeEnabled(true);
     QCoreApplication::setApplicationName(QStringLiteral("tst_diagnosticlog"));
+    // The logs go to a state folder of the test's own.
+    QVERIFY(m_state.isValid());
+    qputenv("XDG_STATE_HOME", m_state.path().toLocal8Bit());
 }
 
 void tst_DiagnosticLog::cleanup()
@@ -213,6 +220,73 @@ void tst_DiagnosticLog::warningLogFollowsXdgStateHome()
     QCOMPARE(
         path, dir.path() + QLatin1String("/nerovia-upgrade-wizard/nerovia-upgrade-wizard.log"));
     QVERIFY(QFileInfo::exists(path));
+}
+
+// -log writes where the warning log is, in the user's state folder, readable by the user alone;
+// a file name never leads into another folder.
+void tst_DiagnosticLog::diagnosticLogIsPrivateInTheStateFolder()
+{
+    QTemporaryDir dir;
+    const QByteArray saved = qgetenv("XDG_STATE_HOME");
+    qputenv("XDG_STATE_HOME", dir.filePath(QStringLiteral("state")).toLocal8Bit());
+    CDiagnosticLog::setFileName(QStringLiteral("../upgradeNV.log"));
+    CDiagnosticLog::setLevel(3);
+    const QString path = CDiagnosticLog::filePath();
+    qputenv("XDG_STATE_HOME", saved);
+    QCOMPARE(path, dir.filePath(QStringLiteral("state/nerovia-upgrade-wizard/upgradeNV.log")));
+    QCOMPARE(QFile::permissions(path),
+        QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadUser
+            | QFileDevice::WriteUser);
+    QCOMPARE(QFile::permissions(QFileInfo(path).absolutePath()),
+        QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner
+            | QFileDevice::ReadUser | QFileDevice::WriteUser | QFileDevice::ExeUser);
+}
+
+void tst_DiagnosticLog::rotatedWarningLogStaysPrivate()
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("warnings.log"));
+    CDiagnosticLog::setWarningLogLimit(500);
+    QVERIFY(CDiagnosticLog::openWarningLog(path));
+    for (int i = 0; i < 50; ++i)
+        qCWarning(lcTest, "warning number %d of a long run", i);
+    CDiagnosticLog::closeWarningLog();
+    CDiagnosticLog::setWarningLogLimit(256 * 1024);
+    QVERIFY(QFileInfo::exists(path + QLatin1String(".1")));
+    QCOMPARE(QFile::permissions(path) & (QFileDevice::ReadOther | QFileDevice::ReadGroup),
+        QFileDevice::Permissions());
+}
+
+namespace {
+
+QStringList consoleLines;
+
+void keepConsoleLine(QtMsgType, const QMessageLogContext &, const QString &text)
+{
+    consoleLines.append(text);
+}
+
+} // namespace
+
+// A diagnostic log wants the notes; standard error gets the warnings alone.
+void tst_DiagnosticLog::consoleLevelKeepsNotesInTheFile()
+{
+    consoleLines.clear();
+    const QtMessageHandler before = qInstallMessageHandler(keepConsoleLine);
+    CDiagnosticLog::setFileName(QStringLiteral("console.log"));
+    CDiagnosticLog::setLevel(3);
+    CDiagnosticLog::setConsoleLevel(2);
+    qCInfo(lcTest, "a note for the file");
+    qCWarning(lcTest, "a warning for both");
+    const QString log = readLog();
+    const QString path = CDiagnosticLog::filePath();
+    CDiagnosticLog::setConsoleLevel(3);
+    CDiagnosticLog::close();
+    QFile::remove(path);
+    qInstallMessageHandler(before);
+    QVERIFY(log.contains(QLatin1String("a note for the file")));
+    QVERIFY(log.contains(QLatin1String("a warning for both")));
+    QCOMPARE(consoleLines, QStringList {QStringLiteral("a warning for both")});
 }
 
 QTEST_GUILESS_MAIN(tst_DiagnosticLog)

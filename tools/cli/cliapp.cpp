@@ -129,15 +129,10 @@ int CCliApp::start(const QStringList &arguments)
     }
     m_output->setJson(parser.isSet(json));
     m_output->setVerbose(parser.isSet(verbose));
-    // Quiet by default: the libraries' notes only with --verbose.
-    QString rules = parser.isSet(verbose)
-        ? QStringLiteral("nerovia.*=true")
-        : QStringLiteral("nerovia.*.debug=false\nnerovia.*.info=false");
-    if (!parser.isSet(verbose)) {
-        for (const QString &category : m_command->quietLogCategories())
-            rules += QStringLiteral("\n%1.warning=false").arg(category);
-    }
-    QLoggingCategory::setFilterRules(rules);
+    // Quiet by default: the command says itself what went wrong; the libraries' own lines,
+    // warnings included, only with --verbose (QT_LOGGING_RULES still decides over both).
+    QLoggingCategory::setFilterRules(parser.isSet(verbose) ? QStringLiteral("nerovia.*=true")
+                                                           : QStringLiteral("nerovia.*=false"));
     QString error;
     if (!m_command->parse(&parser, &error)) {
         m_output->error(error + tr(" (try %1 %2 --help)").arg(QLatin1String(programName), first),

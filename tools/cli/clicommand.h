@@ -46,10 +46,6 @@ public:
     /// Whether options may follow the positional arguments (false for exec, whose command
     /// words may start with a dash).
     virtual bool optionsAfterArguments() const { return true; }
-    /// Logging categories whose warnings only --verbose shows: they come from what the
-    /// command tries on the side and does well without.
-    virtual QStringList quietLogCategories() const { return {}; }
-
     virtual void addOptions(QCommandLineParser *parser) = 0;
     /// Reads the parsed command line; false with *error set on a usage error.
     virtual bool parse(const QCommandLineParser *parser, QString *error) = 0;

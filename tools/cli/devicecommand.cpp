@@ -21,13 +21,6 @@ CDeviceCommand::~CDeviceCommand()
     }
 }
 
-QStringList CDeviceCommand::quietLogCategories() const
-{
-    // The lookup listens for bootloaders only on the side; a BOOTP port another server
-    // holds is no concern of info, exec, get or put.
-    return {QStringLiteral("nerovia.business.bootp"), QStringLiteral("nerovia.business.finder")};
-}
-
 QList<CCliCommand::ExitCode> CDeviceCommand::exitCodes() const
 {
     return {ExitSuccess, ExitUsage, ExitNotFound, ExitAuthentication, ExitTransfer};

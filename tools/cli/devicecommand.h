@@ -25,7 +25,6 @@ public:
     ~CDeviceCommand() override;
 
     QList<ExitCode> exitCodes() const override;
-    QStringList quietLogCategories() const override;
     void addOptions(QCommandLineParser *parser) override;
     bool parse(const QCommandLineParser *parser, QString *error) override;
     void start() override;

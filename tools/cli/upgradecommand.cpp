@@ -91,7 +91,8 @@ void CUpgradeCommand::addOptions(QCommandLineParser *parser)
         parser->addOption(QCommandLineOption(QStringLiteral("no-backup"),
             tr("Read no configuration from the device and restore none.")));
         parser->addOption(QCommandLineOption(QStringLiteral("force"),
-            tr("Upgrade even when the image is not meant for the device's board.")));
+            tr("Upgrade even when the image is not meant for the device's board, or is the "
+               "version the device runs already or an older one.")));
     }
     parser->addOption(QCommandLineOption(QStringLiteral("user"),
         tr("User name for the devices (default: none)."), QStringLiteral("NAME")));
@@ -356,6 +357,12 @@ void CUpgradeCommand::slotAccessFailed(CNeroviaDev::Error error, const QString &
     deviceFailed(CDeviceCommand::exitCodeFor(error), text);
 }
 
+bool CUpgradeCommand::isVersionToConfirm(CUpgradePreflight::Remark remark)
+{
+    return remark == CUpgradePreflight::RemarkAlreadyInstalled
+        || remark == CUpgradePreflight::RemarkDowngrade;
+}
+
 void CUpgradeCommand::slotAccessFinished()
 {
     m_device->disconnect(this);
@@ -377,6 +384,15 @@ void CUpgradeCommand::slotAccessFinished()
         }
         output()->warning(tr("upgrading a %1 with an image for board %2")
                               .arg(m_device->boardName(), m_image.boardName()));
+    } else if (isVersionToConfirm(check.compatibility.remark) && !m_force) {
+        // The wizard asks before it installs the version a device runs, or an older one.
+        deviceFailed(ExitUsage,
+            tr("%1 runs %2; %3 is %4 (--force upgrades anyway)")
+                .arg(m_antId, m_device->build(true), m_imageFile,
+                    check.compatibility.remark == CUpgradePreflight::RemarkDowngrade
+                        ? tr("an older version")
+                        : tr("the same version")));
+        return;
     } else if (!check.compatibility.remarkText.isEmpty()) {
         tell(QStringLiteral("remark"), tr("%1: %2").arg(m_antId, check.compatibility.remarkText),
             {{QStringLiteral("remark"), check.compatibility.remarkText}});

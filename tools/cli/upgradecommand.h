@@ -3,6 +3,7 @@
 
 #include "bootloaderimage.h"
 #include "clicommand.h"
+#include "upgradepreflight.h"
 #include "configbackup.h"
 #include "neroviadev.h"
 
@@ -48,6 +49,10 @@ public:
     /// The session of a console run: the wizard's steps, without the pauses that let its
     /// page show each row done.
     static std::unique_ptr<CUpgradeSession> makeSession();
+
+    /// An image remark that the console takes only with --force ("Already installed",
+    /// "Downgrade"), as the wizard asks for confirmation.
+    static bool isVersionToConfirm(CUpgradePreflight::Remark remark);
 
 private:
     bool loadBackup(QString *error);

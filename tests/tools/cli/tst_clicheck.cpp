@@ -307,6 +307,10 @@ void tst_CliCheck::missingPrivilegeIsReported()
         qPrintable(run.describe()));
     // Joining a group needs no privilege.
     QVERIFY(findCheck(run.result(), "search-group", "224.0.0.103@h0").value("ok").toBool());
+    // The verdicts say it all: the libraries' own lines stay off standard error.
+    QVERIFY2(!run.err.contains("nerovia."), qPrintable(run.describe()));
+    const CliRun verbose = runCli(prefix, {"check", "--verbose"}, 60000, env, QByteArray(), copy);
+    QVERIFY2(verbose.err.contains("nerovia.net.sockethelper"), qPrintable(verbose.describe()));
 }
 
 void tst_CliCheck::portWithoutAddressIsNamed()

@@ -133,6 +133,8 @@ private Q_SLOTS:
     void otherModeIsToldAtOnce();
     void interruptClosesTheServers();
     void upgradeTwoDevicesInTurn();
+    void upgradeAsksForForceWhereTheWizardAsks_data();
+    void upgradeAsksForForceWhereTheWizardAsks();
 
 private:
     bool addPair(const QString &suffix, QString *host, QString *dev);
@@ -1161,6 +1163,36 @@ void tst_CliDevices::interruptClosesTheServers()
 }
 
 QTEST_GUILESS_MAIN(tst_CliDevices)
+
+void tst_CliDevices::upgradeAsksForForceWhereTheWizardAsks_data()
+{
+    QTest::addColumn<QString>("version");
+    QTest::addColumn<QString>("told");
+    QTest::newRow("the installed version") << "5.2.0.8.1"
+                                           << "is the same version (--force upgrades anyway)";
+    QTest::newRow("an older version") << "5.1.0.0.0"
+                                      << "is an older version (--force upgrades anyway)";
+}
+
+// The wizard asks before it installs the version a device runs or an older one; the console
+// does not do either without --force, and the device is not touched.
+void tst_CliDevices::upgradeAsksForForceWhereTheWizardAsks()
+{
+    QFETCH(QString, version);
+    QFETCH(QString, told);
+    const QString image = writeImage({"--image-version", version}, "image.bin");
+    QVERIFY(!image.isEmpty());
+    QVERIFY(startSim({}, "oper"));
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("XDG_DATA_HOME", m_dir->filePath("xdg"));
+    const CliRun run = cli({"upgrade", "NVSIM0001", image}, 60000, env);
+    QVERIFY2(run.finished && run.exitCode == 1, qPrintable(run.describe()));
+    QVERIFY2(run.err.contains("NVSIM0001 runs 5.2.0.8.1") && run.err.contains(told.toUtf8()),
+        qPrintable(run.describe()));
+    for (const QJsonObject &e : events("oper", "request"))
+        QVERIFY2(!e.value("cmd").toString().contains("upgrade"), qPrintable(run.describe()));
+    QVERIFY(!QFileInfo::exists(m_dir->filePath("xdg/nerovia-upgrade-wizard/backups/NVSIM0001")));
+}
 
 void tst_CliDevices::upgradeTwoDevicesInTurn()
 {
