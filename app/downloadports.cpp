@@ -1,14 +1,11 @@
 #include "downloadports.h"
 
-#include "application.h"
 #include "applog_p.h"
 #include "bootloaderusbrelay.h"
 #include "ipmonitor.h"
-#include "mywizard.h"
 #include "neroviadev.h"
 #include "sockethelper.h"
 #include "udpportusers.h"
-#include "usblinksettings.h"
 
 #include <QCoreApplication>
 
@@ -55,12 +52,6 @@ QString problem(CBootLoaderClient::PortState state, int error, quint16 port, int
         .arg(where, QString::fromLocal8Bit(std::strerror(error)));
 }
 
-bool isLoopback(const CIpInterface &intf)
-{
-    return intf.type() == CIpInterface::TypeLoopback
-        || CBootLoaderUsbRelay::isRelayedInterface(intf);
-}
-
 QString capitalised(const QString &text)
 {
     return text.left(1).toUpper() + text.mid(1);
@@ -84,13 +75,14 @@ QStringList problems(const CBootLoaderClient::InterfacePorts &ports, bool heldOn
     return out;
 }
 
-Verdict judge(const QList<CBootLoaderClient::InterfacePorts> &ports, bool usbLink)
+Verdict judge(const QList<CBootLoaderClient::InterfacePorts> &ports)
 {
     Verdict verdict;
     QStringList held;
     bool anyFree = false;
     for (const CBootLoaderClient::InterfacePorts &p : ports) {
-        if (!usbLink && isLoopback(p.interface))
+        if (p.interface.type() == CIpInterface::TypeLoopback
+            || (p.interface.address(0).ip4Addr() >> 24) == 127)
             continue;
         const QStringList lines = problems(p, true);
         anyFree = anyFree || lines.isEmpty();
@@ -115,27 +107,17 @@ Verdict judge(const QList<CBootLoaderClient::InterfacePorts> &ports, bool usbLin
     return verdict;
 }
 
-bool usbLinkConfigured()
-{
-    CApplication *app = CApplication::instance();
-    if (!app)
-        return false;
-    return CUsbLinkSettings::fromConfiguration(app->configuration()).isConfigured();
-}
-
 QString blocker(const CNeroviaDev &device)
 {
-    // The interface as it is now; a device behind the USB relay is served on loopback.
+    // A device behind the USB relay is served inside the program: no port is needed.
     CIpInterface intf = device.interface();
+    if (CBootLoaderUsbRelay::isRelayedInterface(intf)
+        || intf.description().toLower().contains(QLatin1String("nerovia")))
+        return QString();
+    // The interface as it is now.
     const CIpHostConfig config = CIpMonitor::hostConfig();
-    const bool overUsb = CBootLoaderUsbRelay::isRelayedInterface(intf)
-        || intf.description().toLower().contains(QLatin1String("nerovia"));
-    for (const CIpInterface &candidate : config.interfaces()) {
-        if (overUsb ? isLoopback(candidate) : candidate.index() == intf.index()) {
-            intf = candidate;
-            break;
-        }
-    }
+    if (const CIpInterface *now = config.findByIndex(intf.index()))
+        intf = *now;
     if (intf.addressCount() == 0 || intf.address(0).ip4Addr() == 0)
         return QString();
     CSocketHelper::forgetLastFailure();

@@ -26,16 +26,15 @@ struct Verdict
     QStringList warnings;
 };
 
-/// Judges the ports found on each interface. Loopback counts only where a USB link is
-/// configured: the USB relay's bootloader is served there.
-Verdict judge(const QList<CBootLoaderClient::InterfacePorts> &ports, bool usbLink);
+/// Judges the ports found on each interface. Loopback does not count: nothing of the
+/// download listens there (the USB relay reaches the servers inside the program).
+Verdict judge(const QList<CBootLoaderClient::InterfacePorts> &ports);
 /// "port 67 on eth1 is held by dnsmasq (pid 812)", for each port that is not free (heldOnly:
 /// each port that another program holds or that fails otherwise; not those of privilege).
 QStringList problems(const CBootLoaderClient::InterfacePorts &ports, bool heldOnly);
-/// Whether a USB link is configured for this program.
-bool usbLinkConfigured();
-/// Checks the ports on the interface the device is reached on. Empty when they can be
-/// opened; otherwise what keeps the Wizard from upgrading the device, and what to do.
+/// Checks the ports on the interface the device is reached on (none for a device behind the
+/// USB relay, which is served inside the program). Empty when they can be opened; otherwise
+/// what keeps the Wizard from upgrading the device, and what to do.
 QString blocker(const CNeroviaDev &device);
 
 } // namespace CDownloadPorts

@@ -72,8 +72,7 @@ bool startupChecks(QWidget *parent, const QList<CIpInterface> &interfaces)
         CSocketHelper::forgetLastFailure();
         ports = CBootLoaderClient().checkInterfacePorts();
     }
-    const CDownloadPorts::Verdict verdict
-        = CDownloadPorts::judge(ports, CDownloadPorts::usbLinkConfigured());
+    const CDownloadPorts::Verdict verdict = CDownloadPorts::judge(ports);
     if (verdict.refused) {
         qCWarning(lcWizard).noquote()
             << QString(verdict.refusal).replace(QLatin1Char('\n'), QLatin1Char(' '));

@@ -34,6 +34,8 @@ private Q_SLOTS:
     void dhcpServerOnEveryInterfaceRefusesNamingIt();
     void heldPortOnTheDevicesInterfaceStopsTheOverview();
     void userOutsideTheGroupGetsTheWizard();
+    void judge_data();
+    void judge();
 
 private:
     QProcess *startDnsmasq(const QStringList &interfaces);
@@ -226,6 +228,60 @@ void tst_LaunchPorts::userOutsideTheGroupGetsTheWizard()
                                             "it is.\n")),
         qPrintable(text));
     QVERIFY2(text.contains(QStringLiteral("sudo usermod -aG nerovia")), qPrintable(text));
+}
+
+void tst_LaunchPorts::judge_data()
+{
+    // Each interface as "name:address:bootp:tftp", the states as CBootLoaderClient counts them.
+    QTest::addColumn<QStringList>("interfaces");
+    QTest::addColumn<bool>("refused");
+    QTest::addColumn<int>("warnings");
+    QTest::newRow("all free") << QStringList {"eth0:10.1.0.1:0:0", "lo:127.0.0.1:0:0"} << false
+                              << 0;
+    QTest::newRow("held on one of two") << QStringList {"eth0:10.1.0.1:0:0", "br0:10.2.0.1:1:1"}
+                                        << false << 2;
+    QTest::newRow("held on both") << QStringList {"eth0:10.1.0.1:1:0", "br0:10.2.0.1:0:1"} << true
+                                  << 0;
+    // Nothing of the download listens on loopback.
+    QTest::newRow("held on loopback only") << QStringList {"eth0:10.1.0.1:0:0", "lo:127.0.0.1:1:1"}
+                                           << false << 0;
+    QTest::newRow("held on loopback, eth0 held")
+        << QStringList {"eth0:10.1.0.1:1:0", "lo:127.0.0.1:0:0"} << true << 0;
+    // Privilege is the Overview page's matter, not a reason to refuse the start.
+    QTest::newRow("not permitted anywhere")
+        << QStringList {"eth0:10.1.0.1:2:2", "br0:10.2.0.1:2:2"} << false << 0;
+    QTest::newRow("not permitted, other held")
+        << QStringList {"eth0:10.1.0.1:2:2", "br0:10.2.0.1:1:2"} << false << 1;
+    QTest::newRow("no interface") << QStringList() << false << 0;
+}
+
+void tst_LaunchPorts::judge()
+{
+    QFETCH(QStringList, interfaces);
+    QFETCH(bool, refused);
+    QFETCH(int, warnings);
+    QList<CBootLoaderClient::InterfacePorts> ports;
+    int index = 50;
+    for (const QString &row : interfaces) {
+        const QStringList f = row.split(QLatin1Char(':'));
+        CIpInterface intf(index++);
+        intf.setAdapterName(f.at(0));
+        if (f.at(0) == QLatin1String("lo"))
+            intf.setType(CIpInterface::TypeLoopback);
+        intf.addAddress(CIpAddress(f.at(1) + QStringLiteral("/8")));
+        CBootLoaderClient::InterfacePorts p;
+        p.interface = intf;
+        p.bootp = CBootLoaderClient::PortState(f.at(2).toInt());
+        p.tftp = CBootLoaderClient::PortState(f.at(3).toInt());
+        ports.append(p);
+    }
+    const CDownloadPorts::Verdict verdict = CDownloadPorts::judge(ports);
+    QCOMPARE(verdict.refused, refused);
+    QCOMPARE(verdict.refusal.isEmpty(), !refused);
+    QCOMPARE(verdict.warnings.size(), warnings);
+    for (const QString &w : verdict.warnings)
+        QVERIFY2(w.startsWith(QStringLiteral("Remark: port ")) && w.contains(QStringLiteral("br0")),
+            qPrintable(w));
 }
 
 NEROVIA_WIZARD_TEST_MAIN(tst_LaunchPorts)
