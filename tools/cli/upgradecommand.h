@@ -3,9 +3,9 @@
 
 #include "bootloaderimage.h"
 #include "clicommand.h"
-#include "upgradepreflight.h"
 #include "configbackup.h"
 #include "neroviadev.h"
+#include "upgradepreflight.h"
 
 #include <QJsonObject>
 #include <QStringList>
