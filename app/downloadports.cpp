@@ -4,6 +4,7 @@
 #include "bootloaderusbrelay.h"
 #include "ipmonitor.h"
 #include "neroviadev.h"
+#include "portaccess.h"
 #include "sockethelper.h"
 #include "udpportusers.h"
 
@@ -55,6 +56,16 @@ QString problem(CBootLoaderClient::PortState state, int error, quint16 port, int
 QString capitalised(const QString &text)
 {
     return text.left(1).toUpper() + text.mid(1);
+}
+
+QString privilegeText(const QString &remedy)
+{
+    QString text = tr("The Wizard may not open the UDP ports that the upgrade needs (BOOTP port "
+                      "67, TFTP port 69), so it does not start the upgrade; the device is left as "
+                      "it is.");
+    if (!remedy.isEmpty())
+        text += QLatin1Char('\n') + capitalised(remedy) + QLatin1Char('.');
+    return text;
 }
 
 } // namespace
@@ -120,33 +131,31 @@ QString blocker(const CNeroviaDev &device)
         intf = *now;
     if (intf.addressCount() == 0 || intf.address(0).ip4Addr() == 0)
         return QString();
-    CSocketHelper::forgetLastFailure();
-    CBootLoaderClient client;
-    const CBootLoaderClient::InterfacePorts ports = client.checkPortsOn(intf);
-    if (ports.isUsable())
-        return QString();
+    // First whether this user has a way to the ports at all (the group, polkit, root): that
+    // opens nothing and asks nobody.
+    const CPortAccess access = CPortAccess::query(true);
     QString text;
-    if (ports.bootp == CBootLoaderClient::PortNotPermitted
-        || ports.tftp == CBootLoaderClient::PortNotPermitted) {
-        QString remedy = CSocketHelper::privilegeRemedy();
-        if (remedy.isEmpty()) {
-            CSocketHelper::Result missing;
-            missing.status = CSocketHelper::NotAllowed;
-            missing.program = CSocketHelper::program();
-            remedy = CSocketHelper::remedy(missing);
-        }
-        text = tr("The Wizard may not open the UDP ports that the upgrade needs (BOOTP port 67, "
-                  "TFTP port 69), so it does not start the upgrade; the device is left as it "
-                  "is.\n%1.")
-                   .arg(capitalised(remedy));
+    if (!access.isAvailable()) {
+        text = privilegeText(access.remedy());
     } else {
-        QStringList lines;
-        for (const QString &line : problems(ports, false))
-            lines.append(capitalised(line) + QLatin1Char('.'));
-        text = tr("The Wizard can't answer the device's bootloader, so it does not start the "
-                  "upgrade; the device is left as it is.\n%1\nStop that program while "
-                  "upgrading, or connect the device to another network interface.")
-                   .arg(lines.join(QLatin1Char('\n')));
+        CSocketHelper::forgetLastFailure();
+        CBootLoaderClient client;
+        const CBootLoaderClient::InterfacePorts ports = client.checkPortsOn(intf);
+        if (ports.isUsable())
+            return QString();
+        if (ports.bootp == CBootLoaderClient::PortNotPermitted
+            || ports.tftp == CBootLoaderClient::PortNotPermitted) {
+            const QString remedy = CSocketHelper::privilegeRemedy();
+            text = privilegeText(remedy.isEmpty() ? access.remedy() : remedy);
+        } else {
+            QStringList lines;
+            for (const QString &line : problems(ports, false))
+                lines.append(capitalised(line) + QLatin1Char('.'));
+            text = tr("The Wizard can't answer the device's bootloader, so it does not start the "
+                      "upgrade; the device is left as it is.\n%1\nStop that program while "
+                      "upgrading, or connect the device to another network interface.")
+                       .arg(lines.join(QLatin1Char('\n')));
+        }
     }
     qCWarning(lcWizard).noquote() << "the upgrade cannot start:"
                                   << QString(text).replace(QLatin1Char('\n'), QLatin1Char(' '));
