@@ -1,6 +1,7 @@
 #include "pagecompletionimpl.h"
 
 #include "appproperties.h"
+#include "deviceproperties.h"
 #include "mywizard.h"
 #include "wizardhelpers_p.h"
 
@@ -34,13 +35,15 @@ void CPageCompletionImpl::setActive()
     labelName->setText(device.name());
     labelSerialNo->setText(device.antId());
     labelVersion->setText(device.build(true));
-    auto prop = [&device](const char *key) { return device.property(QLatin1String(key)); };
+    auto prop = [&device](QLatin1String key) { return device.property(key); };
     if (device.isFactoryConfig()) {
-        labelConfig->setText(prop("CONF_DESCRIPTION") + QLatin1Char('\n') + prop("CONF_SERVICE"));
+        labelConfig->setText(prop(DeviceProperty::ConfigDescription) + QLatin1Char('\n')
+            + prop(DeviceProperty::ConfigService));
     } else {
-        labelConfig->setText(prop("CONF_REGION") + QLatin1String("; ") + prop("CONF_PROVIDER")
-            + QLatin1String("; ") + prop("CONF_SERVICE") + QLatin1Char('\n')
-            + prop("CONF_DESCRIPTION"));
+        labelConfig->setText(prop(DeviceProperty::ConfigRegion) + QLatin1String("; ")
+            + prop(DeviceProperty::ConfigProvider) + QLatin1String("; ")
+            + prop(DeviceProperty::ConfigService) + QLatin1Char('\n')
+            + prop(DeviceProperty::ConfigDescription));
     }
     pixmapWarning->hide();
     labelWarning->hide();

@@ -3,6 +3,7 @@
 #include "appproperties.h"
 #include "devauthhandler.h"
 #include "devdetailsdlg.h"
+#include "deviceproperties.h"
 #include "devwizard.h"
 #include "mywizard.h"
 #include "wizard.h"
@@ -161,14 +162,16 @@ void CPageDeviceImpl::showDeviceInfo(const CNeroviaDev &dev, int error)
     }
     labelInfo->hide();
     imgExclamation->hide();
-    auto prop = [&dev](const char *key) { return dev.property(QLatin1String(key)); };
-    if (!prop("CONF_DATE").isEmpty()) {
-        labelConfig->setPlainText(prop("CONF_REGION") + QLatin1String("; ") + prop("CONF_PROVIDER")
-            + QLatin1String("; ") + prop("CONF_SERVICE") + QLatin1Char('\n')
-            + prop("CONF_DESCRIPTION") + QLatin1Char('\n') + prop("CONF_DATE"));
+    auto prop = [&dev](QLatin1String key) { return dev.property(key); };
+    if (!prop(DeviceProperty::ConfigDate).isEmpty()) {
+        labelConfig->setPlainText(prop(DeviceProperty::ConfigRegion) + QLatin1String("; ")
+            + prop(DeviceProperty::ConfigProvider) + QLatin1String("; ")
+            + prop(DeviceProperty::ConfigService) + QLatin1Char('\n')
+            + prop(DeviceProperty::ConfigDescription) + QLatin1Char('\n')
+            + prop(DeviceProperty::ConfigDate));
     } else {
         labelConfig->setPlainText(
-            prop("CONF_SERVICE") + QLatin1Char('\n') + tr("Factory Defaults"));
+            prop(DeviceProperty::ConfigService) + QLatin1Char('\n') + tr("Factory Defaults"));
     }
 }
 

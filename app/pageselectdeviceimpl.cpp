@@ -3,6 +3,7 @@
 #include "appproperties.h"
 #include "devauthhandler.h"
 #include "devdetailsdlg.h"
+#include "deviceproperties.h"
 #include "deviceview.h"
 #include "deviceviewitem.h"
 #include "mywizard.h"
@@ -148,7 +149,7 @@ void CPageSelectDeviceImpl::deviceView_selectionUpdated(CDeviceViewItem *item)
 
 void CPageSelectDeviceImpl::showConfig(const CNeroviaDev &device)
 {
-    auto prop = [&device](const char *key) { return device.property(QLatin1String(key)); };
+    auto prop = [&device](QLatin1String key) { return device.property(key); };
     if (!device.isOperational()) {
         labelConfig->setText(tr("The device is in kernel mode."));
         labelLastConfigTitle->hide();
@@ -158,14 +159,16 @@ void CPageSelectDeviceImpl::showConfig(const CNeroviaDev &device)
         labelLastConfigTitle->hide();
         labelLastConfig->hide();
     } else if (!device.isFactoryConfig()) {
-        labelConfig->setText(prop("CONF_REGION") + QLatin1String("; ") + prop("CONF_PROVIDER")
-            + QLatin1String("; ") + prop("CONF_SERVICE") + QLatin1Char('\n')
-            + prop("CONF_DESCRIPTION"));
+        labelConfig->setText(prop(DeviceProperty::ConfigRegion) + QLatin1String("; ")
+            + prop(DeviceProperty::ConfigProvider) + QLatin1String("; ")
+            + prop(DeviceProperty::ConfigService) + QLatin1Char('\n')
+            + prop(DeviceProperty::ConfigDescription));
         labelLastConfigTitle->show();
         labelLastConfig->show();
-        labelLastConfig->setText(prop("CONF_DATE"));
+        labelLastConfig->setText(prop(DeviceProperty::ConfigDate));
     } else {
-        labelConfig->setText(prop("CONF_SERVICE") + QLatin1Char('\n') + tr("Factory Defaults"));
+        labelConfig->setText(
+            prop(DeviceProperty::ConfigService) + QLatin1Char('\n') + tr("Factory Defaults"));
         labelLastConfigTitle->hide();
         labelLastConfig->hide();
     }

@@ -3,6 +3,7 @@
 #include "applog_p.h"
 #include "appproperties.h"
 #include "bootloaderimage.h"
+#include "deviceproperties.h"
 #include "havediskdlg.h"
 #include "imageitem.h"
 #include "mywizard.h"
@@ -233,7 +234,7 @@ void CPageSelectImageImpl::setActive()
 
     listBuilds->clear();
     labelWarning->setText(d->noImageText);
-    const QString variant = device.property(QStringLiteral("_BUILDVARIANT"));
+    const QString variant = device.property(DeviceProperty::BuildVariant);
     scanProgramDir();
     for (const QString &path : std::as_const(d->imagePaths))
         addImage(path, device.boardName(), device.build(false), variant, true);
@@ -306,7 +307,7 @@ bool CPageSelectImageImpl::useDiskSelection(const QString &path)
     if (!wiz)
         return false;
     const CNeroviaDev &device = wiz->selectedDevice();
-    const QString variant = device.property(QStringLiteral("_BUILDVARIANT"));
+    const QString variant = device.property(DeviceProperty::BuildVariant);
     setEnabledNext(false);
     listBuilds->clear();
     if (QFileInfo(path).isDir())

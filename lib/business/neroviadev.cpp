@@ -3,8 +3,10 @@
 #include "businesslog_p.h"
 #include "cassert.h"
 #include "coredumpguard.h"
-#include "ipmonitor.h"
+#include "deviceproperties.h"
+#include "deviceprotocol.h"
 #include "mdaprequest.h"
+#include "networkdevicelink.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -13,41 +15,10 @@
 
 namespace {
 
-// The image transfer itself is given a fixed share of the upgrade budget.
-constexpr int TransferTimeMs = 20000;
-constexpr int DhcpExtraWaitMs = 90000;
-constexpr int BootLoaderWaitMs = 20000;
-constexpr int StartupWaitMs = 110000;
-constexpr int UpgradeTotalMs = 150000;
 constexpr int TickMs = 1000;
 constexpr int DefaultDetectTimeoutMs = 10000;
 constexpr int RestartBudgetMs = 45000;
 constexpr int SearchMdapVersion = 11;
-// Both lists use LF CR as line end.
-const char *const ListLineEnd = "\n\r";
-
-// C atoi() semantics (blanks, sign, leading digits, else 0), but defined for every input: the
-// value is reduced modulo 256 while it is read, which is what keeping it in 8 bits gives.
-unsigned char leadingNumber8(const QString &text)
-{
-    int i = 0;
-    const int n = text.size();
-    while (i < n
-        && (text.at(i) == QLatin1Char(' ')
-            || (text.at(i) >= QLatin1Char('\t') && text.at(i) <= QLatin1Char('\r'))))
-        ++i;
-    bool negative = false;
-    if (i < n && (text.at(i) == QLatin1Char('+') || text.at(i) == QLatin1Char('-'))) {
-        negative = text.at(i) == QLatin1Char('-');
-        ++i;
-    }
-    unsigned value = 0;
-    for (; i < n && text.at(i) >= QLatin1Char('0') && text.at(i) <= QLatin1Char('9'); ++i)
-        value = (value * 10 + unsigned(text.at(i).unicode() - '0')) & 0xFFu;
-    if (negative)
-        value = (0x100u - value) & 0xFFu;
-    return static_cast<unsigned char>(value);
-}
 
 // Peer text made safe for the log: printable characters only, and not too much of it.
 QString clean(const QString &text)
@@ -56,60 +27,6 @@ QString clean(const QString &text)
     for (const QChar c : text.left(64))
         out += c.isPrint() ? c : QLatin1Char('?');
     return out;
-}
-
-QStringList replyLines(const QString &text)
-{
-    QStringList lines;
-    for (const QString &line : text.trimmed().split(QStringLiteral("\r\n"), Qt::SkipEmptyParts))
-        lines.append(line.trimmed());
-    return lines;
-}
-
-QString xmlList(const char *listTag, const char *entryTag, const QStringList &entries)
-{
-    const QString end = QLatin1String(ListLineEnd);
-    QString text = QStringLiteral("<?xml version=\"1.0\"?>") + end + QStringLiteral("<data>") + end
-        + QLatin1Char('<') + QLatin1String(listTag) + QLatin1Char('>') + end;
-    for (const QString &entry : entries)
-        text += QLatin1Char('<') + QLatin1String(entryTag) + QLatin1Char('>') + entry
-            + QStringLiteral("</") + QLatin1String(entryTag) + QLatin1Char('>') + end;
-    text += QStringLiteral("</") + QLatin1String(listTag) + QLatin1Char('>') + end
-        + QStringLiteral("</data>") + end;
-    return text;
-}
-
-QString configList(const QString &text)
-{
-    QStringList files;
-    for (const QString &line : replyLines(text)) {
-        // The factory templates follow; they are no files of the user's.
-        if (line.contains(QLatin1String("Factory")))
-            break;
-        if (line.contains(QLatin1String(".tpl")) || line.contains(QLatin1String(".ini")))
-            files.append(line);
-    }
-    return xmlList("configList", "file", files);
-}
-
-QString languageList(const QString &text)
-{
-    QStringList codes;
-    for (const QString &line : replyLines(text)) {
-        if (line.startsWith(QLatin1String("??")) || line.contains(QLatin1String("CODE")))
-            continue;
-        codes.append(line.left(2));
-    }
-    return xmlList("languageList", "language", codes);
-}
-
-// "1.2" gives 12; the start line's version when the header is absent or empty.
-int replyMdapVersion(const CMdapReply &reply)
-{
-    const QString header = reply.header(QStringLiteral("MDAP-VERSION"));
-    if (header.isEmpty())
-        return reply.mdapVersion();
-    return QString(header).remove(QLatin1Char('.')).toInt() & 0xFF;
 }
 
 } // namespace
@@ -121,39 +38,11 @@ public:
         : owner(owner)
     { }
 
-    // Everything a copy takes over; clients, monitor, timers and the running action stay.
-    void copyRecord(const CNeroviaDevPrivate &other)
-    {
-        name = other.name;
-        antId = other.antId;
-        properties = other.properties;
-        userId = other.userId;
-        password = other.password;
-        ipAddresses = other.ipAddresses;
-        peerAddress = other.peerAddress;
-        accessGranted = other.accessGranted;
-        mdapVersion = other.mdapVersion;
-        operational = other.operational;
-        interface = other.interface;
-        infoIncomplete = other.infoIncomplete;
-        flashTime = other.flashTime;
-        upgradeTotal = other.upgradeTotal;
-        startupWait = other.startupWait;
-        extraWait = other.extraWait;
-        bootLoaderWait = other.bootLoaderWait;
-        detectTimeout = other.detectTimeout;
-        searchIntervalMs = other.searchIntervalMs;
-        tickIntervalMs = other.tickIntervalMs;
-        replyTimeoutMs = other.replyTimeoutMs;
-    }
-
-    void rebuildAddresses();
-
     void setState(CNeroviaDev::State newState);
     bool begin(CNeroviaDev::Action newAction);
     CNeroviaDev::Action finish();
-    void ensureClient();
-    void deleteBootLoaderClient();
+    CDeviceLink *ensureLink();
+    void closeBootLoader();
     void releaseAll();
     CMdapRequest request(int method) const;
     bool send(const CMdapRequest &request);
@@ -164,67 +53,27 @@ public:
     void killTimer(int &id);
 
     CNeroviaDev *const owner;
-    CMdapClient *mdapClient = nullptr;
-    // Exists only while a detect, restart or upgrade runs.
-    CBootLoaderClient *bootLoaderClient = nullptr;
-    CIpMonitor *ipMonitor = nullptr;
-    CIpInterface interface;
+    // What a copy takes over.
+    CDeviceRecord record;
+    // What the actions talk through; made on the first request unless one was given.
+    CDeviceLink *link = nullptr;
+    // The bootloader side of the link is open: a detect, restart or upgrade runs.
+    bool bootLoaderOpen = false;
     CNeroviaDev::State state = CNeroviaDev::StateIdle;
     CNeroviaDev::Action action = CNeroviaDev::ActionNone;
-    bool operational = false;
     QString result;
-    QString name;
-    QString antId;
-    QMap<QString, QString> properties;
-    QString userId;
-    QString password;
-    CIpAddressList ipAddresses;
-    QHostAddress peerAddress;
-    bool infoIncomplete = true;
-    bool accessGranted = false;
-    quint8 mdapVersion = 12;
-    int searchTimer = 0;
-    int flashTime = 75000;
+    // The entries of the last configuration or language list.
+    QStringList listResult;
     QString imageFile;
+    CIpAddress bootLoaderAddress;
+    int searchTimer = 0;
     int upgradeTimer = 0;
-    int upgradeTotal = UpgradeTotalMs;
-    int startupWait = StartupWaitMs;
-    // Added to every budget when the host interface uses DHCP.
-    int extraWait = 0;
-    int bootLoaderWait = BootLoaderWaitMs;
     int upgradeDone = 0;
     int detectTimer = 0;
     int detectDone = 0;
-    int detectTimeout = 0;
     int restartTimer = 0;
     int restartDone = 0;
-    // The clock behind the timers; only tests change them.
-    int searchIntervalMs = CNeroviaDev::SearchIntervalMs;
-    int tickIntervalMs = TickMs;
-    int replyTimeoutMs = 0;
 };
-
-void CNeroviaDevPrivate::rebuildAddresses()
-{
-    ipAddresses.clear();
-    const CIpAddress main(properties.value(QStringLiteral("IP_MAIN")).trimmed(),
-        properties.value(QStringLiteral("IPMASK_MAIN")).trimmed());
-    if (main.check(true) == 0)
-        ipAddresses.append(main);
-
-    const QStringList list = properties.value(QStringLiteral("IP_LIST")).split(QLatin1Char(';'));
-    const QStringList masks
-        = properties.value(QStringLiteral("IPMASK_LIST")).split(QLatin1Char(';'));
-    for (int i = 0; i < list.size() && i < masks.size(); ++i) {
-        const QString address = list.at(i).trimmed();
-        // An empty piece (no list at all, or a trailing ";") names no address.
-        if (address.isEmpty())
-            continue;
-        const CIpAddress entry(address, masks.at(i).trimmed());
-        if (entry != main)
-            ipAddresses.append(entry);
-    }
-}
 
 void CNeroviaDevPrivate::setState(CNeroviaDev::State newState)
 {
@@ -238,28 +87,13 @@ bool CNeroviaDevPrivate::begin(CNeroviaDev::Action newAction)
 {
     action = newAction;
     result = QLatin1String("");
+    listResult.clear();
     if (newAction == CNeroviaDev::ActionDetect || newAction == CNeroviaDev::ActionRestart
         || newAction == CNeroviaDev::ActionUpgrade) {
-        deleteBootLoaderClient();
-        bootLoaderClient = new CBootLoaderClient;
-        // Where INFO or the bootloader told the hardware address, no other host can pose as
-        // the device by sending its identifier.
-        bootLoaderClient->setDeviceHardwareAddress(
-            antId, CMacAddress::fromString(properties.value(QStringLiteral("_MACADDR"))));
-        QObject::connect(bootLoaderClient, &CBootLoaderClient::downloadAddressAssigned, owner,
-            &CNeroviaDev::slotBootLoaderAddressAssigned);
-        QObject::connect(bootLoaderClient, &CBootLoaderClient::downloadStarted, owner,
-            &CNeroviaDev::slotBootLoaderDownloadStarted);
-        QObject::connect(bootLoaderClient, &CBootLoaderClient::downloadFinished, owner,
-            &CNeroviaDev::slotBootLoaderDownloadFinished);
-        QObject::connect(bootLoaderClient, &CBootLoaderClient::downloadFailed, owner,
-            &CNeroviaDev::slotBootLoaderDownloadFailed);
-        QObject::connect(bootLoaderClient, &CBootLoaderClient::downloadProgress, owner,
-            &CNeroviaDev::slotBootLoaderProgress);
-        QObject::connect(bootLoaderClient, &CBootLoaderClient::foundDevice, owner,
-            &CNeroviaDev::slotBootLoaderFoundDevice);
-        QObject::connect(bootLoaderClient, &CBootLoaderClient::downloadRequestReceived, owner,
-            &CNeroviaDev::slotBootLoaderRequestReceived);
+        closeBootLoader();
+        ensureLink()->openBootLoader(record.antId,
+            CMacAddress::fromString(record.properties.value(DeviceProperty::MacAddress)));
+        bootLoaderOpen = true;
     }
     setState(CNeroviaDev::StateBusy);
     return true;
@@ -277,7 +111,7 @@ CNeroviaDev::Action CNeroviaDevPrivate::finish()
     const CNeroviaDev::Action ran = action;
     action = CNeroviaDev::ActionNone;
     setState(CNeroviaDev::StateIdle);
-    deleteBootLoaderClient();
+    closeBootLoader();
     killTimer(searchTimer);
     killTimer(detectTimer);
     killTimer(restartTimer);
@@ -285,77 +119,56 @@ CNeroviaDev::Action CNeroviaDevPrivate::finish()
     return ran;
 }
 
-void CNeroviaDevPrivate::deleteBootLoaderClient()
+void CNeroviaDevPrivate::closeBootLoader()
 {
-    if (!bootLoaderClient)
+    if (!bootLoaderOpen)
         return;
-    CBootLoaderClient *client = bootLoaderClient;
-    bootLoaderClient = nullptr;
-    QObject::disconnect(client, nullptr, owner, nullptr);
-    client->stopSearch();
-    client->stopDownload();
-    // May be inside one of its own signals.
-    client->safeDelete();
+    bootLoaderOpen = false;
+    if (link)
+        link->closeBootLoader();
 }
 
-// The clients, monitor, timers and running action: what a copy never takes over.
+// The link, monitor, timers and running action: what a copy never takes over.
 void CNeroviaDevPrivate::releaseAll()
 {
     action = CNeroviaDev::ActionNone;
     state = CNeroviaDev::StateIdle;
-    deleteBootLoaderClient();
+    closeBootLoader();
     killTimer(searchTimer);
     killTimer(detectTimer);
     killTimer(restartTimer);
     killTimer(upgradeTimer);
-    if (mdapClient) {
-        QObject::disconnect(mdapClient, nullptr, owner, nullptr);
-        mdapClient->safeDelete();
-        mdapClient = nullptr;
-    }
-    if (ipMonitor) {
-        QObject::disconnect(ipMonitor, nullptr, owner, nullptr);
-        ipMonitor->safeDelete();
-        ipMonitor = nullptr;
+    if (link) {
+        QObject::disconnect(link, nullptr, owner, nullptr);
+        link->safeDelete();
+        link = nullptr;
     }
 }
 
-void CNeroviaDevPrivate::ensureClient()
+CDeviceLink *CNeroviaDevPrivate::ensureLink()
 {
-    if (mdapClient)
-        return;
-    mdapClient = new CMdapClient(mdapVersion);
-    mdapClient->setReplyTimeout(replyTimeoutMs);
-    QObject::connect(
-        mdapClient, &CMdapClient::deviceFound, owner, &CNeroviaDev::slotMdapDeviceFound);
-    QObject::connect(
-        mdapClient, &CMdapClient::requestFinished, owner, &CNeroviaDev::slotMdapRequestFinished);
-    QObject::connect(
-        mdapClient, &CMdapClient::requestProgress, owner, &CNeroviaDev::slotMdapRequestProgress);
-    QObject::connect(
-        mdapClient, &CMdapClient::requestFailed, owner, &CNeroviaDev::slotMdapRequestFailed);
-    ipMonitor = new CIpMonitor;
-    QObject::connect(
-        ipMonitor, &CIpMonitor::interfaceRemoved, owner, &CNeroviaDev::slotInterfaceRemoved);
+    if (!link)
+        owner->setLink(new CNetworkDeviceLink(record.mdapVersion, record.replyTimeoutMs));
+    return link;
 }
 
 CMdapRequest CNeroviaDevPrivate::request(int method) const
 {
-    CMdapRequest r(method, mdapVersion);
-    r.setToAnt(antId);
-    r.setCredentials(userId, password);
+    CMdapRequest r(method, record.mdapVersion);
+    r.setToAnt(record.antId);
+    r.setCredentials(record.userId, record.password);
     return r;
 }
 
 bool CNeroviaDevPrivate::send(const CMdapRequest &r)
 {
-    ensureClient();
-    qCDebug(lcDevice) << "Sending" << methodName(r.method()) << "to" << clean(antId);
-    mdapClient->setPeerAddress(peerAddress);
-    if (mdapClient->sendRequest(r))
+    CDeviceLink *to = ensureLink();
+    qCDebug(lcDevice) << "Sending" << methodName(r.method()) << "to" << clean(record.antId);
+    to->setPeerAddress(record.peerAddress);
+    if (to->sendRequest(r))
         return true;
-    // The client still carries an earlier request (one that abort() left behind).
-    qCDebug(lcDevice) << "Request to" << clean(antId) << "refused by the client";
+    // The link still carries an earlier request (one that abort() left behind).
+    qCDebug(lcDevice) << "Request to" << clean(record.antId) << "refused by the client";
     finish();
     return false;
 }
@@ -372,13 +185,12 @@ bool CNeroviaDevPrivate::sendCli(CNeroviaDev::Action newAction, const QString &c
 
 void CNeroviaDevPrivate::search(bool repeat)
 {
-    ensureClient();
     // A search carries no credentials: it goes to every device on the link.
     CMdapRequest r(CMdapHeader::AntSearch, SearchMdapVersion);
-    r.setToAnt(antId);
-    mdapClient->sendRequest(r);
+    r.setToAnt(record.antId);
+    ensureLink()->sendRequest(r);
     if (repeat && searchTimer == 0)
-        searchTimer = owner->startTimer(searchIntervalMs);
+        searchTimer = owner->startTimer(record.searchIntervalMs);
 }
 
 bool CNeroviaDevPrivate::reportProgress(int done, int total)
@@ -389,17 +201,18 @@ bool CNeroviaDevPrivate::reportProgress(int done, int total)
     switch (action) {
     case CNeroviaDev::ActionDetect:
         detectDone = done;
-        percentage = detectTimeout > 0 ? int(qint64(done) * 100 / detectTimeout) : 100;
+        percentage
+            = record.detectTimeout > 0 ? int(qint64(done) * 100 / record.detectTimeout) : 100;
         break;
     case CNeroviaDev::ActionRestart:
         restartDone = done;
-        percentage = int(qint64(done) * 100 / (extraWait + RestartBudgetMs));
+        percentage = int(qint64(done) * 100 / (record.extraWait + RestartBudgetMs));
         break;
     case CNeroviaDev::ActionUpgrade:
         upgradeDone = done;
         if (total > 0)
-            upgradeTotal = total;
-        percentage = upgradeTotal > 0 ? int(qint64(done) * 100 / upgradeTotal) : 100;
+            record.upgradeTotal = total;
+        percentage = record.upgradeTotal > 0 ? int(qint64(done) * 100 / record.upgradeTotal) : 100;
         break;
     default:
         owner->emitSignal(&CNeroviaDev::actionProgress, action, done, total);
@@ -412,7 +225,7 @@ bool CNeroviaDevPrivate::reportProgress(int done, int total)
 void CNeroviaDevPrivate::fail(CNeroviaDev::Error error, const QString &details)
 {
     const CNeroviaDev::Action ran = finish();
-    qCDebug(lcDevice) << "Action" << ran << "of" << clean(antId) << "failed:" << error
+    qCDebug(lcDevice) << "Action" << ran << "of" << clean(record.antId) << "failed:" << error
                       << clean(details);
     owner->emitSignal(&CNeroviaDev::actionFailed, ran, error, details);
 }
@@ -424,12 +237,12 @@ CNeroviaDev::CNeroviaDev()
 CNeroviaDev::CNeroviaDev(const QString &name, const QString &antId, bool operational)
     : d(new CNeroviaDevPrivate(this))
 {
-    d->name = name;
-    d->antId = antId;
-    d->operational = operational;
+    d->record.name = name;
+    d->record.antId = antId;
+    d->record.operational = operational;
     // A bootloader asks for no credentials.
     if (!operational)
-        d->accessGranted = true;
+        d->record.accessGranted = true;
     setObjectName(antId);
 }
 
@@ -437,7 +250,7 @@ CNeroviaDev::CNeroviaDev(const CNeroviaDev &other)
     : CObject(nullptr)
     , d(new CNeroviaDevPrivate(this))
 {
-    d->copyRecord(*other.d);
+    d->record = other.d->record;
     setObjectName(other.objectName());
 }
 
@@ -447,7 +260,7 @@ CNeroviaDev &CNeroviaDev::operator=(const CNeroviaDev &other)
         return *this;
     // A fresh record: whatever this object was doing ends silently.
     d->releaseAll();
-    d->copyRecord(*other.d);
+    d->record = other.d->record;
     setObjectName(other.objectName());
     return *this;
 }
@@ -465,239 +278,246 @@ bool CNeroviaDev::operator==(const CNeroviaDev &other) const
 
 void CNeroviaDev::updateFrom(const CNeroviaDev &other)
 {
-    if (other.isPasswordProtected())
+    d->record.updateFrom(other.d->record);
+}
+
+const CDeviceRecord &CNeroviaDev::record() const
+{
+    return d->record;
+}
+
+void CNeroviaDev::setLink(CDeviceLink *link)
+{
+    if (link == d->link)
         return;
-    d->name = other.d->name;
-    d->properties = other.d->properties;
-    d->userId = other.d->userId;
-    d->password = other.d->password;
-    d->ipAddresses = other.d->ipAddresses;
-    d->accessGranted = other.d->accessGranted;
-    d->mdapVersion = other.d->mdapVersion;
+    // A new link ends what the old one carried.
+    if (d->link) {
+        abort();
+        d->releaseAll();
+    }
+    d->link = link;
+    if (!link)
+        return;
+    link->setParent(nullptr);
+    link->setMdapVersion(d->record.mdapVersion);
+    link->setReplyTimeout(d->record.replyTimeoutMs);
+    connect(link, &CDeviceLink::deviceFound, this, &CNeroviaDev::slotMdapDeviceFound);
+    connect(link, &CDeviceLink::requestFinished, this, &CNeroviaDev::slotMdapRequestFinished);
+    connect(link, &CDeviceLink::requestProgress, this, &CNeroviaDev::slotMdapRequestProgress);
+    connect(link, &CDeviceLink::requestFailed, this, &CNeroviaDev::slotMdapRequestFailed);
+    connect(link, &CDeviceLink::interfaceRemoved, this, &CNeroviaDev::slotInterfaceRemoved);
+    connect(link, &CDeviceLink::downloadAddressAssigned, this,
+        &CNeroviaDev::slotBootLoaderAddressAssigned);
+    connect(link, &CDeviceLink::downloadStarted, this, &CNeroviaDev::slotBootLoaderDownloadStarted);
+    connect(
+        link, &CDeviceLink::downloadFinished, this, &CNeroviaDev::slotBootLoaderDownloadFinished);
+    connect(link, &CDeviceLink::downloadFailed, this, &CNeroviaDev::slotBootLoaderDownloadFailed);
+    connect(link, &CDeviceLink::downloadProgress, this, &CNeroviaDev::slotBootLoaderProgress);
+    connect(link, &CDeviceLink::bootLoaderFound, this, &CNeroviaDev::slotBootLoaderFoundDevice);
+    connect(link, &CDeviceLink::downloadRequestReceived, this,
+        &CNeroviaDev::slotBootLoaderRequestReceived);
 }
 
 QString CNeroviaDev::name() const
 {
-    return d->name;
+    return d->record.name;
 }
 
 QString CNeroviaDev::antId() const
 {
-    return d->antId;
+    return d->record.antId;
 }
 
 QString CNeroviaDev::friendlyName() const
 {
-    static const QString key = QStringLiteral("_PROD_FRIENDLY_NAME");
-    return d->properties.contains(key) ? d->properties.value(key) : d->name;
+    return d->record.friendlyName();
 }
 
 QString CNeroviaDev::boardName() const
 {
-    return property(QStringLiteral("_BOARD_NAME"));
+    return d->record.boardName();
 }
 
 QString CNeroviaDev::build(bool withVariant) const
 {
-    QString text = property(QStringLiteral("_BUILD"));
-    if (withVariant) {
-        const QString variant = property(QStringLiteral("_BUILDVARIANT"));
-        if (!variant.isEmpty() && variant != QLatin1String("--") && variant != QLatin1String("AA"))
-            text += QStringLiteral(" (") + variant + QLatin1Char(')');
-    }
-    return text;
+    return d->record.build(withVariant);
 }
 
 QString CNeroviaDev::tpVersion() const
 {
-    static const QString key = QStringLiteral("_TPVERSION");
-    if (d->properties.contains(key))
-        return d->properties.value(key);
-    return d->operational ? QStringLiteral("1.0.0") : QStringLiteral("?");
+    return d->record.tpVersion();
 }
 
 unsigned char CNeroviaDev::tpVersionNumber() const
 {
-    const QStringList parts = tpVersion().split(QLatin1Char('.'));
-    QString joined = parts.value(0);
-    if (parts.size() > 1)
-        joined += parts.at(1);
-    return leadingNumber8(joined);
+    return d->record.tpVersionNumber();
 }
 
 QString CNeroviaDev::userId() const
 {
-    return d->userId;
+    return d->record.userId;
 }
 
 QString CNeroviaDev::password() const
 {
-    return d->password;
+    return d->record.password;
 }
 
 QString CNeroviaDev::setUserId(const QString &userId)
 {
-    const QString old = d->userId;
-    d->userId = userId;
+    const QString old = d->record.userId;
+    d->record.userId = userId;
     return old;
 }
 
 QString CNeroviaDev::setPassword(const QString &password)
 {
-    const QString old = d->password;
+    const QString old = d->record.password;
     if (!password.isEmpty())
         CCoreDumpGuard::passwordHeld();
-    d->password = password;
+    d->record.password = password;
     return old;
 }
 
 QString CNeroviaDev::property(const QString &key) const
 {
-    const auto it = d->properties.constFind(key.toUpper());
-    return it == d->properties.constEnd() ? QString() : it.value();
+    return d->record.property(key);
 }
 
 bool CNeroviaDev::hasProperty(const QString &key) const
 {
-    return d->properties.contains(key.toUpper());
+    return d->record.hasProperty(key);
 }
 
 void CNeroviaDev::setProperty(const QString &key, const QString &value)
 {
-    d->properties.insert(key.toUpper(), value);
+    d->record.setProperty(key, value);
 }
 
 QMap<QString, QString> CNeroviaDev::properties() const
 {
-    return d->properties;
+    return d->record.properties;
 }
 
 bool CNeroviaDev::isOperational() const
 {
-    return d->operational;
+    return d->record.operational;
 }
 
 bool CNeroviaDev::isPasswordProtected() const
 {
-    if (!d->operational)
-        return false;
-    return d->infoIncomplete || !d->properties.contains(QStringLiteral("_BUILD"));
+    return d->record.isPasswordProtected();
 }
 
 bool CNeroviaDev::isAccessGranted() const
 {
-    return d->accessGranted;
+    return d->record.accessGranted;
 }
 
 bool CNeroviaDev::isFactoryConfig() const
 {
-    return property(QStringLiteral("CONF_DATE")).isEmpty();
+    return d->record.isFactoryConfig();
 }
 
 CIpAddress CNeroviaDev::ipAddress(int i) const
 {
-    if (i < 0 || i >= d->ipAddresses.count())
+    if (i < 0 || i >= d->record.ipAddresses.count())
         return CIpAddress();
-    return d->ipAddresses.at(i);
+    return d->record.ipAddresses.at(i);
 }
 
 CIpAddressList CNeroviaDev::ipAddresses() const
 {
-    return d->ipAddresses;
+    return d->record.ipAddresses;
 }
 
 QHostAddress CNeroviaDev::peerAddress() const
 {
-    return d->peerAddress;
+    return d->record.peerAddress;
 }
 
 void CNeroviaDev::setPeerAddress(const QHostAddress &address)
 {
-    d->peerAddress = address;
+    d->record.peerAddress = address;
 }
 
 const CIpInterface &CNeroviaDev::interface() const
 {
-    return d->interface;
+    return d->record.interface;
 }
 
 void CNeroviaDev::setInterface(const CIpInterface &intf)
 {
-    d->interface = intf;
+    d->record.setInterface(intf);
     d->result.clear();
-    // With DHCP on the host side the device may first have to hand the host a new address.
-    d->extraWait = intf.dhcpEnabled() ? DhcpExtraWaitMs : 0;
-    d->bootLoaderWait = qMax(d->extraWait, BootLoaderWaitMs);
-    d->startupWait = d->extraWait + StartupWaitMs;
-    d->upgradeTotal = d->extraWait + UpgradeTotalMs;
 }
 
 void CNeroviaDev::slotInterfaceRemoved(const CIpInterface &intf)
 {
-    if (intf.index() == d->interface.index())
-        d->interface = CIpInterface::nullInterface();
+    if (intf.index() == d->record.interface.index())
+        d->record.interface = CIpInterface::nullInterface();
 }
 
 int CNeroviaDev::mdapVersion() const
 {
-    return d->mdapVersion;
+    return d->record.mdapVersion;
 }
 
 void CNeroviaDev::setMdapVersion(int version)
 {
-    d->mdapVersion = static_cast<quint8>(version & 0xFF);
+    d->record.setMdapVersion(version);
 }
 
 void CNeroviaDev::setSearchInterval(int ms)
 {
-    d->searchIntervalMs = qMax(1, ms);
+    d->record.searchIntervalMs = qMax(1, ms);
 }
 
 int CNeroviaDev::searchInterval() const
 {
-    return d->searchIntervalMs;
+    return d->record.searchIntervalMs;
 }
 
 void CNeroviaDev::setTickInterval(int ms)
 {
-    d->tickIntervalMs = qMax(1, ms);
+    d->record.tickIntervalMs = qMax(1, ms);
 }
 
 int CNeroviaDev::tickInterval() const
 {
-    return d->tickIntervalMs;
+    return d->record.tickIntervalMs;
 }
 
 void CNeroviaDev::setReplyTimeout(int ms)
 {
-    d->replyTimeoutMs = qMax(0, ms);
-    if (d->mdapClient)
-        d->mdapClient->setReplyTimeout(d->replyTimeoutMs);
+    d->record.replyTimeoutMs = qMax(0, ms);
+    if (d->link)
+        d->link->setReplyTimeout(d->record.replyTimeoutMs);
 }
 
 int CNeroviaDev::replyTimeout() const
 {
-    return d->replyTimeoutMs;
+    return d->record.replyTimeoutMs;
 }
 
 int CNeroviaDev::bootLoaderWaitTime() const
 {
-    return d->bootLoaderWait;
+    return d->record.bootLoaderWait;
 }
 
 int CNeroviaDev::startupWaitTime() const
 {
-    return d->startupWait;
+    return d->record.startupWait;
 }
 
 int CNeroviaDev::transferTime() const
 {
-    return TransferTimeMs;
+    return CDeviceRecord::TransferTimeMs;
 }
 
 int CNeroviaDev::flashTime() const
 {
-    return d->flashTime;
+    return d->record.flashTime;
 }
 
 CNeroviaDev::State CNeroviaDev::state() const
@@ -715,54 +535,24 @@ QString CNeroviaDev::result() const
     return d->result;
 }
 
+QStringList CNeroviaDev::listResult() const
+{
+    return d->listResult;
+}
+
+CIpAddress CNeroviaDev::bootLoaderAddress() const
+{
+    return d->bootLoaderAddress;
+}
+
 bool CNeroviaDev::parseInfo(const QString &text)
 {
-    const QStringList lines = text.trimmed().split(QStringLiteral("\r\n"));
-    if (lines.isEmpty())
-        return false;
-    for (const QString &line : lines) {
-        const int colon = line.indexOf(QLatin1Char(':'));
-        if (colon < 0) {
-            qCDebug(lcDevice) << "INFO reply of" << d->antId << "has a line without colon";
-            return false;
-        }
-        const QString key = line.left(colon).trimmed().toUpper();
-        QString value = line.mid(colon + 1).trimmed();
-        if (value.isNull())
-            value = QLatin1String("");
-        d->properties.insert(key, value);
-    }
-    d->rebuildAddresses();
-    return true;
+    return d->record.parseInfo(text);
 }
 
 void CNeroviaDev::setBootLoaderProperties(const CBootLoaderDevice &device)
 {
-    setProperty(QStringLiteral("_BOARD_NAME"), device.boardName());
-    setProperty(QStringLiteral("_BUILD"), device.build());
-    setProperty(QStringLiteral("_MACADDR"), device.macAddress().toString());
-    setProperty(QStringLiteral("_VERSION_SEA"), device.seaVersionText());
-    setProperty(QStringLiteral("_VERSION_BOOTLOADER"), device.bootLoaderVersionText());
-    const quint8 flags = device.flags();
-    setProperty(QStringLiteral("_BOOTL_FLAGS"), QString::number(flags));
-    static const struct
-    {
-        quint8 bit;
-        const char *key;
-    } reasons[] = {
-        {0x01, "_BOOTL_REQUEST_CLI"},
-        {0x40, "_BOOTL_REQUEST_BUTTON"},
-        {0x02, "_BOOTL_INVALID_DOWNLOAD"},
-        {0x04, "_BOOTL_NO_OPER_SOFTWARE"},
-        {0x08, "_BOOTL_FLASHING_FAILED"},
-        {0x10, "_BOOTL_INVALID_RIP"},
-        {0x20, "_BOOTL_OPER_STARTUP_FAILED"},
-    };
-    for (const auto &reason : reasons) {
-        if (flags & reason.bit)
-            setProperty(QLatin1String(reason.key), QStringLiteral("1"));
-    }
-    d->accessGranted = true;
+    d->record.setBootLoaderProperties(device);
 }
 
 void CNeroviaDev::died()
@@ -776,11 +566,11 @@ bool CNeroviaDev::detect(int timeoutMs)
 {
     if (d->state != StateIdle)
         return false;
-    d->detectTimeout = timeoutMs != 0 ? timeoutMs : DefaultDetectTimeoutMs;
+    d->record.detectTimeout = timeoutMs != 0 ? timeoutMs : DefaultDetectTimeoutMs;
     d->begin(ActionDetect);
     d->search(true);
-    d->bootLoaderClient->startSearch();
-    d->detectTimer = startTimer(d->tickIntervalMs);
+    d->link->startBootLoaderSearch();
+    d->detectTimer = startTimer(d->record.tickIntervalMs);
     d->reportProgress(0, 0);
     return true;
 }
@@ -797,30 +587,29 @@ bool CNeroviaDev::authenticate(const QString &user, const QString &password)
 {
     if (d->state != StateIdle)
         return false;
-    d->userId = user;
+    d->record.userId = user;
     if (!password.isEmpty())
         CCoreDumpGuard::passwordHeld();
-    d->password = password;
+    d->record.password = password;
     d->begin(ActionAuthenticate);
     return d->send(d->request(CMdapHeader::Info));
 }
 
 bool CNeroviaDev::saveConfig()
 {
-    return d->sendCli(ActionSaveConfig, QStringLiteral("config save"));
+    return d->sendCli(ActionSaveConfig, CDeviceProtocol::saveConfigCommand());
 }
 
 bool CNeroviaDev::listConfigs(bool templates)
 {
     if (d->state != StateIdle || tpVersionNumber() < 12)
         return false;
-    return d->sendCli(ActionListConfigs,
-        templates ? QStringLiteral("config list templates=yes") : QStringLiteral("config list"));
+    return d->sendCli(ActionListConfigs, CDeviceProtocol::listConfigsCommand(templates));
 }
 
 bool CNeroviaDev::uploadFile(const QString &name, const QByteArray &data)
 {
-    if (d->state != StateIdle || d->mdapVersion < 12)
+    if (d->state != StateIdle || d->record.mdapVersion < 12)
         return false;
     d->begin(ActionUploadFile);
     CMdapRequest r = d->request(CMdapHeader::UploadFile);
@@ -850,7 +639,7 @@ bool CNeroviaDev::downloadFile(const QString &name)
 
 bool CNeroviaDev::downloadFileBase64(const QString &name)
 {
-    if (d->state != StateIdle || d->mdapVersion < 12)
+    if (d->state != StateIdle || d->record.mdapVersion < 12)
         return false;
     d->begin(ActionDownloadFileBase64);
     CMdapRequest r = d->request(CMdapHeader::DownloadFile);
@@ -873,12 +662,12 @@ bool CNeroviaDev::listLanguages()
 {
     if (d->state != StateIdle || tpVersionNumber() < 12)
         return false;
-    return d->sendCli(ActionListLanguages, QStringLiteral("language list"));
+    return d->sendCli(ActionListLanguages, CDeviceProtocol::listLanguagesCommand());
 }
 
 bool CNeroviaDev::loadConfig()
 {
-    return d->sendCli(ActionLoadConfig, QStringLiteral("config load load_ip=yes persistent=yes"));
+    return d->sendCli(ActionLoadConfig, CDeviceProtocol::loadConfigCommand());
 }
 
 bool CNeroviaDev::restart(bool upgradeMode)
@@ -887,17 +676,17 @@ bool CNeroviaDev::restart(bool upgradeMode)
         return false;
     d->begin(ActionRestart);
     d->setState(StateRestarting);
-    d->restartTimer = startTimer(d->tickIntervalMs);
+    d->restartTimer = startTimer(d->record.tickIntervalMs);
     d->reportProgress(0, 0);
     CMdapRequest r = d->request(CMdapHeader::ExecCli);
     r.setCliCommand(
-        upgradeMode ? QStringLiteral("software upgrade") : QStringLiteral("system reboot"));
+        upgradeMode ? CDeviceProtocol::upgradeCommand() : CDeviceProtocol::rebootCommand());
     return d->send(r);
 }
 
 bool CNeroviaDev::loadDefaults()
 {
-    return d->sendCli(ActionLoadDefaults, QStringLiteral("config load defaults=yes"));
+    return d->sendCli(ActionLoadDefaults, CDeviceProtocol::loadDefaultsCommand());
 }
 
 bool CNeroviaDev::upgrade(const QString &imageFile)
@@ -912,18 +701,19 @@ bool CNeroviaDev::upgrade(const QString &imageFile)
         return false;
     }
     d->imageFile = imageFile;
+    d->bootLoaderAddress = CIpAddress();
     d->begin(ActionUpgrade);
     d->setState(StateEnteringUpgradeMode);
-    d->upgradeTimer = startTimer(d->tickIntervalMs);
-    d->reportProgress(0, d->extraWait + UpgradeTotalMs);
+    d->upgradeTimer = startTimer(d->record.tickIntervalMs);
+    d->reportProgress(0, d->record.extraWait + CDeviceRecord::UpgradeTotalMs);
     CMdapRequest r = d->request(CMdapHeader::ExecCli);
-    r.setCliCommand(QStringLiteral("software upgrade"));
+    r.setCliCommand(CDeviceProtocol::upgradeCommand());
     if (!d->send(r))
         return false;
     // The bootloader asks for its address within seconds, while the command is still being
     // resent into the device's silence. Listening from now on lets it be answered on its
     // second request; the wait for its first one only counts once the command is over.
-    d->bootLoaderClient->startDownload(d->antId, d->imageFile, d->bootLoaderWait);
+    d->link->startDownload(d->record.antId, d->imageFile, d->record.bootLoaderWait);
     return true;
 }
 
@@ -952,11 +742,11 @@ void CNeroviaDev::abort()
 void CNeroviaDev::slotMdapRequestFinished(
     const CMdapReply &reply, const CIpInterface &intf, const QString &text, const QByteArray &bytes)
 {
-    d->operational = true;
-    d->accessGranted = true;
-    if (d->peerAddress.isNull())
-        d->peerAddress = reply.sourceAddress();
-    qCDebug(lcDevice) << "Reply to method" << reply.method() << "from" << clean(d->antId);
+    d->record.operational = true;
+    d->record.accessGranted = true;
+    if (d->record.peerAddress.isNull())
+        d->record.peerAddress = reply.sourceAddress();
+    qCDebug(lcDevice) << "Reply to method" << reply.method() << "from" << clean(d->record.antId);
     if (d->action == ActionNone)
         return;
     // The device may acknowledge "software upgrade" before it restarts. That is no finished
@@ -976,17 +766,19 @@ void CNeroviaDev::slotMdapRequestFinished(
     default:
         break;
     }
-    if (d->action == ActionListConfigs)
-        d->result = configList(text);
-    else if (d->action == ActionListLanguages)
-        d->result = languageList(text);
-    else if (d->action == ActionGetInfo || d->action == ActionAuthenticate) {
+    if (d->action == ActionListConfigs) {
+        d->listResult = CDeviceProtocol::configFiles(text);
+        d->result = CDeviceProtocol::configListText(d->listResult);
+    } else if (d->action == ActionListLanguages) {
+        d->listResult = CDeviceProtocol::languages(text);
+        d->result = CDeviceProtocol::languageListText(d->listResult);
+    } else if (d->action == ActionGetInfo || d->action == ActionAuthenticate) {
         if (parseInfo(text))
-            d->infoIncomplete = false;
+            d->record.infoIncomplete = false;
     }
     const Action ran = d->finish();
-    if (d->interface.isNull())
-        d->interface = intf;
+    if (d->record.interface.isNull())
+        d->record.interface = intf;
     const QString result = d->result;
     emitSignal(&CNeroviaDev::actionFinished, ran, result, bytes);
 }
@@ -1001,20 +793,21 @@ void CNeroviaDev::slotMdapRequestProgress(int done, int total)
 
 void CNeroviaDev::slotMdapRequestFailed(CMdapClient::Error error, const QString &details)
 {
-    qCDebug(lcDevice) << "Request to" << clean(d->antId) << "failed:" << error << clean(details);
+    qCDebug(lcDevice) << "Request to" << clean(d->record.antId) << "failed:" << error
+                      << clean(details);
     if (d->action == ActionNone)
         return;
     if (d->state == StateEnteringUpgradeMode && error == CMdapClient::RetriesExhausted) {
         // The device has left its operational software; the download listens already.
         d->setState(StateWaitingForBootLoader);
-        d->bootLoaderClient->renewDownloadWait();
+        d->link->renewDownloadWait();
         d->search(true);
         return;
     }
     if (d->state == StateRestarting && error == CMdapClient::RetriesExhausted) {
         d->setState(StateStartingUp);
         d->search(true);
-        d->bootLoaderClient->startSearch();
+        d->link->startBootLoaderSearch();
         return;
     }
     QString text = CMdapClient::errorText(error);
@@ -1024,7 +817,7 @@ void CNeroviaDev::slotMdapRequestFailed(CMdapClient::Error error, const QString 
     switch (error) {
     case CMdapClient::AuthenticationFailed:
         mapped = ErrorAuthentication;
-        d->accessGranted = false;
+        d->record.accessGranted = false;
         break;
     case CMdapClient::FileOpenFailed:
         mapped = ErrorConfigFile;
@@ -1043,16 +836,16 @@ void CNeroviaDev::slotMdapRequestFailed(CMdapClient::Error error, const QString 
 
 void CNeroviaDev::slotMdapDeviceFound(const CMdapReply &reply, const CIpInterface &intf)
 {
-    if (reply.antId() != d->antId)
+    if (reply.antId() != d->record.antId)
         return;
-    d->operational = true;
-    if (d->interface.isNull())
-        d->interface = intf;
+    d->record.operational = true;
+    if (d->record.interface.isNull())
+        d->record.interface = intf;
     // A device found again after a restart may answer from a new address.
-    if (d->peerAddress.isNull() || d->action == ActionDetect || d->state == StateStartingUp)
-        d->peerAddress = reply.sourceAddress();
+    if (d->record.peerAddress.isNull() || d->action == ActionDetect || d->state == StateStartingUp)
+        d->record.peerAddress = reply.sourceAddress();
     if (d->action == ActionDetect) {
-        d->bootLoaderClient->stopSearch();
+        d->link->stopBootLoaderSearch();
         d->finish();
         emitSignal(&CNeroviaDev::actionFinished, ActionDetect, QStringLiteral("operational"),
             QByteArray());
@@ -1062,9 +855,9 @@ void CNeroviaDev::slotMdapDeviceFound(const CMdapReply &reply, const CIpInterfac
         return;
     const Action ran = d->finish();
     if (ran == ActionUpgrade) {
-        setMdapVersion(replyMdapVersion(reply));
-        if (d->mdapClient)
-            d->mdapClient->setMdapVersion(d->mdapVersion);
+        setMdapVersion(CDeviceProtocol::replyMdapVersion(reply));
+        if (d->link)
+            d->link->setMdapVersion(d->record.mdapVersion);
     }
     emitSignal(&CNeroviaDev::actionFinished, ran, QString(), QByteArray());
 }
@@ -1073,9 +866,13 @@ void CNeroviaDev::slotBootLoaderAddressAssigned()
 {
     if (d->action != ActionUpgrade)
         return;
-    d->operational = false;
+    d->record.operational = false;
+    d->bootLoaderAddress = d->link->assignedAddress();
+    // Why the device ran its bootloader before no longer holds; should it come back there,
+    // it tells anew.
+    d->record.clearBootLoaderReasons();
     d->setState(StateTransferring);
-    d->reportProgress(d->bootLoaderWait, 0);
+    d->reportProgress(d->record.bootLoaderWait, 0);
 }
 
 void CNeroviaDev::slotBootLoaderDownloadStarted(const QString &) { }
@@ -1085,10 +882,12 @@ void CNeroviaDev::slotBootLoaderDownloadFinished()
     if (d->action != ActionUpgrade)
         return;
     d->search(true);
-    d->bootLoaderClient->startSearch();
-    d->startupWait = d->extraWait + d->flashTime + StartupAfterFlashMs;
-    d->reportProgress(d->bootLoaderWait + TransferTimeMs,
-        d->extraWait + d->flashTime + d->bootLoaderWait + TransferTimeMs + StartupAfterFlashMs);
+    d->link->startBootLoaderSearch();
+    const CDeviceRecord &r = d->record;
+    d->record.startupWait = r.extraWait + r.flashTime + StartupAfterFlashMs;
+    d->reportProgress(r.bootLoaderWait + CDeviceRecord::TransferTimeMs,
+        r.extraWait + r.flashTime + r.bootLoaderWait + CDeviceRecord::TransferTimeMs
+            + StartupAfterFlashMs);
     d->setState(StateStartingUp);
 }
 
@@ -1154,8 +953,7 @@ void CNeroviaDev::slotBootLoaderDownloadFailed(CBootLoaderClient::Error error)
     if (d->action != ActionUpgrade)
         return;
     QString details;
-    const Error mapped
-        = bootLoaderDownloadError(error, &details, d->bootLoaderClient->errorDetails());
+    const Error mapped = bootLoaderDownloadError(error, &details, d->link->errorDetails());
     d->fail(mapped, details);
 }
 
@@ -1164,17 +962,17 @@ void CNeroviaDev::slotBootLoaderProgress(int done, int total)
     if (d->action != ActionUpgrade)
         return;
     if (done == total)
-        d->flashTime = int(flashTimeMs(total));
+        d->record.flashTime = int(flashTimeMs(total));
     const double share = total > 0 ? double(done) / double(total) : 0.0;
-    d->reportProgress(d->bootLoaderWait + int(share * TransferTimeMs), 0);
+    d->reportProgress(d->record.bootLoaderWait + int(share * CDeviceRecord::TransferTimeMs), 0);
     emitSignal(&CNeroviaDev::fileTransferProgress, d->state, done, total);
 }
 
 void CNeroviaDev::slotBootLoaderFoundDevice(const CBootLoaderDevice &device)
 {
-    if (device.id() != d->antId)
+    if (device.id() != d->record.antId)
         return;
-    d->operational = false;
+    d->record.operational = false;
     if (d->state == StateStartingUp) {
         setBootLoaderProperties(device);
         d->fail(ErrorStartup, QStringLiteral("Unexpected bootloader discovery"));
@@ -1184,7 +982,7 @@ void CNeroviaDev::slotBootLoaderFoundDevice(const CBootLoaderDevice &device)
         // Its flags say why it runs the bootloader now, which may differ from before (an
         // image it refused, for one).
         setBootLoaderProperties(device);
-        d->bootLoaderClient->stopSearch();
+        d->link->stopBootLoaderSearch();
         d->finish();
         emitSignal(
             &CNeroviaDev::actionFinished, ActionDetect, QStringLiteral("bootloader"), QByteArray());
@@ -1197,9 +995,8 @@ void CNeroviaDev::slotBootLoaderRequestReceived()
         return;
     // The bootloader runs: no answer to the command can come any more. Closing the client
     // ends its resends without a signal; the search opens it again.
-    qCDebug(lcDevice) << "Bootloader of" << clean(d->antId) << "asks: command resends end";
-    if (d->mdapClient)
-        d->mdapClient->close();
+    qCDebug(lcDevice) << "Bootloader of" << clean(d->record.antId) << "asks: command resends end";
+    d->link->closeRequests();
     d->setState(StateWaitingForBootLoader);
     d->search(true);
 }
@@ -1219,8 +1016,8 @@ void CNeroviaDev::timerEvent(QTimerEvent *event)
             d->fail(ErrorDiscoveryTimeout, QString());
     } else if (id == d->upgradeTimer) {
         // While the command runs the device has not gone silent yet.
-        if (d->state == StateEnteringUpgradeMode && d->bootLoaderClient)
-            d->bootLoaderClient->renewDownloadWait();
+        if (d->state == StateEnteringUpgradeMode && d->bootLoaderOpen)
+            d->link->renewDownloadWait();
         if (!d->reportProgress(d->upgradeDone + TickMs, 0))
             d->fail(ErrorDiscoveryTimeout, QString());
     } else {

@@ -2,6 +2,7 @@
 #define NEROVIADEV_H
 
 #include "bootloaderclient.h"
+#include "devicerecord.h"
 #include "ipaddress.h"
 #include "ipaddresslist.h"
 #include "ipinterface.h"
@@ -12,17 +13,23 @@
 #include <QByteArray>
 #include <QMap>
 #include <QString>
+#include <QStringList>
 
 #include <memory>
 
+class CDeviceLink;
 class CNeroviaDevPrivate;
 
 /// One modem or router as the wizard knows it: identity, reported properties, credentials,
 /// addresses, the host interface it answers on, the timing of its long operations, and the
 /// state of the one action it may be running.
 ///
-/// Copies share nothing: a copy takes over the record's data but starts idle, without clients,
-/// monitor or timers of its own. Property keys are always upper case.
+/// Copies share nothing: a copy takes over the record (CDeviceRecord) but starts idle, without
+/// a link, clients or timers of its own. Property keys are always upper case
+/// (deviceproperties.h).
+///
+/// The actions talk to the device through a link (CDeviceLink): one over the network, made on
+/// the first request, unless another was given with setLink().
 ///
 /// Actions: each call returns at once, false when refused (another action runs, or a
 /// precondition fails; nothing is sent and no signal follows). An accepted action ends with
@@ -96,6 +103,12 @@ public:
     /// which must never overwrite what an INFO reply told us.
     void updateFrom(const CNeroviaDev &other);
 
+    /// Everything the program knows of the device, as a copy takes it over.
+    const CDeviceRecord &record() const;
+    /// The link the actions use from now on; the device owns it. A running action ends
+    /// without a signal, and the old link goes.
+    void setLink(CDeviceLink *link);
+
     QString name() const;
     QString antId() const;
     QString friendlyName() const;
@@ -143,7 +156,7 @@ public:
 
     /// How often a detect, restart or upgrade searches for the device: every SearchIntervalMs
     /// unless a test shortens it.
-    static constexpr int SearchIntervalMs = 2000;
+    static constexpr int SearchIntervalMs = CDeviceRecord::SearchIntervalMs;
     void setSearchInterval(int ms);
     int searchInterval() const;
     /// The time budgets of detect, restart and upgrade are counted in ticks of 1000 ms; a
@@ -173,6 +186,10 @@ public:
     State state() const;
     Action action() const;
     QString result() const;
+    /// The entries of the last configuration or language list, as the device named them.
+    QStringList listResult() const;
+    /// The address the device's bootloader got in the last upgrade; invalid before.
+    CIpAddress bootLoaderAddress() const;
 
     /// What a bootloader announced: board, build, versions, hardware address and its flags.
     void setBootLoaderProperties(const CBootLoaderDevice &device);

@@ -2,6 +2,7 @@
 
 #include "businesslog_p.h"
 #include "cassert.h"
+#include "deviceproperties.h"
 #include "ipconfig.h"
 #include "mdapclient.h"
 #include "mdaprequest.h"
@@ -287,9 +288,8 @@ void CNeroviaDevFinder::slotMdapDeviceFound(const CMdapReply &reply, const CIpIn
     device.setInterface(intf);
     device.setPeerAddress(reply.sourceAddress());
     device.setSearchInterval(d->deviceSearchIntervalMs);
-    device.setProperty(QStringLiteral("_TPVERSION"), reply.header(QStringLiteral("TP-VERSION")));
-    device.setProperty(
-        QStringLiteral("_IGDXVERSION"), reply.header(QStringLiteral("IGDX-VERSION")));
+    device.setProperty(DeviceProperty::TpVersion, reply.header(QStringLiteral("TP-VERSION")));
+    device.setProperty(DeviceProperty::IgdxVersion, reply.header(QStringLiteral("IGDX-VERSION")));
     d->addOrUpdate(device);
 }
 

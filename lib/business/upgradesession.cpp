@@ -2,9 +2,9 @@
 
 #include "bootloaderimage.h"
 #include "businesslog_p.h"
+#include "diagnosticlog.h"
 #include "ownerfolder.h"
 
-#include <QDomDocument>
 #include <QFile>
 #include <QFileInfo>
 #include <QPointer>
@@ -48,8 +48,8 @@ public:
     void startBootLoaderPart();
     void restoreCredentials();
     bool checkDetected();
-    void setConfigFiles(const QString &listText);
-    void setLanguages(const QString &listText);
+    void setConfigFiles(const QStringList &names);
+    void setLanguages(const QStringList &codes);
 
     void onActionFinished(CNeroviaDev::Action action, const QString &result);
     void onActionFailed(CNeroviaDev::Action action, CNeroviaDev::Error error);
@@ -76,9 +76,13 @@ public:
     bool firstRun = true;
     // Whether this run reads the configuration, decided once the device was detected.
     bool backupThisRun = false;
-    // The device answered with its new software in this run.
+    // The device answered with its new software in this run, and the build it runs: the
+    // image's, until its INFO tells.
     bool newSoftwareRuns = false;
+    QString installedBuild;
     bool waitingForPassword = false;
+    // The user gave the credentials of the restored configuration: they stay.
+    bool newCredentialsGiven = false;
     QString savedUserId;
     QString savedPassword;
     QString userIni;
@@ -198,12 +202,12 @@ constexpr StepRow table[] = {
          false, false},
         [](const S::Facts &f) { return backsUp(f) && !oldDevice(f); }, call,
         [](D &d) { d.expect(d.device->listLanguages()); },
-        [](D &d, const QString &result) { d.setLanguages(result); }, nullptr},
+        [](D &d, const QString &) { d.setLanguages(d.device->listResult()); }, nullptr},
     {{S::StepListConfigs, "list configuration", S::RowGetConfig, S::PhaseBackup, S::TotalKept, 0,
          10, false, false},
         [](const S::Facts &f) { return backsUp(f) && !oldDevice(f); }, call,
         [](D &d) { d.expect(d.device->listConfigs(true)); },
-        [](D &d, const QString &result) { d.setConfigFiles(result); }, nullptr},
+        [](D &d, const QString &) { d.setConfigFiles(d.device->listResult()); }, nullptr},
     {{S::StepBackupConfigs, "backup configuration", S::RowGetConfig, S::PhaseBackup, S::TotalKept,
          0, -1, true, false},
         [](const S::Facts &f) { return backsUp(f) && !oldDevice(f); },
@@ -237,6 +241,7 @@ constexpr StepRow table[] = {
         upgrades, call, nullptr, nullptr,
         [](D &d) {
             d.newSoftwareRuns = true;
+            d.installedBuild = d.image ? d.image->version() : QString();
             // The new software starts with its factory settings.
             if (!d.factoryPassword.isEmpty() || !d.factoryUser.isEmpty()) {
                 d.device->setPassword(d.factoryPassword);
@@ -303,7 +308,11 @@ constexpr StepRow table[] = {
             d.restoreCredentials();
             d.expect(d.device->getInfo());
         },
-        nullptr, nullptr},
+        [](D &d, const QString &) {
+            if (d.newSoftwareRuns && !d.device->build(false).isEmpty())
+                d.installedBuild = d.device->build(false);
+        },
+        nullptr},
     {{S::StepDone, "done", S::RowNone, S::PhaseEnd, S::TotalKept, 0, -1, false, false}, always,
         skip, nullptr, nullptr, nullptr},
 };
@@ -464,6 +473,10 @@ void CUpgradeSessionPrivate::startBootLoaderPart()
 
 void CUpgradeSessionPrivate::restoreCredentials()
 {
+    // The restored configuration brings back the credentials the device had; once the user
+    // gave other ones for it, those are the ones it has.
+    if (newCredentialsGiven)
+        return;
     if ((!savedUserId.isEmpty() || !savedPassword.isEmpty()) && !configFiles.isEmpty()) {
         device->setUserId(savedUserId);
         device->setPassword(savedPassword);
@@ -483,17 +496,14 @@ bool CUpgradeSessionPrivate::checkDetected()
     return true;
 }
 
-void CUpgradeSessionPrivate::setConfigFiles(const QString &listText)
+// The names come as the device wrote them, whatever characters they hold: each one is a file
+// to save and to put back.
+void CUpgradeSessionPrivate::setConfigFiles(const QStringList &names)
 {
-    QDomDocument doc;
     configFiles.clear();
-    if (doc.setContent(listText)) {
-        const QDomNodeList files = doc.elementsByTagName(QStringLiteral("file"));
-        for (int i = 0; i < files.count(); ++i) {
-            const QString name = files.at(i).toElement().text().trimmed();
-            if (!name.isEmpty())
-                configFiles.append(qMakePair(name, QString()));
-        }
+    for (const QString &name : names) {
+        if (!name.trimmed().isEmpty())
+            configFiles.append(qMakePair(name.trimmed(), QString()));
     }
     configFile = 0;
     // Told before the first file is read: a list that no backup could hold.
@@ -502,17 +512,12 @@ void CUpgradeSessionPrivate::setConfigFiles(const QString &listText)
         configFiles.clear();
 }
 
-void CUpgradeSessionPrivate::setLanguages(const QString &listText)
+void CUpgradeSessionPrivate::setLanguages(const QStringList &codes)
 {
-    QDomDocument doc;
     languages.clear();
-    if (doc.setContent(listText)) {
-        const QDomNodeList codes = doc.elementsByTagName(QStringLiteral("language"));
-        for (int i = 0; i < codes.count(); ++i) {
-            const QString code = codes.at(i).toElement().text().trimmed();
-            if (!code.isEmpty() && code != QLatin1String("en"))
-                languages.append(code);
-        }
+    for (const QString &code : codes) {
+        if (!code.trimmed().isEmpty() && code.trimmed() != QLatin1String("en"))
+            languages.append(code.trimmed());
     }
     language = 0;
 }
@@ -572,14 +577,15 @@ void CUpgradeSessionPrivate::finish()
     const int step = error == CNeroviaDev::ErrorNone ? int(S::StepNone) : int(currentStep);
     // The manifest says restored only once the device took the configuration back.
     if (diskBackup.isValid() && error == CNeroviaDev::ErrorNone && mode != S::ModeBackup) {
-        if (device && mode == S::ModeUpgrade)
-            diskBackup.buildAfter = device->build(false);
+        if (mode == S::ModeUpgrade)
+            diskBackup.buildAfter = installedBuild;
         diskBackup.state = CConfigBackup::StateRestored;
         if (!diskBackup.update())
             qCWarning(
                 lcUpgradeSession, "backup state not saved: %s", qPrintable(diskBackup.errorText()));
-    } else if (diskBackup.isValid() && device && newSoftwareRuns && mode == S::ModeUpgrade) {
-        diskBackup.buildAfter = device->build(false);
+    } else if (diskBackup.isValid() && newSoftwareRuns && mode == S::ModeUpgrade) {
+        // The device runs the new software, whatever became of its configuration.
+        diskBackup.buildAfter = installedBuild;
         diskBackup.update();
     }
     currentStep = S::StepNone;
@@ -614,6 +620,14 @@ void CUpgradeSessionPrivate::onActionFailed(CNeroviaDev::Action action, CNerovia
         if ((action == CNeroviaDev::ActionDownloadFile && error == CNeroviaDev::ErrorConfigFile)
             || action == CNeroviaDev::ActionListLanguages)
             errorCode = CNeroviaDev::ErrorNone;
+        // A listed file it cannot give is not saved, and never put back empty.
+        if (errorCode == CNeroviaDev::ErrorNone && currentStep == S::StepBackupConfigs
+            && configFile < configFiles.size()) {
+            qCWarning(lcUpgradeSession, "%s listed %s but could not give it: it is not saved",
+                qPrintable(CDiagnosticLog::oneLine(device->antId())),
+                qPrintable(CDiagnosticLog::oneLine(configFiles.at(configFile).first)));
+            configFiles.removeAt(configFile--);
+        }
         completeStep();
         return;
     }
@@ -920,11 +934,13 @@ void CUpgradeSessionPrivate::begin(CUpgradeSession::Mode runMode)
     ++generation;
     mode = runMode;
     newSoftwareRuns = false;
+    installedBuild.clear();
     diskBackup = CConfigBackup();
     errorDetails.clear();
     stepsEntered.clear();
     errorCode = CNeroviaDev::ErrorNone;
     waitingForPassword = false;
+    newCredentialsGiven = false;
     backupThisRun = false;
     savedUserId = device->userId();
     savedPassword = device->password();
@@ -966,6 +982,7 @@ void CUpgradeSession::retryStep()
     if (!isRunning() || !d->waitingForPassword)
         return;
     d->waitingForPassword = false;
+    d->newCredentialsGiven = true;
     d->tickTimer.start();
     d->enterStep(d->currentStep);
 }
@@ -1002,6 +1019,11 @@ QString CUpgradeSession::errorDetails() const
 CConfigBackup CUpgradeSession::diskBackup() const
 {
     return d->diskBackup;
+}
+
+QString CUpgradeSession::installedBuild() const
+{
+    return d->installedBuild;
 }
 
 bool CUpgradeSession::reachedRestore() const

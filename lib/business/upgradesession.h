@@ -209,6 +209,10 @@ public:
     /// Whether the last upgrade got as far as the device's new software: a failure from then
     /// on leaves the new software running and the configuration still to restore.
     bool reachedRestore() const;
+    /// The build the device runs after this run's upgrade: the image's version once the new
+    /// software answered, what its INFO tells once it told; empty before (and in a restore or
+    /// a backup).
+    QString installedBuild() const;
     int taskValue() const;
     int taskTotal() const;
     /// False once a run has entered StepStartUpgrade.

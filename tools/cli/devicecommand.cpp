@@ -2,6 +2,7 @@
 
 #include "clioutput.h"
 #include "devicelookup.h"
+#include "deviceproperties.h"
 #include "devwizard.h"
 #include "mdapclient.h"
 #include "passwordsource.h"
@@ -185,7 +186,7 @@ QString CDeviceCommand::bootLoaderModeText(
 QString CDeviceCommand::backInBootLoaderText(const CNeroviaDev &device)
 {
     const QString flags = QStringLiteral("0x%1").arg(
-        device.property(QStringLiteral("_BOOTL_FLAGS")).toUInt() & 0xff, 2, 16, QLatin1Char('0'));
+        device.property(DeviceProperty::BootLoaderFlags).toUInt() & 0xff, 2, 16, QLatin1Char('0'));
     const QString reasons = CDevWizard(device).bootLoaderReasons(QStringLiteral(" "));
     if (reasons.isEmpty())
         return tr("The device is back in its bootloader (flags %1).").arg(flags);

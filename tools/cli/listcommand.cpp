@@ -2,6 +2,7 @@
 
 #include "clioutput.h"
 #include "cliusage.h"
+#include "deviceproperties.h"
 #include "devwizard.h"
 #include "neroviadev.h"
 #include "neroviadevfinder.h"
@@ -290,7 +291,7 @@ void CListCommand::report()
             = m_locked.contains(d.antId()) ? QStringLiteral("locked") : clean(d.build(true), json);
         r.board = clean(d.boardName(), json);
         r.intf = d.interface().adapterName();
-        r.mac = clean(macNotation(d.property(QStringLiteral("_MACADDR"))), json);
+        r.mac = clean(macNotation(d.property(DeviceProperty::MacAddress)), json);
         r.reasons = CDevWizard(d).bootLoaderReasons(QStringLiteral(" "));
         const auto missing = m_missing.find(entry.first);
         if (missing != m_missing.end())

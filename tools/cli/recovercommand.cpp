@@ -6,6 +6,7 @@
 #include "cliusage.h"
 #include "devicecommand.h"
 #include "devicelookup.h"
+#include "deviceproperties.h"
 #include "devwizard.h"
 #include "passwordsource.h"
 #include "progressprinter.h"
@@ -266,7 +267,7 @@ void CRecoverCommand::slotFound()
     connect(m_client.get(), &CBootLoaderClient::downloadFailed, this,
         &CRecoverCommand::slotDownloadFailed);
     m_client->setDeviceHardwareAddress(
-        m_antId, CMacAddress::fromString(m_device->property(QStringLiteral("_MACADDR"))));
+        m_antId, CMacAddress::fromString(m_device->property(DeviceProperty::MacAddress)));
     if (!m_client->startDownload(m_antId, m_imageFile, m_device->bootLoaderWaitTime())) {
         fail(ExitTransfer, tr("the download could not start"));
         return;
@@ -314,7 +315,7 @@ void CRecoverCommand::slotDownloadFinished()
     waiting->setMdapVersion(m_device->mdapVersion());
     // The bootloader's hardware: another host claiming the identifier is not the device.
     waiting->setProperty(
-        QStringLiteral("_MACADDR"), m_device->property(QStringLiteral("_MACADDR")));
+        DeviceProperty::MacAddress, m_device->property(DeviceProperty::MacAddress));
     m_device->disconnect(this);
     m_device = std::move(waiting);
     // The device says nothing while it writes the image and starts it; the image's size
@@ -341,7 +342,7 @@ void CRecoverCommand::slotDetectFinished(CNeroviaDev::Action, const QString &res
         tell(QStringLiteral("bootloader"), text,
             {{QStringLiteral("id"), m_antId},
                 {QStringLiteral("flags"),
-                    m_device->property(QStringLiteral("_BOOTL_FLAGS")).toInt()},
+                    m_device->property(DeviceProperty::BootLoaderFlags).toInt()},
                 {QStringLiteral("reasons"),
                     CDevWizard(*m_device).bootLoaderReasons(QStringLiteral(" "))}});
         fail(ExitTransfer,
@@ -363,8 +364,7 @@ void CRecoverCommand::slotDetectFinished(CNeroviaDev::Action, const QString &res
 
 void CRecoverCommand::slotInfoFinished()
 {
-    const QString build
-        = m_device->hasProperty(QStringLiteral("_BUILD")) && m_device->isOperational()
+    const QString build = m_device->hasProperty(DeviceProperty::Build) && m_device->isOperational()
         ? m_device->build(false)
         : QString();
     const bool matches = build.isEmpty() || build == m_imageVersion;

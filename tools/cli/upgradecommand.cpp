@@ -486,8 +486,12 @@ void CUpgradeCommand::slotSessionFinished(CNeroviaDev::Error error, int step)
     m_startup->stop();
     m_progress->end();
     const CConfigBackup backup = m_session->diskBackup();
-    QJsonObject fields {{QStringLiteral("build"), m_device->build(false)},
-        {QStringLiteral("backup"), backup.folder()}};
+    // After an upgrade the device runs the image's build, which INFO may not have told yet.
+    const QString build = m_mode == ModeUpgrade && !m_session->installedBuild().isEmpty()
+        ? m_session->installedBuild()
+        : m_device->build(false);
+    QJsonObject fields {
+        {QStringLiteral("build"), build}, {QStringLiteral("backup"), backup.folder()}};
     if (error == CNeroviaDev::ErrorNone && m_mode != ModeUpgrade) {
         const QString text = m_mode == ModeBackup
             ? tr("%1: configuration saved in %2 (%3)")
@@ -511,8 +515,8 @@ void CUpgradeCommand::slotSessionFinished(CNeroviaDev::Error error, int step)
     if (error == CNeroviaDev::ErrorNone) {
         const QString text = backup.isValid()
             ? tr("%1 upgraded to %2, configuration restored (backup in %3)")
-                  .arg(m_antId, m_device->build(false), backup.folder())
-            : tr("%1 upgraded to %2").arg(m_antId, m_device->build(false));
+                  .arg(m_antId, build, backup.folder())
+            : tr("%1 upgraded to %2").arg(m_antId, build);
         if (output()->isJson()) {
             fields.insert(QStringLiteral("event"), QStringLiteral("upgraded"));
             fields.insert(QStringLiteral("id"), m_antId);
@@ -526,7 +530,7 @@ void CUpgradeCommand::slotSessionFinished(CNeroviaDev::Error error, int step)
     QString message = CDeviceCommand::failureText(error, m_session->errorDetails());
     if (m_session->reachedRestore() && m_device->isOperational())
         message = tr("the new software %1 is installed, but the configuration is not back yet: %2")
-                      .arg(m_device->build(false), message);
+                      .arg(build, message);
     else
         message = tr("step \"%1\" failed: %2").arg(CUpgradeSession::stepName(step), message);
     if (step == CUpgradeSession::StepStartup && !m_device->isOperational())

@@ -1,0 +1,7 @@
+#include "devicelink.h"
+
+CDeviceLink::CDeviceLink(QObject *parent)
+    : CObject(parent)
+{ }
+
+CDeviceLink::~CDeviceLink() = default;
