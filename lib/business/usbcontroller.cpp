@@ -11,6 +11,8 @@
 #include <QThread>
 #include <QWaitCondition>
 
+#include <atomic>
+
 namespace {
 
 enum EventType { DataEvent = QEvent::User + 1000, DisconnectedEvent, ConnectedEvent };
@@ -28,11 +30,14 @@ public:
 } // namespace
 
 // The worker thread. The GUI side hands it one command at a time through a mailbox guarded
-// by a mutex and waits for the result at most ResultWaitMs; frames come back as posted events.
+// by a mutex and waits for the result at most ResultWaitMs; frames to write go into an outbox
+// the GUI side never waits on, frames read come back as posted events. No call of the worker
+// blocks longer than WriteSliceMs or its read wait, so that commands, and above all Stop,
+// are taken up in time even when the device has stopped reading.
 class CUsbControllerPrivate : public QThread
 {
 public:
-    enum Command { None, Connect, Disconnect, Write, Stop };
+    enum Command { None, Connect, Disconnect, Stop };
 
     CUsbControllerPrivate(CUsbController *owner, std::unique_ptr<CUsbFrameLink> link)
         : owner(owner)
@@ -48,8 +53,7 @@ public:
     Command command = None; // guarded by mutex
     quint64 commandSeq = 0; // guarded by mutex
     quint64 doneSeq = 0; // guarded by mutex
-    QByteArray toWrite; // guarded by mutex
-    qint64 bytesWritten = -1; // guarded by mutex
+    QList<QByteArray> outbox; // guarded by mutex
     bool connectResult = false; // guarded by mutex
     QString connectError; // guarded by mutex
 
@@ -57,27 +61,29 @@ public:
     QByteArray received;
     bool connected = false;
     QString lastError;
+    int dropped = 0;
 
-    // Set before the worker starts, read only by it.
-    int watchdogMs = CUsbController::WatchdogMs;
+    // Set by the GUI side, read by the worker.
+    std::atomic<int> watchdogMs {CUsbController::WatchdogMs};
 
     // Worker only.
     bool written = false; // a frame was written and nothing has been read since
     QElapsedTimer writeClock;
+    QElapsedTimer stallClock; // since the link first refused the frame now waiting
 
-    bool request(Command c, const QByteArray &frame = QByteArray());
+    bool request(Command c);
     void run() override;
     bool event(QEvent *e) override;
 
 private:
     void workerConnect();
     void workerDisconnect(const char *why);
-    void workerWrite(const QByteArray &frame);
-    void readOnce();
+    void writeNext();
+    void readOnce(bool writesWaiting);
     void post(QEvent *e) { QCoreApplication::postEvent(this, e); }
 };
 
-bool CUsbControllerPrivate::request(Command c, const QByteArray &frame)
+bool CUsbControllerPrivate::request(Command c)
 {
     QMutexLocker lock(&mutex);
     if (!isRunning())
@@ -90,7 +96,6 @@ bool CUsbControllerPrivate::request(Command c, const QByteArray &frame)
     if (command != None)
         return false;
     command = c;
-    toWrite = frame;
     const quint64 mine = ++commandSeq;
     commandPosted.wakeAll();
     link->wake();
@@ -103,13 +108,13 @@ void CUsbControllerPrivate::run()
 {
     for (;;) {
         Command c = None;
-        QByteArray frame;
+        bool writesWaiting = false;
         {
             QMutexLocker lock(&mutex);
             if (command == None && !link->isOpen())
                 commandPosted.wait(&mutex, watchdogMs);
             c = command;
-            frame = toWrite;
+            writesWaiting = !outbox.isEmpty();
         }
         switch (c) {
         case None:
@@ -120,9 +125,6 @@ void CUsbControllerPrivate::run()
         case Disconnect:
             workerDisconnect("asked to");
             break;
-        case Write:
-            workerWrite(frame);
-            break;
         case Stop:
             workerDisconnect("stopping");
             break;
@@ -130,22 +132,62 @@ void CUsbControllerPrivate::run()
         if (c != None) {
             QMutexLocker lock(&mutex);
             command = None;
-            toWrite.clear();
             doneSeq = commandSeq;
             resultReady.wakeAll();
         }
         if (c == Stop)
             return;
+        if (!link->isOpen())
+            continue;
+        if (writesWaiting)
+            writeNext();
         if (link->isOpen())
-            readOnce();
+            readOnce(writesWaiting);
     }
 }
 
-void CUsbControllerPrivate::readOnce()
+void CUsbControllerPrivate::writeNext()
+{
+    QByteArray frame;
+    {
+        QMutexLocker lock(&mutex);
+        if (outbox.isEmpty())
+            return;
+        frame = outbox.first();
+    }
+    const qint64 n = link->write(frame, CUsbController::WriteSliceMs);
+    if (n < 0) {
+        workerDisconnect("write failed");
+        return;
+    }
+    if (n == 0) {
+        // The device takes nothing. As long as the watchdog allows the frame waits; then the
+        // link is closed as one whose device has stopped answering.
+        if (!stallClock.isValid())
+            stallClock.start();
+        if (stallClock.elapsed() >= watchdogMs)
+            workerDisconnect("the device takes no frames");
+        return;
+    }
+    stallClock.invalidate();
+    {
+        QMutexLocker lock(&mutex);
+        if (!outbox.isEmpty())
+            outbox.removeFirst();
+    }
+    if (!written)
+        writeClock.start();
+    written = true;
+}
+
+void CUsbControllerPrivate::readOnce(bool writesWaiting)
 {
     int waitMs = watchdogMs;
     if (written)
         waitMs = int(qMax<qint64>(0, watchdogMs - writeClock.elapsed()));
+    // Frames waiting to go out are not held up by a quiet device.
+    if (writesWaiting)
+        waitMs = 0;
     QByteArray frame;
     switch (link->read(&frame, CUsbController::MaxFrameSize, waitMs)) {
     case CUsbFrameLink::Frame:
@@ -169,6 +211,7 @@ void CUsbControllerPrivate::workerConnect()
     const bool ok = wasOpen || link->open(&why);
     if (ok && !wasOpen) {
         written = false;
+        stallClock.invalidate();
         post(new QEvent(QEvent::Type(ConnectedEvent)));
     }
     QMutexLocker lock(&mutex);
@@ -178,29 +221,18 @@ void CUsbControllerPrivate::workerConnect()
 
 void CUsbControllerPrivate::workerDisconnect(const char *why)
 {
+    {
+        // What was meant for this link is not sent over the next one.
+        QMutexLocker lock(&mutex);
+        outbox.clear();
+    }
     if (!link->isOpen())
         return;
     qCInfo(lcUsb) << "closing" << link->description() << "-" << why;
     link->close();
     written = false;
+    stallClock.invalidate();
     post(new QEvent(QEvent::Type(DisconnectedEvent)));
-}
-
-void CUsbControllerPrivate::workerWrite(const QByteArray &frame)
-{
-    qint64 n = -1;
-    if (link->isOpen()) {
-        n = link->write(frame);
-        if (n >= 0) {
-            if (!written)
-                writeClock.start();
-            written = true;
-        }
-    }
-    QMutexLocker lock(&mutex);
-    bytesWritten = n;
-    if (n < 0 && link->isOpen())
-        qCDebug(lcUsb) << "write of" << frame.size() << "bytes failed";
 }
 
 bool CUsbControllerPrivate::event(QEvent *e)
@@ -245,8 +277,7 @@ CUsbController::~CUsbController()
 
 void CUsbController::setWatchdogInterval(int ms)
 {
-    if (!d->isRunning())
-        d->watchdogMs = qMax(1, ms);
+    d->watchdogMs = qMax(1, ms);
 }
 
 int CUsbController::watchdogInterval() const
@@ -281,10 +312,21 @@ bool CUsbController::isConnected() const
 
 int CUsbController::write(const QByteArray &frame)
 {
-    if (!d->request(CUsbControllerPrivate::Write, frame))
+    if (!d->connected || !d->isRunning())
         return -1;
-    QMutexLocker lock(&d->mutex);
-    return int(d->bytesWritten);
+    {
+        QMutexLocker lock(&d->mutex);
+        // A device that does not read cannot make the host hoard its answers.
+        if (d->outbox.size() >= MaxQueuedFrames) {
+            if (d->dropped++ % 1000 == 0)
+                qCDebug(lcUsb) << "the link does not take frames: dropped" << d->dropped;
+            return -1;
+        }
+        d->outbox.append(frame);
+        d->commandPosted.wakeAll();
+    }
+    d->link->wake();
+    return int(frame.size());
 }
 
 void CUsbController::disconnectLink()

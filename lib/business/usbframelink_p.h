@@ -10,7 +10,8 @@ class CUsbLinkSettings;
 
 /// The engine under CUsbController: something that carries whole Ethernet frames to and from
 /// one device. Every call but wake() is made on the controller's worker thread only; wake()
-/// may be called from any thread and makes a read() in progress return Idle at once.
+/// may be called from any thread and makes a read() in progress return Idle at once. No call
+/// blocks longer than its time-out: a device that stops reading never holds the worker.
 class CUsbFrameLink
 {
 public:
@@ -25,8 +26,11 @@ public:
     /// Waits at most timeoutMs for one frame of at most maxSize bytes. Failed means the link
     /// is gone (device removed, peer closed, I/O error).
     virtual ReadResult read(QByteArray *frame, int maxSize, int timeoutMs) = 0;
-    /// Writes one frame; the bytes written, -1 on failure.
-    virtual qint64 write(const QByteArray &frame) = 0;
+    /// Writes one frame, waiting at most timeoutMs for the link to take it: the bytes written,
+    /// 0 when the link did not take it in time (the device does not read; wake() ends the wait
+    /// early as well), -1 on failure (the link is gone).
+    virtual qint64 write(const QByteArray &frame, int timeoutMs) = 0;
+    /// Makes a read() or write() in progress return at once; any thread.
     virtual void wake() = 0;
     /// What the link is, for the log: the socket path or the USB identifiers.
     virtual QString description() const = 0;

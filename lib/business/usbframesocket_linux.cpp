@@ -28,6 +28,29 @@ bool isTrustedUser(uid_t uid)
     return uid == ::geteuid() || uid == 0;
 }
 
+const int ConnectTimeoutMs = 1000;
+
+// A listener whose queue is full refuses at once (EAGAIN); one that is slow gets a second.
+bool connectWithin(int fd, const sockaddr_un &sa, int timeoutMs)
+{
+    if (::connect(fd, reinterpret_cast<const sockaddr *>(&sa), sizeof sa) == 0)
+        return true;
+    if (errno != EINPROGRESS)
+        return false;
+    pollfd p {fd, POLLOUT, 0};
+    if (::poll(&p, 1, timeoutMs) != 1) {
+        errno = ETIMEDOUT;
+        return false;
+    }
+    int error = 0;
+    socklen_t length = sizeof error;
+    if (::getsockopt(fd, SOL_SOCKET, SO_ERROR, &error, &length) != 0 || error != 0) {
+        errno = error;
+        return false;
+    }
+    return true;
+}
+
 QString ownerRefusal(const QString &path, uid_t uid)
 {
     return QStringLiteral("%1 belongs to user %2, neither this user nor root: not used")
@@ -80,12 +103,14 @@ bool CUsbFrameSocket::open(QString *why)
             continue;
         }
         memcpy(sa.sun_path, name.constData(), size_t(name.size()));
-        const int fd = ::socket(AF_UNIX, SOCK_SEQPACKET | SOCK_CLOEXEC, 0);
+        // Non-blocking: a listener that never accepts must not hold the worker (every read
+        // and write waits in poll() with a bound).
+        const int fd = ::socket(AF_UNIX, SOCK_SEQPACKET | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
         if (fd < 0) {
             lastError = QString::fromLocal8Bit(strerror(errno));
             break;
         }
-        if (::connect(fd, reinterpret_cast<sockaddr *>(&sa), sizeof sa) == 0) {
+        if (connectWithin(fd, sa, ConnectTimeoutMs)) {
             // The listener itself counts, not the file: in a shared folder the file may have
             // been swapped between the look and the connection.
             ucred peer {};
@@ -149,12 +174,28 @@ CUsbFrameLink::ReadResult CUsbFrameSocket::read(QByteArray *frame, int maxSize, 
     return Frame;
 }
 
-qint64 CUsbFrameSocket::write(const QByteArray &frame)
+qint64 CUsbFrameSocket::write(const QByteArray &frame, int timeoutMs)
 {
     if (m_fd < 0)
         return -1;
-    const ssize_t sent = ::send(m_fd, frame.constData(), size_t(frame.size()), MSG_NOSIGNAL);
-    return sent < 0 ? -1 : qint64(sent);
+    // Never a blocking send(): a peer that stops reading would hold the worker for ever.
+    pollfd fds[2] = {{m_fd, POLLOUT, 0}, {m_wakeFd, POLLIN, 0}};
+    const int n = ::poll(fds, m_wakeFd >= 0 ? 2 : 1, qMax(0, timeoutMs));
+    if (n < 0)
+        return errno == EINTR ? 0 : -1;
+    if (fds[1].revents & POLLIN) {
+        quint64 count = 0;
+        [[maybe_unused]] const ssize_t r = ::read(m_wakeFd, &count, sizeof count);
+    }
+    if (fds[0].revents & (POLLERR | POLLHUP))
+        return -1;
+    if (!(fds[0].revents & POLLOUT))
+        return 0;
+    const ssize_t sent
+        = ::send(m_fd, frame.constData(), size_t(frame.size()), MSG_NOSIGNAL | MSG_DONTWAIT);
+    if (sent < 0)
+        return errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR ? 0 : -1;
+    return qint64(sent);
 }
 
 void CUsbFrameSocket::wake()

@@ -18,7 +18,7 @@ public:
     void close() override;
     bool isOpen() const override;
     ReadResult read(QByteArray *frame, int maxSize, int timeoutMs) override;
-    qint64 write(const QByteArray &frame) override;
+    qint64 write(const QByteArray &frame, int timeoutMs) override;
     void wake() override;
     QString description() const override;
 

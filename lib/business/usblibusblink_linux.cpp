@@ -8,8 +8,6 @@
 
 namespace {
 
-const int WriteTimeoutMs = 5000;
-
 // libusb is loaded when the first link to a real USB device is made: most runs never talk to
 // one, and loading it (with libudev) cost every start of the wizard about a millisecond.
 struct Libusb
@@ -268,8 +266,9 @@ CUsbFrameLink::ReadResult CUsbLibusbLink::read(QByteArray *frame, int maxSize, i
     return m_failed ? Failed : Idle;
 }
 
-qint64 CUsbLibusbLink::write(const QByteArray &frame)
+qint64 CUsbLibusbLink::write(const QByteArray &frame, int timeoutMs)
 {
+    const int limitMs = qMax(1, timeoutMs);
     if (!m_handle || m_failed)
         return -1;
     libusb_transfer *t = usb().alloc_transfer(0);
@@ -279,7 +278,7 @@ qint64 CUsbLibusbLink::write(const QByteArray &frame)
     state->buffer = frame;
     libusb_fill_bulk_transfer(t, m_handle, quint8(m_settings.endpointOut),
         reinterpret_cast<unsigned char *>(state->buffer.data()), int(state->buffer.size()),
-        &CUsbLibusbLink::writeDone, state, WriteTimeoutMs);
+        &CUsbLibusbLink::writeDone, state, uint(limitMs));
     // A frame of a whole number of packets needs a zero-length packet to end it.
     t->flags |= LIBUSB_TRANSFER_ADD_ZERO_PACKET;
     if (usb().submit_transfer(t) != 0) {
@@ -287,7 +286,7 @@ qint64 CUsbLibusbLink::write(const QByteArray &frame)
         delete state;
         return -1;
     }
-    waitFor(&state->done, WriteTimeoutMs + 1000);
+    waitFor(&state->done, limitMs + 1000);
     if (!state->done) {
         usb().cancel_transfer(t);
         waitFor(&state->done, 2000);
@@ -303,6 +302,9 @@ qint64 CUsbLibusbLink::write(const QByteArray &frame)
     delete state;
     if (status == LIBUSB_TRANSFER_NO_DEVICE)
         m_failed = true;
+    // The device took nothing in time: it does not read now, which is no failure of the link.
+    if (status == LIBUSB_TRANSFER_TIMED_OUT)
+        return actual;
     return status == LIBUSB_TRANSFER_COMPLETED ? qint64(actual) : -1;
 }
 

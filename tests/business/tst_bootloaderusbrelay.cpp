@@ -29,6 +29,7 @@
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 
 #include <list>
 #include <memory>
@@ -151,6 +152,7 @@ private Q_SLOTS:
     void arpIsAnsweredOnlyForTheHostAddress();
     void anotherUsersSocketIsNotUsed_data();
     void anotherUsersSocketIsNotUsed();
+    void deviceFloodingArpAndNotReadingHangsNothing();
     void disconnectAndReconnectEveryRetryInterval();
     void emulatorClosingLinkMidTransfer();
     void badFramesAreDropped();
@@ -575,6 +577,47 @@ void tst_BootLoaderUsbRelay::anotherUsersSocketIsNotUsed()
     QVERIFY(device.accept(5000));
     QVERIFY(connected.wait(5000));
     QVERIFY(peerSeesArpReply(device));
+}
+
+// The device floods ARP requests and reads none of the answers: the relay's thread goes on
+// at its pace, the link is closed by the watchdog, and the relay ends at once.
+void tst_BootLoaderUsbRelay::deviceFloodingArpAndNotReadingHangsNothing()
+{
+    const QString path = m_dir.filePath(QStringLiteral("deaf"));
+    UsbTestPeer peer(path);
+    QVERIFY(peer.listen());
+    auto relay = std::make_unique<CBootLoaderUsbRelay>(
+        ShortRetryMs, ShortTrafficTimeoutMs, socketAt(path));
+    relay->usbController()->setWatchdogInterval(500);
+    QSignalSpy disconnected(relay->usbController(), &CUsbController::disconnected);
+    relay->connectUsb();
+    QVERIFY(peer.accept(5000));
+    UsbTestPeerRescue rescue(peer, 20000);
+    // How long the event loop of the relay's thread is kept from running.
+    QElapsedTimer sinceTick;
+    qint64 longestGap = 0;
+    QTimer tick;
+    tick.setTimerType(Qt::PreciseTimer);
+    connect(&tick, &QTimer::timeout, this, [&] {
+        if (sinceTick.isValid())
+            longestGap = qMax(longestGap, sinceTick.elapsed());
+        sinceTick.start();
+    });
+    tick.start(20);
+    const QByteArray request = arpRequest(0x0A00008A, 0x0A000001);
+    QElapsedTimer clock;
+    clock.start();
+    while (disconnected.isEmpty() && clock.elapsed() < 15000) {
+        for (int i = 0; i < 50; ++i)
+            peer.send(request);
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    }
+    QVERIFY2(!disconnected.isEmpty(), "the watchdog must close a link whose device does not read");
+    QVERIFY2(longestGap < 1000, qPrintable(QString::number(longestGap)));
+    QElapsedTimer end;
+    end.start();
+    relay.reset();
+    QVERIFY2(end.elapsed() < 2000, qPrintable(QString::number(end.elapsed())));
 }
 
 void tst_BootLoaderUsbRelay::disconnectAndReconnectEveryRetryInterval()

@@ -14,6 +14,8 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <memory>
+
 class tst_UsbController : public QObject
 {
     Q_OBJECT
@@ -28,6 +30,8 @@ private Q_SLOTS:
     void peerClosingGivesDisconnected();
     void watchdogClosesLinkAfterWrite();
     void floodOfBadFramesLeavesLinkWorking();
+    void deviceThatStopsReadingHoldsNoWrite();
+    void stopDuringAStalledWriteIsPrompt();
     void libusbLoadedWhenALinkIsMade();
     void libusbLooksForConfiguredIdentifiers();
     void libusbUnconfiguredFindsNothing();
@@ -207,6 +211,8 @@ void tst_UsbController::watchdogClosesLinkAfterWrite()
     QVERIFY(peer.accept(5000));
     QSignalSpy ready(&usb, &CUsbController::readyRead);
     QVERIFY(usb.write(udpFrame()) > 0);
+    // write() only hands the frame over: the device answers once it has it.
+    QCOMPARE(peer.receive(5000), udpFrame());
     QVERIFY(peer.send(udpFrame()));
     QVERIFY(ready.wait(5000));
     QVERIFY(!disconnected.wait(2 * ShortWatchdogMs));
@@ -245,6 +251,69 @@ void tst_UsbController::floodOfBadFramesLeavesLinkWorking()
     QTRY_VERIFY_WITH_TIMEOUT(usb.data() == udpFrame(), 20000);
     QVERIFY(frames > 0);
     QVERIFY(usb.isConnected());
+}
+
+// The device end stops reading: the socket's buffer fills up. Handing frames over never waits
+// for the device, frames beyond what may wait are dropped, and the watchdog closes the link.
+void tst_UsbController::deviceThatStopsReadingHoldsNoWrite()
+{
+    const QString path = m_dir.filePath(QStringLiteral("deaf"));
+    UsbTestPeer peer(path);
+    QVERIFY(peer.listen());
+    CUsbLinkSettings s;
+    s.frameSocketPath = path;
+    CUsbController usb(s);
+    usb.setWatchdogInterval(ShortWatchdogMs);
+    QSignalSpy disconnected(&usb, &CUsbController::disconnected);
+    usb.start();
+    QVERIFY(usb.connect());
+    QVERIFY(peer.accept(5000));
+    UsbTestPeerRescue rescue(peer, 20000);
+    const QByteArray frame = udpFrame(QByteArray(1000, 'x'));
+    int accepted = 0;
+    int refused = 0;
+    QElapsedTimer clock;
+    clock.start();
+    // Far more than the socket holds; a write that waited for the device would take seconds.
+    for (int i = 0; i < 3000 && clock.elapsed() < 3000; ++i) {
+        if (usb.write(frame) > 0)
+            ++accepted;
+        else
+            ++refused;
+    }
+    QVERIFY2(clock.elapsed() < 3000, qPrintable(QString::number(clock.elapsed())));
+    QVERIFY2(refused > 0, "a device that does not read cannot make the host hoard frames");
+    QVERIFY(accepted >= CUsbController::MaxQueuedFrames);
+    QVERIFY(disconnected.wait(10000));
+    QVERIFY(!usb.isConnected());
+    QCOMPARE(usb.write(frame), -1);
+    rescue.stop();
+}
+
+void tst_UsbController::stopDuringAStalledWriteIsPrompt()
+{
+    const QString path = m_dir.filePath(QStringLiteral("stalled"));
+    UsbTestPeer peer(path);
+    QVERIFY(peer.listen());
+    CUsbLinkSettings s;
+    s.frameSocketPath = path;
+    auto usb = std::make_unique<CUsbController>(s);
+    QCOMPARE(usb->watchdogInterval(), 5000);
+    usb->start();
+    QVERIFY(usb->connect());
+    QVERIFY(peer.accept(5000));
+    UsbTestPeerRescue rescue(peer, 20000);
+    const QByteArray frame = udpFrame(QByteArray(1000, 'x'));
+    QElapsedTimer clock;
+    clock.start();
+    for (int i = 0; i < 1000 && clock.elapsed() < 3000; ++i)
+        usb->write(frame);
+    // The worker is waiting for the device now; the end of the program does not.
+    QElapsedTimer stop;
+    stop.start();
+    usb.reset();
+    QVERIFY2(stop.elapsed() < 2000, qPrintable(QString::number(stop.elapsed())));
+    rescue.stop();
 }
 
 namespace {

@@ -9,10 +9,14 @@
 #include <QString>
 
 #include <cerrno>
+#include <chrono>
+#include <condition_variable>
 #include <cstring>
+#include <mutex>
 #include <poll.h>
 #include <sys/socket.h>
 #include <sys/un.h>
+#include <thread>
 #include <unistd.h>
 
 class UsbTestPeer
@@ -60,6 +64,8 @@ public:
         const ssize_t got = ::recv(m_fd, buffer, sizeof buffer, MSG_DONTWAIT);
         return got > 0 ? QByteArray(buffer, int(got)) : QByteArray();
     }
+    /// The accepted connection's descriptor, -1 without one.
+    int connection() const { return m_fd; }
     void closeConnection()
     {
         if (m_fd >= 0)
@@ -80,6 +86,37 @@ private:
     QString m_path;
     int m_listen = -1;
     int m_fd = -1;
+};
+
+// Shuts the peer's connection down after ms unless stop() comes first: a host that would wait
+// for a device that never reads is let go, and its test fails instead of hanging.
+class UsbTestPeerRescue
+{
+public:
+    UsbTestPeerRescue(UsbTestPeer &peer, int ms)
+        : m_thread([this, &peer, ms] {
+            std::unique_lock<std::mutex> lock(m_mutex);
+            if (!m_done.wait_for(lock, std::chrono::milliseconds(ms), [this] { return m_stop; }))
+                ::shutdown(peer.connection(), SHUT_RDWR);
+        })
+    { }
+    ~UsbTestPeerRescue() { stop(); }
+    void stop()
+    {
+        {
+            std::lock_guard<std::mutex> lock(m_mutex);
+            m_stop = true;
+        }
+        m_done.notify_all();
+        if (m_thread.joinable())
+            m_thread.join();
+    }
+
+private:
+    std::mutex m_mutex;
+    std::condition_variable m_done;
+    bool m_stop = false;
+    std::thread m_thread;
 };
 
 #endif // USBTESTPEER_H
