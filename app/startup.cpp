@@ -6,6 +6,7 @@
 #include "diagnosticlog.h"
 
 #include <QCoreApplication>
+#include <QGuiApplication>
 #include <QLoggingCategory>
 
 namespace CStartup {
@@ -114,6 +115,8 @@ Result run(CApplication &app, const QStringList &arguments)
     app.setTitle(tr("Nerovia Upgrade Wizard"));
     app.setSettingsPath(QStringLiteral("/Nerovia/UpgradeWizard/"));
     app.setIconName(QStringLiteral("neroviaIcon16x16.png"));
+    // Docks and Wayland shells match the window with its menu entry and icon by this name.
+    QGuiApplication::setDesktopFileName(QStringLiteral(NEROVIA_APP_ID));
 
     app.setSingleInstance(true);
     if (app.activateRunningInstance())

@@ -204,6 +204,8 @@ void tst_Startup::sequence()
     QCOMPARE(app->title(), QStringLiteral("Nerovia Upgrade Wizard"));
     QCOMPARE(app->settingsPath(), QStringLiteral("/Nerovia/UpgradeWizard/"));
     QCOMPARE(app->iconName(), QStringLiteral("neroviaIcon16x16.png"));
+    // The menu entry's name, for docks and Wayland shells (the window's app id).
+    QCOMPARE(QGuiApplication::desktopFileName(), QStringLiteral("com.nerovia.UpgradeWizard"));
     QCOMPARE(app->language(), QStringLiteral("de"));
     QCOMPARE(app->property(AppProperty::NoBackup), QStringLiteral("1"));
     QCOMPARE(app->property(AppProperty::AutoRunTimeout), QStringLiteral("1000"));
