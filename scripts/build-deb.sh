@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# Builds the Debian package from the install rules: a release build for the prefix /usr,
-# without tests, packed by CPack. Prints the path of the package.
+# Builds the Debian packages from the install rules: a release build for the prefix /usr,
+# without tests, hardened, packed by CPack: nerovia-upgrade-wizard and nerovia-devsim. Prints
+# the path of each package, one a line.
 # Usage: scripts/build-deb.sh [BUILD_DIR]   (default build-deb)
 set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)

@@ -22,9 +22,10 @@ if [ "${NEROVIA_SKIP_SANITIZE:-0}" != 1 ]; then
         run_suite build-tests/sanitize -DCMAKE_BUILD_TYPE=Debug -DNEROVIA_SANITIZE=ON
 fi
 
-# The Debian package: built from the install rules, installed, started under Xvfb and removed.
-# It changes the machine's installed packages, so it runs as root in CI (or when asked for).
+# The Debian packages: built from the install rules, checked by lintian, installed, started
+# under Xvfb and purged. It changes the machine's installed packages, so it runs as root in CI
+# (or when asked for).
 if [ "$(id -u)" -eq 0 ] && { [ "${CI:-}" = true ] || [ "${NEROVIA_TEST_PACKAGE:-0}" = 1 ]; }; then
-    deb=$(scripts/build-deb.sh build-tests/package)
-    scripts/test-package.sh "$deb"
+    mapfile -t debs < <(scripts/build-deb.sh build-tests/package)
+    scripts/test-package.sh "${debs[@]}"
 fi

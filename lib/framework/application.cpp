@@ -163,6 +163,23 @@ QString CApplication::findResourceDir(const QString &exeDir, const QString &appN
     return CApplicationPrivate::findResourceDir(exeDir, appName);
 }
 
+QStringList CApplication::configurationDirs(const QString &exeDir, const QString &appName)
+{
+    const QDir bin(exeDir);
+    const QString shared = QDir::cleanPath(bin.filePath(QStringLiteral("../share/") + appName));
+    if (QDir::cleanPath(CApplicationPrivate::findResourceDir(exeDir, appName))
+        != QFileInfo(shared).canonicalFilePath())
+        return {};
+    const QString prefix = QDir::cleanPath(bin.filePath(QStringLiteral("..")));
+    QString configHome = qEnvironmentVariable("XDG_CONFIG_HOME");
+    if (!QDir::isAbsolutePath(configHome))
+        configHome = QDir::homePath() + QLatin1String("/.config");
+    const QString system = prefix == QLatin1String("/usr")
+        ? QStringLiteral("/etc/") + appName
+        : prefix + QLatin1String("/etc/") + appName;
+    return {configHome + QLatin1Char('/') + appName, system};
+}
+
 void CApplication::setSingleInstance(bool on)
 {
     if (on)
@@ -214,6 +231,12 @@ bool CApplication::loadConfiguration(const QString &fileName)
     d->configuration.setResourceDir(d->resourceDir);
     if (!fileName.isEmpty())
         return d->configuration.load(fileName, QString());
+    // An installed program: the user's file, else the administrator's, else the usual places.
+    for (const QString &dir : configurationDirs(exeDir(), d->appName)) {
+        const QString candidate = dir + QLatin1Char('/') + d->appName + QLatin1String(".config");
+        if (QFileInfo::exists(candidate))
+            return d->configuration.load(candidate, QString());
+    }
     return d->configuration.loadDefault(
         exeDir() + QLatin1Char('/') + d->appName, d->resourceDir, QString());
 }

@@ -36,6 +36,12 @@ public:
     /// The resource folder of a program in exeDir, by the rule the application object uses;
     /// usable before the application object exists.
     static QString findResourceDir(const QString &exeDir, const QString &appName);
+    /// The folders whose "<appName>.config" comes before the resource folder's, in the order
+    /// they are read: for a program installed in <prefix>/bin (its resource folder
+    /// <prefix>/share/<appName>), the user's $XDG_CONFIG_HOME/<appName> (~/.config), then the
+    /// system's <prefix>/etc/<appName> (/etc/<appName> for the prefix /usr). Empty for a
+    /// program run from its build tree or an unpacked folder.
+    static QStringList configurationDirs(const QString &exeDir, const QString &appName);
 
     void setSingleInstance(bool on);
     /// True when another instance of the program runs; that instance is asked to bring its

@@ -39,6 +39,7 @@ private Q_SLOTS:
     void messageBoxButtons_data();
     void messageBoxButtons();
     void messageBoxShowsMarkupAsText();
+    void configurationDirsOfAnInstalledProgram();
     void secondInstanceBringsTheFirstForward();
     void leftoverLockDoesNotStopAStart_data();
     void leftoverLockDoesNotStopAStart();
@@ -324,6 +325,26 @@ void tst_Application::messageBoxShowsMarkupAsText()
     CApplication::messageBox(nullptr, QStringLiteral("<h1><font color=red>NV0001</font></h1>"),
         CApplication::Information, CApplication::Ok);
     QCOMPARE(format, Qt::PlainText);
+}
+
+// An installed program reads the user's configuration, then the administrator's in
+// <prefix>/etc, before its resource folder; one run from its build tree reads neither.
+void tst_Application::configurationDirsOfAnInstalledProgram()
+{
+    QTemporaryDir prefix;
+    QVERIFY(QDir(prefix.path()).mkpath(QStringLiteral("bin")));
+    const QString bin = prefix.filePath(QStringLiteral("bin"));
+    QCOMPARE(CApplication::configurationDirs(bin, QStringLiteral("nerovia-upgrade-wizard")),
+        QStringList());
+    QVERIFY(QDir(prefix.path()).mkpath(QStringLiteral("share/nerovia-upgrade-wizard")));
+    const QByteArray saved = qgetenv("XDG_CONFIG_HOME");
+    qputenv("XDG_CONFIG_HOME", prefix.filePath(QStringLiteral("home/.config")).toLocal8Bit());
+    const QStringList dirs
+        = CApplication::configurationDirs(bin, QStringLiteral("nerovia-upgrade-wizard"));
+    qputenv("XDG_CONFIG_HOME", saved);
+    QCOMPARE(dirs,
+        QStringList({prefix.filePath(QStringLiteral("home/.config/nerovia-upgrade-wizard")),
+            QDir::cleanPath(prefix.path()) + QStringLiteral("/etc/nerovia-upgrade-wizard")}));
 }
 
 QProcessEnvironment tst_Application::instanceEnvironment(const QTemporaryDir &runtime)

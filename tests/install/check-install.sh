@@ -24,12 +24,14 @@ expect_file() {
 
 for f in bin/$app bin/nerovia-cli \
     share/$app/vantrelLicense_en.txt share/$app/vantrelLicense_de.txt \
-    share/$app/vantrelLicense_fr.txt share/$app/$app.config \
+    share/$app/vantrelLicense_fr.txt \
     share/$app/${app}_de.qm share/$app/${app}_fr.qm \
     share/$app/comwidgets_de.qm share/$app/comwidgets_fr.qm \
     share/applications/$id.desktop share/metainfo/$id.metainfo.xml \
     share/icons/hicolor/scalable/apps/$app.svg \
-    share/man/man1/$app.1 share/man/man1/nerovia-cli.1 \
+    share/man/man1/$app.1.gz share/man/man1/nerovia-cli.1.gz share/man/man1/nerovia-devsim.1.gz \
+    share/doc/$app/copyright share/doc/$app/changelog.gz \
+    share/doc/nerovia-devsim/copyright share/doc/nerovia-devsim/changelog.gz \
     share/bash-completion/completions/nerovia-cli lib/udev/rules.d/70-nerovia-usb.rules \
     libexec/$app/nerovia-socket-helper libexec/$app/setup-privileges.sh \
     share/polkit-1/actions/com.nerovia.upgradewizard.socket-helper.policy; do
@@ -45,6 +47,10 @@ grep -q "<allow_active>yes</allow_active>" \
         "$root/share/polkit-1/actions/com.nerovia.upgradewizard.socket-helper.policy" \
     && pass "polkit action: active local sessions only" || fail "polkit action defaults"
 
+# The configuration belongs to the administrator, in /etc for the prefix /usr.
+[ -s "$stage/etc/$app/$app.config" ] && pass "/etc/$app/$app.config" \
+    || fail "/etc/$app/$app.config missing"
+[ -e "$data/$app.config" ] && fail "a second configuration in share/$app"
 [ -d "$data/images" ] && pass "image folder" || fail "share/$app/images missing"
 # nerovia-cli loads its commands from a module of its own, found from where the program is.
 module=$(find "$root"/lib* -path "*/$app/nerovia-cli-commands.so" 2>/dev/null | head -n 1)
@@ -66,11 +72,14 @@ desktop-file-validate "$root/share/applications/$id.desktop" && pass "desktop-fi
     || fail "desktop-file-validate"
 grep -q "^Exec=$app\$" "$root/share/applications/$id.desktop" || fail "desktop file Exec"
 grep -q "^Icon=$app\$" "$root/share/applications/$id.desktop" || fail "desktop file Icon"
+# Docks match the X11 window by its WM_CLASS, the program's name.
+grep -q "^StartupWMClass=$app\$" "$root/share/applications/$id.desktop" \
+    && pass "desktop file StartupWMClass" || fail "desktop file StartupWMClass"
 appstreamcli validate --no-net "$root/share/metainfo/$id.metainfo.xml" >"$stage/as.log" 2>&1 \
     && pass "appstreamcli validate" || { cat "$stage/as.log"; fail "appstreamcli validate"; }
 
-for page in $app nerovia-cli; do
-    text=$(MANWIDTH=80 man --warnings -l "$root/share/man/man1/$page.1" 2>"$stage/man.log")
+for page in $app nerovia-cli nerovia-devsim; do
+    text=$(MANWIDTH=80 man --warnings -l "$root/share/man/man1/$page.1.gz" 2>"$stage/man.log")
     if [ -s "$stage/man.log" ] || ! grep -q "^NAME" <<<"$text" || grep -q "@[A-Z_]*@" <<<"$text"; then
         cat "$stage/man.log"; fail "man page $page"
     else
