@@ -269,6 +269,9 @@ CWizardPage *CMyWizard::nextPage(CWizardPage *current, CWizardPage *next)
 
     const int index = d->indexOf(current);
     if (index == PageDiscover) {
+        // An expert picks from the list even when one device or none answered: the same pages
+        // as for several devices, for another reason.
+        // NOLINTNEXTLINE(bugprone-branch-clone)
         if (WizardHelpers::hasProperty(AppProperty::ExpertMode)) {
             d->pages[PageNotFound]->setAppropriate(false);
             d->pages[PageDevice]->setAppropriate(false);

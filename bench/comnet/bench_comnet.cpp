@@ -37,8 +37,7 @@ void measure(const char *what, int iterations, const std::function<void()> &step
         step();
     const double cpu = (cpuMicros() - cpu0) / iterations;
     const double elapsed = wall.nsecsElapsed() / 1e3 / iterations;
-    std::printf("  %-34s %8.1f us CPU  %8.1f us wall  (%d runs)\n", what, cpu, elapsed,
-                iterations);
+    std::printf("  %-34s %8.1f us CPU  %8.1f us wall  (%d runs)\n", what, cpu, elapsed, iterations);
 }
 
 void run(const char *where, int iterations)
@@ -48,12 +47,12 @@ void run(const char *where, int iterations)
     int addresses = 0;
     for (const CIpInterface &i : config.interfaces())
         addresses += i.addressCount();
-    std::printf("%s: %d interfaces, %d IPv4 addresses\n", where, config.interfaceCount(),
-                addresses);
+    std::printf(
+        "%s: %d interfaces, %d IPv4 addresses\n", where, config.interfaceCount(), addresses);
     measure("CIpConfig::readHostConfig()", iterations, [&reader] { reader.readHostConfig(); });
     CIpMonitor monitor;
     measure("CIpMonitorDrv::checkHostChanges()", iterations,
-            [] { CIpMonitorDrv::instance()->checkHostChanges(); });
+        [] { CIpMonitorDrv::instance()->checkHostChanges(); });
 }
 
 } // namespace

@@ -217,10 +217,9 @@ void CBootLoaderClient::handleBootpRequest(const CBootpDatagram &request, const 
         d->timer.stop();
         d->request = request;
         d->intf = intf;
-        const CIpAddress host = intf.address(0);
         const bool relayPath = CRelayChannelLink::isRelayInterface(intf);
         deleteTftpServer();
-        d->tftpServer = new CTftpServer(QHostAddress(host.ip4Addr()), this, "tftp");
+        d->tftpServer = new CTftpServer(QHostAddress(intf.address(0).ip4Addr()), this, "tftp");
         d->tftpServer->setPort(d->tftpPort);
         d->tftpServer->setRelayPath(relayPath);
         d->tftpServer->setFileName(d->imageFile);

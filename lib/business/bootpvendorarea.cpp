@@ -76,7 +76,7 @@ void CBootpVendorArea::readVendorOption()
     if (tagPos < 0)
         return;
     // An option claiming more bytes than the area holds ends with the area.
-    const int end = qMin(tagPos + 2 + int(m_raw[size_t(tagPos + 1)]), m_used);
+    const int end = qMin(tagPos + 2 + int(m_raw[size_t(tagPos) + 1]), m_used);
     int pos = tagPos + 2;
     if (pos + 2 > end)
         return;
@@ -141,7 +141,7 @@ int CBootpVendorArea::findOption(int tag) const
             return -1;
         if (t == tag)
             return pos;
-        pos += 2 + m_raw[size_t(pos + 1)];
+        pos += 2 + m_raw[size_t(pos) + 1];
     }
     return -1;
 }
@@ -151,7 +151,7 @@ QByteArray CBootpVendorArea::optionData(int tag) const
     const int pos = findOption(tag);
     if (pos < 0)
         return QByteArray();
-    const int length = qMin(int(m_raw[size_t(pos + 1)]), m_used - pos - 2);
+    const int length = qMin(int(m_raw[size_t(pos) + 1]), m_used - pos - 2);
     return QByteArray(reinterpret_cast<const char *>(m_raw.data() + pos + 2), length);
 }
 
@@ -170,7 +170,7 @@ bool CBootpVendorArea::addOption(int tag, const void *data, int length)
         || m_used + 2 + length > Size)
         return false;
     m_raw[size_t(m_used)] = uchar(tag);
-    m_raw[size_t(m_used + 1)] = uchar(length);
+    m_raw[size_t(m_used) + 1] = uchar(length);
     if (length > 0)
         std::memcpy(m_raw.data() + m_used + 2, data, size_t(length));
     m_used += 2 + length;

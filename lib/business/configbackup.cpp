@@ -292,6 +292,8 @@ CConfigBackup CConfigBackup::load(const QString &folder, QString *error)
     return readManifest(folder, error, true);
 }
 
+// Each check of a manifest from disk in the order it is read, each with its own error.
+// NOLINTNEXTLINE(readability-function-cognitive-complexity)
 CConfigBackup CConfigBackup::readManifest(const QString &path, QString *error, bool withContent)
 {
     CConfigBackup backup;
@@ -321,13 +323,13 @@ CConfigBackup CConfigBackup::readManifest(const QString &path, QString *error, b
     backup.state = state == stateName(StateRestored) ? StateRestored
         : state == stateName(StateSaved)             ? StateSaved
                                                      : StatePending;
-    for (const QJsonValue &lang : manifest.value(QStringLiteral("languages")).toArray())
+    for (const QJsonValue lang : manifest.value(QStringLiteral("languages")).toArray())
         backup.languages.append(lang.toString());
     const QJsonArray entries = manifest.value(QStringLiteral("files")).toArray();
     if (entries.size() > MaxFiles)
         return failed(QStringLiteral("%1: names more files than a backup holds").arg(manifestPath));
     qint64 total = 0;
-    for (const QJsonValue &value : entries) {
+    for (const QJsonValue value : entries) {
         const QJsonObject entry = value.toObject();
         File file;
         file.name = entry.value(QStringLiteral("name")).toString();

@@ -76,8 +76,8 @@ void CDevAuthHandler::start()
         dlg.setSettingsPath(app->settingsPath());
     dlg.setTargetTitle(tr("Nerovia:"));
     // A dialog that comes back says why, before what it asks for.
-    const QString request = d->message.isEmpty() ? tr("Please enter user name and password.")
-                                                 : d->message;
+    const QString request
+        = d->message.isEmpty() ? tr("Please enter user name and password.") : d->message;
     if (!d->reason.isEmpty())
         dlg.setInfo(d->reason + QLatin1Char('\n') + request);
     else if (!d->message.isEmpty())

@@ -180,8 +180,8 @@ public:
     /// The device error, and the details that go with it, of a failed bootloader download;
     /// clientDetails is the client's CBootLoaderClient::errorDetails() (the name a device asked
     /// for instead of the image, what the device said when it ended the transfer, ...).
-    static Error bootLoaderDownloadError(CBootLoaderClient::Error error, QString *details,
-        const QString &clientDetails = QString());
+    static Error bootLoaderDownloadError(
+        CBootLoaderClient::Error error, QString *details, const QString &clientDetails = QString());
 
     State state() const;
     Action action() const;

@@ -69,6 +69,8 @@ CTftpPacket::CTftpPacket(const QByteArray &bytes)
     parse();
 }
 
+// One packet's fields in the order they stand on the wire, for every opcode.
+// NOLINTNEXTLINE(readability-function-cognitive-complexity)
 void CTftpPacket::parse()
 {
     m_opcode = Invalid;

@@ -106,6 +106,8 @@ CUsbLibusbLink::~CUsbLibusbLink()
         usb().exit(m_context);
 }
 
+// The steps of opening the link in their order, each failure with its own reason.
+// NOLINTNEXTLINE(readability-function-cognitive-complexity)
 bool CUsbLibusbLink::open(QString *why)
 {
     if (m_handle)

@@ -241,6 +241,8 @@ bool CApplication::loadConfiguration(const QString &fileName)
         exeDir() + QLatin1Char('/') + d->appName, d->resourceDir, QString());
 }
 
+// The start-up settings in the order they depend on one another.
+// NOLINTNEXTLINE(readability-function-cognitive-complexity)
 bool CApplication::initialize(bool ask)
 {
     if (!ask)

@@ -275,10 +275,10 @@ QString oneLine(const QString &text)
             line += QLatin1String("\\n");
         else if (c == QLatin1Char('\r'))
             line += QLatin1String("\\r");
-        else if (c == QLatin1Char('\t'))
-            line += c;
-        else if (c.category() == QChar::Other_Control || c.category() == QChar::Other_Format
-            || c.category() == QChar::Separator_Line || c.category() == QChar::Separator_Paragraph)
+        else if (c != QLatin1Char('\t')
+            && (c.category() == QChar::Other_Control || c.category() == QChar::Other_Format
+                || c.category() == QChar::Separator_Line
+                || c.category() == QChar::Separator_Paragraph))
             line += QStringLiteral("\\u%1").arg(c.unicode(), 4, 16, QLatin1Char('0'));
         else
             line += c;

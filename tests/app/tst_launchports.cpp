@@ -238,13 +238,13 @@ void tst_LaunchPorts::judge_data()
     QTest::addColumn<int>("warnings");
     QTest::newRow("all free") << QStringList {"eth0:10.1.0.1:0:0", "lo:127.0.0.1:0:0"} << false
                               << 0;
-    QTest::newRow("held on one of two") << QStringList {"eth0:10.1.0.1:0:0", "br0:10.2.0.1:1:1"}
-                                        << false << 2;
+    QTest::newRow("held on one of two")
+        << QStringList {"eth0:10.1.0.1:0:0", "br0:10.2.0.1:1:1"} << false << 2;
     QTest::newRow("held on both") << QStringList {"eth0:10.1.0.1:1:0", "br0:10.2.0.1:0:1"} << true
                                   << 0;
     // Nothing of the download listens on loopback.
-    QTest::newRow("held on loopback only") << QStringList {"eth0:10.1.0.1:0:0", "lo:127.0.0.1:1:1"}
-                                           << false << 0;
+    QTest::newRow("held on loopback only")
+        << QStringList {"eth0:10.1.0.1:0:0", "lo:127.0.0.1:1:1"} << false << 0;
     QTest::newRow("held on loopback, eth0 held")
         << QStringList {"eth0:10.1.0.1:1:0", "lo:127.0.0.1:0:0"} << true << 0;
     // Privilege is the Overview page's matter, not a reason to refuse the start.

@@ -177,6 +177,8 @@ void tst_Themes::textIsReadable()
 
 // A screen reader can name every control of every page, and the upgrade rows tell their state
 // in text, not only by their picture.
+// One walk over every page that collects every fault before it reports.
+// NOLINTNEXTLINE(readability-function-cognitive-complexity)
 void tst_Themes::controlsHaveAccessibleNames()
 {
     CMyWizard wizard;

@@ -914,6 +914,8 @@ void tst_WizardUpgrade::unwritableBackupFolderStopsBeforeTheUpgrade()
     QVERIFY(wizard.close());
 }
 
+// One run of programs at their own pace, told in the order it happens.
+// NOLINTNEXTLINE(readability-function-cognitive-complexity)
 void tst_WizardUpgrade::killedAfterTheFlashRestoresOnTheNextStart()
 {
     // The upgrade runs in a process of its own, killed between the flash and the restore: the

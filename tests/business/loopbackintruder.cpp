@@ -11,6 +11,7 @@
 #include <arpa/inet.h>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <netinet/in.h>
 #include <poll.h>
@@ -35,7 +36,10 @@ int loopbackSocket()
     sockaddr_in local = {};
     local.sin_family = AF_INET;
     local.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    ::bind(fd, reinterpret_cast<sockaddr *>(&local), sizeof local);
+    if (fd < 0 || ::bind(fd, reinterpret_cast<sockaddr *>(&local), sizeof local) != 0) {
+        std::perror("loopbackintruder: socket on 127.0.0.1");
+        std::exit(1);
+    }
     return fd;
 }
 
@@ -46,6 +50,35 @@ void sendTo(int fd, const void *data, size_t size, unsigned short port)
     to.sin_port = htons(port);
     to.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
     ::sendto(fd, data, size, 0, reinterpret_cast<sockaddr *>(&to), sizeof to);
+}
+
+// Reads one TFTP reply on fd, tells it, acknowledges DATA and OACK; the bytes of data it got.
+long answer(int fd)
+{
+    unsigned char buffer[2048];
+    sockaddr_in from = {};
+    socklen_t length = sizeof from;
+    const ssize_t n
+        = ::recvfrom(fd, buffer, sizeof buffer, 0, reinterpret_cast<sockaddr *>(&from), &length);
+    if (n < 4)
+        return 0;
+    const int opcode = buffer[0] << 8 | buffer[1];
+    const int number = buffer[2] << 8 | buffer[3];
+    long data = 0;
+    if (opcode == 3) {
+        data = n - 4;
+        std::printf("data %d %ld\n", number, data);
+        const unsigned char ack[4] = {0, 4, buffer[2], buffer[3]};
+        ::sendto(fd, ack, sizeof ack, 0, reinterpret_cast<sockaddr *>(&from), length);
+    } else if (opcode == 6) {
+        std::printf("oack\n");
+        const unsigned char ack[4] = {0, 4, 0, 0};
+        ::sendto(fd, ack, sizeof ack, 0, reinterpret_cast<sockaddr *>(&from), length);
+    } else if (opcode == 5) {
+        std::printf("error %d\n", number);
+    }
+    std::fflush(stdout);
+    return data;
 }
 
 } // namespace
@@ -94,35 +127,14 @@ int main(int argc, char **argv)
             nextRead = now + std::chrono::milliseconds(50);
         }
         std::vector<pollfd> fds;
+        fds.reserve(readers.size());
         for (const int fd : readers)
             fds.push_back({fd, POLLIN, 0});
         if (::poll(fds.data(), fds.size(), 5) <= 0)
             continue;
         for (const pollfd &p : fds) {
-            if (!(p.revents & POLLIN))
-                continue;
-            unsigned char buffer[2048];
-            sockaddr_in from = {};
-            socklen_t length = sizeof from;
-            const ssize_t n = ::recvfrom(
-                p.fd, buffer, sizeof buffer, 0, reinterpret_cast<sockaddr *>(&from), &length);
-            if (n < 4)
-                continue;
-            const int opcode = buffer[0] << 8 | buffer[1];
-            const int number = buffer[2] << 8 | buffer[3];
-            if (opcode == 3) {
-                total += n - 4;
-                std::printf("data %d %ld\n", number, long(n - 4));
-                const unsigned char ack[4] = {0, 4, buffer[2], buffer[3]};
-                ::sendto(p.fd, ack, sizeof ack, 0, reinterpret_cast<sockaddr *>(&from), length);
-            } else if (opcode == 6) {
-                std::printf("oack\n");
-                const unsigned char ack[4] = {0, 4, 0, 0};
-                ::sendto(p.fd, ack, sizeof ack, 0, reinterpret_cast<sockaddr *>(&from), length);
-            } else if (opcode == 5) {
-                std::printf("error %d\n", number);
-            }
-            std::fflush(stdout);
+            if (p.revents & POLLIN)
+                total += answer(p.fd);
         }
     }
     std::printf("total %ld\n", total);

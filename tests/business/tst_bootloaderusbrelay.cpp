@@ -405,7 +405,7 @@ void tst_BootLoaderUsbRelay::withoutOackPortComesFromFirstData()
     const QString image = writeImage(QStringLiteral("noack.bin"), 1500);
     QVERIFY(!image.isEmpty());
     // The host's server on the relay's in-process path, where the relay's client talks.
-    CTftpServer server(QHostAddress(QHostAddress::LocalHost));
+    CTftpServer server {QHostAddress(QHostAddress::LocalHost)};
     server.setRelayPath(true);
     server.setFileName(image);
     server.setRemoteName(QStringLiteral("image.bin"));
@@ -462,7 +462,7 @@ void tst_BootLoaderUsbRelay::errorsPassBothWays()
 
     {
         // The device asks for a name the server does not offer.
-        CTftpServer server(QHostAddress(QHostAddress::LocalHost));
+        CTftpServer server {QHostAddress(QHostAddress::LocalHost)};
         server.setRelayPath(true);
         server.setFileName(image);
         server.setRemoteName(QStringLiteral("other.bin"));
@@ -478,7 +478,7 @@ void tst_BootLoaderUsbRelay::errorsPassBothWays()
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     {
         // The device gives up after the first block.
-        CTftpServer server(QHostAddress(QHostAddress::LocalHost));
+        CTftpServer server {QHostAddress(QHostAddress::LocalHost)};
         server.setRelayPath(true);
         server.setFileName(image);
         server.setRemoteName(QStringLiteral("image.bin"));

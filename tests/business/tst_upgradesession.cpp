@@ -492,6 +492,8 @@ void tst_UpgradeSession::wholeRun_data()
 
 // Whole runs of every order the table knows, against the device: what it was sent, what it
 // got back, what it runs afterwards, and the backup on disk.
+// One run checked from every side in turn, as it happens.
+// NOLINTNEXTLINE(readability-function-cognitive-complexity)
 void tst_UpgradeSession::wholeRun()
 {
     QFETCH(bool, operational);

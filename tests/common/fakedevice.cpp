@@ -64,6 +64,8 @@ void FakeDevice::startBootLoader(FakeDeviceLink *link)
     link->bootLoaderAsks();
 }
 
+// One branch per request and command the device understands, side by side.
+// NOLINTNEXTLINE(readability-function-cognitive-complexity)
 void FakeDevice::handle(FakeDeviceLink *link, const CMdapRequest &request)
 {
     const int method = request.method();

@@ -147,7 +147,7 @@ void FakeDeviceLink::bootLoaderAsks()
     if (m_device->bootLoaderSilentAfterFirstRequest) {
         // The client waits half its time for the second request.
         m_phase = Asked;
-        m_wait.start(qMax(1, int(m_timeoutMs / 2 * m_device->timeScale)));
+        m_wait.start(qMax(1, int(m_timeoutMs * m_device->timeScale / 2)));
         return;
     }
     QPointer<FakeDeviceLink> self(this);

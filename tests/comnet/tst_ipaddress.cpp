@@ -236,6 +236,7 @@ void tst_CIpAddress::equality()
     // Valid flags take no part.
     QVERIFY(CIpAddress() == CIpAddress(QStringLiteral("0.0.0.0")));
 
+    // NOLINTNEXTLINE(performance-unnecessary-copy-initialization): the copy is what is tested.
     CIpAddress copy = withPrefix;
     QVERIFY(copy == withPrefix);
     QCOMPARE(copy.toString(true), QStringLiteral("10.0.0.1/8"));

@@ -97,7 +97,8 @@ QByteArray forgedPacket(int protocol)
     l4[1] = l4[3] = uchar(port);
     if (protocol == IPPROTO_UDP) {
         l4[5] = 8 + 6;
-        std::memcpy(l4 + 8, "forged", 6);
+        // A datagram's payload, not a string: no terminating zero.
+        std::memcpy(l4 + 8, "forged", 6); // NOLINT(bugprone-not-null-terminated-result)
     } else {
         l4[12] = 5 << 4;
         l4[13] = 0x02; // SYN

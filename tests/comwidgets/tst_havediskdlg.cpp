@@ -19,7 +19,7 @@ void whenFileDialogOpens(CHaveDiskDlg *dialog, std::function<void(QFileDialog *)
 {
     auto *timer = new QTimer(dialog);
     timer->setInterval(10);
-    QObject::connect(timer, &QTimer::timeout, dialog, [dialog, timer, act] {
+    QObject::connect(timer, &QTimer::timeout, dialog, [dialog, timer, act = std::move(act)] {
         auto *files = dialog->findChild<QFileDialog *>();
         if (!files || !files->isVisible())
             return;

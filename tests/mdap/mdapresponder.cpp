@@ -153,6 +153,8 @@ private:
 
     static QByteArray sealed(const QByteArray &text) { return text + checksum(text); }
 
+    // One branch per scripted behaviour of the peer, side by side.
+    // NOLINTNEXTLINE(readability-function-cognitive-complexity)
     void handle(const Request &r)
     {
         const QByteArray seq = QByteArray::number(r.seq);

@@ -50,6 +50,8 @@ void tst_Translations::lreleaseFindsNothingUnfinished()
     QVERIFY2(!report.contains(QLatin1String("Ignored")), qPrintable(report));
 }
 
+// One pass over the catalogue that collects every fault before it reports.
+// NOLINTNEXTLINE(readability-function-cognitive-complexity)
 void tst_Translations::translationKeepsItsShape()
 {
     QFETCH(QString, path);

@@ -216,6 +216,8 @@ void CCheckCommand::weighPorts()
     }
 }
 
+// One port's verdict and its remedy, built from every way the port can be held.
+// NOLINTNEXTLINE(readability-function-cognitive-complexity)
 void CCheckCommand::checkPort(const QString &check, const QString &service,
     const QHostAddress &address, quint16 port, const QString &subject, int tiedTo,
     const QString &shown)

@@ -102,12 +102,10 @@ QString CCliOutput::cleanPeerText(const QString &text, bool keepLines)
     QString out;
     out.reserve(in.size());
     for (const QChar c : std::as_const(in)) {
-        if (keepLines && (c == QLatin1Char('\n') || c == QLatin1Char('\t')))
-            out += c;
-        else if (c.category() == QChar::Other_Control || c.category() == QChar::Other_Format)
-            out += QLatin1Char('?');
-        else
-            out += c;
+        const bool kept = keepLines && (c == QLatin1Char('\n') || c == QLatin1Char('\t'));
+        const bool control
+            = c.category() == QChar::Other_Control || c.category() == QChar::Other_Format;
+        out += control && !kept ? QChar(QLatin1Char('?')) : c;
     }
     return out;
 }

@@ -41,7 +41,7 @@ CInterruptWatcher::CInterruptWatcher(QObject *parent)
         return;
     d->notifier = std::make_unique<QSocketNotifier>(g_pipe[0], QSocketNotifier::Read);
     connect(d->notifier.get(), &QSocketNotifier::activated, this, [this]() {
-        char bytes[16];
+        unsigned char bytes[16];
         int last = 0;
         ssize_t n = 0;
         while ((n = ::read(g_pipe[0], bytes, sizeof bytes)) > 0)

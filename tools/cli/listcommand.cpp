@@ -263,6 +263,8 @@ void CListCommand::infoTimeUp()
     report();
 }
 
+// The list in its three forms (none found, JSON, table) from the same rows.
+// NOLINTNEXTLINE(readability-function-cognitive-complexity)
 void CListCommand::report()
 {
     if (isFinished())

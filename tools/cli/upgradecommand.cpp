@@ -479,6 +479,8 @@ void CUpgradeCommand::slotAuthenticationRequired()
     m_session->failAuthentication();
 }
 
+// The one place that turns the session's outcome into the console's message.
+// NOLINTNEXTLINE(readability-function-cognitive-complexity)
 void CUpgradeCommand::slotSessionFinished(CNeroviaDev::Error error, int step)
 {
     if (error == CNeroviaDev::ErrorNone)

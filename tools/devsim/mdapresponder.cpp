@@ -64,6 +64,8 @@ bool CMdapResponder::open(QString *error)
     return true;
 }
 
+// One batch of datagrams, each checked and handed to every device it is for.
+// NOLINTNEXTLINE(readability-function-cognitive-complexity)
 void CMdapResponder::readPending(int endpoint)
 {
     QUdpSocket &s = d->sockets[endpoint];

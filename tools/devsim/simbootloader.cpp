@@ -198,6 +198,8 @@ void CSimBootLoader::sendRequest()
             {QStringLiteral("board"), d->device->board()}, {QStringLiteral("sent"), sent}});
 }
 
+// One BOOTP reply's fields in the order they stand in the datagram.
+// NOLINTNEXTLINE(readability-function-cognitive-complexity)
 void CSimBootLoader::handleDatagram(const QByteArray &p)
 {
     if (d->phase != CSimBootLoaderPrivate::Asking || p.size() < VendorOffset || p.at(0) != 2

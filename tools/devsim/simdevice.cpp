@@ -518,6 +518,8 @@ QByteArray CSimDevice::searchReply(
     return reply.toDatagram();
 }
 
+// A device's answer to one request: every rule of the protocol in the order it applies.
+// NOLINTNEXTLINE(readability-function-cognitive-complexity)
 QList<QByteArray> CSimDevice::handleRequest(
     const CSimRequest &r, const QHostAddress &peer, quint16 port)
 {

@@ -206,6 +206,8 @@ bool CSimOptions::parseBuild(const QString &text, QByteArray *bytes)
     return true;
 }
 
+// Every option checked in the order of the help text, each with its own error.
+// NOLINTNEXTLINE(readability-function-cognitive-complexity)
 bool CSimOptions::parse(const QStringList &args, QString *error, bool *helpShown)
 {
     *helpShown = false;

@@ -138,6 +138,8 @@ void CSimTftpClient::retransmit()
     d->send(d->lastSent, d->lastSentPort);
 }
 
+// One batch of TFTP packets, every rule of the transfer in the order it applies.
+// NOLINTNEXTLINE(readability-function-cognitive-complexity)
 void CSimTftpClient::readPending()
 {
     while (d->running && d->socket.hasPendingDatagrams()) {

@@ -40,6 +40,8 @@ CSimulator::~CSimulator()
     stop();
 }
 
+// The emulator's parts started in the order they depend on one another.
+// NOLINTNEXTLINE(readability-function-cognitive-complexity)
 bool CSimulator::start(QString *error)
 {
     const CSimOptions &o = *d->options;

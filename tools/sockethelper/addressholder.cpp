@@ -46,6 +46,8 @@ int blockSignals()
 
 enum Event { Release, Closed, Lost, Renew };
 
+// One poll over the three things the holder waits for, each with its outcome.
+// NOLINTNEXTLINE(readability-function-cognitive-complexity)
 Event wait(int monitor, int signals, const LinkAddress::Lease &lease)
 {
     pollfd fds[3]

@@ -323,6 +323,8 @@ bool isFree(
 
 } // namespace
 
+// Every refusal in the order the rules name them, then the search for a free network.
+// NOLINTNEXTLINE(readability-function-cognitive-complexity)
 Verdict acquire(const char *port, Lease *lease, int *error)
 {
     *error = 0;
@@ -420,6 +422,8 @@ int openMonitor()
     return nl.release();
 }
 
+// One netlink batch walked message by message and attribute by attribute.
+// NOLINTNEXTLINE(readability-function-cognitive-complexity)
 bool readMonitor(int fd, const Lease &lease)
 {
     std::vector<char> buffer(32768);

@@ -174,6 +174,8 @@ bool base64Encode(const uchar *data, int length, char *out, int outLength)
     return true;
 }
 
+// Two passes over the text, checked and decoded alike, so that the room is known first.
+// NOLINTNEXTLINE(readability-function-cognitive-complexity)
 bool base64Decode(const char *text, char *out, uint *outLength)
 {
     if (!text || !out || !outLength)

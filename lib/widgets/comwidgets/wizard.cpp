@@ -435,11 +435,8 @@ void CWizard::layOut()
     const bool finishAfterCancel = d->pages.size() >= 2 && !d->pages.last()->appropriate()
         && page == d->pages.at(d->pages.size() - 2);
 
-    bool showNext = false;
-    if (finishBeforeLast)
-        showNext = true;
-    else if (!d->pages.isEmpty() && !pageFinishes && (!pageIsLast || pageGoesOn))
-        showNext = true;
+    const bool showNext
+        = finishBeforeLast || (!d->pages.isEmpty() && !pageFinishes && (!pageIsLast || pageGoesOn));
     const bool showFinish = finishBeforeLast || !showNext;
 
     d->help->setVisible(anyHelp);

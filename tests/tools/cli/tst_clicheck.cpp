@@ -18,7 +18,7 @@ namespace {
 
 QJsonObject findCheck(const QJsonObject &result, const QString &check, const QString &subject)
 {
-    for (const QJsonValue &v : result.value(QStringLiteral("checks")).toArray()) {
+    for (const QJsonValue v : result.value(QStringLiteral("checks")).toArray()) {
         const QJsonObject o = v.toObject();
         if (o.value(QStringLiteral("check")).toString() == check
             && (subject.isEmpty() || o.value(QStringLiteral("subject")).toString() == subject))

@@ -737,7 +737,7 @@ void tst_CliDevices::recoverBringsBootloaderDeviceBack()
     int bad = 0;
     const QList<QJsonObject> lines = run.jsonLines(&bad);
     QCOMPARE(bad, 0);
-    const QJsonObject result = lines.last();
+    const QJsonObject &result = lines.last();
     QVERIFY2(result.value("ok").toBool(), qPrintable(run.describe()));
     QCOMPARE(result.value("build").toString(), QString("6.0.1.4.0"));
     QCOMPARE(result.value("mode").toString(), QString("operational"));
@@ -772,6 +772,8 @@ void tst_CliDevices::recoverBringsBootloaderDeviceBack()
 
 // After the transfer the device is silent while it writes the image and starts it. The
 // progress goes through both, by the clock, instead of standing at 0% until the device answers.
+// One run of programs at their own pace, told in the order it happens.
+// NOLINTNEXTLINE(readability-function-cognitive-complexity)
 void tst_CliDevices::startupPhasesShowTheirProgress()
 {
     // The emulator writes the image as long as nerovia-cli reckons for its size (10 s for

@@ -575,9 +575,8 @@ void tst_CliParts::commandLine_data()
     QTest::newRow("get without name") << QStringList {"get", "NV0001"} << 1 << "NAME is missing";
     QTest::newRow("put missing file")
         << QStringList {"put", "NV0001", "/nonexistent/file.ini"} << 1 << "cannot read";
-    QTest::newRow("put bad name") << QStringList {"put", "NV0001", "/dev/null", "--name",
-        "a\x01"
-        "b"} << 1 << "printable";
+    QTest::newRow("put bad name") << QStringList {"put", "NV0001", "/dev/null", "--name", "a\001b"}
+                                  << 1 << "printable";
     QTest::newRow("get into a directory")
         << QStringList {"get", "NV0001", "a.ini", "-o", "/tmp"} << 1 << "is a directory";
     QTest::newRow("get into a missing folder") << QStringList {"get", "NV0001", "a.ini", "-o",

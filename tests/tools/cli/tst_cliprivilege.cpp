@@ -34,7 +34,7 @@ QString run(const QStringList &command)
 
 QJsonObject findCheck(const QJsonObject &result, const QString &check, const QString &subject)
 {
-    for (const QJsonValue &v : result.value(QStringLiteral("checks")).toArray()) {
+    for (const QJsonValue v : result.value(QStringLiteral("checks")).toArray()) {
         const QJsonObject o = v.toObject();
         if (o.value(QStringLiteral("check")).toString() == check
             && (subject.isEmpty() || o.value(QStringLiteral("subject")).toString() == subject))
@@ -205,7 +205,8 @@ CliRun tst_CliPrivilege::runAsNobody(
 void tst_CliPrivilege::capabilitiesOnlyOnTheHelper()
 {
     QCOMPARE(run({"getcap", m_cli}), QString());
-    QCOMPARE(run({"getcap", m_helper}), m_helper + " cap_net_bind_service,cap_net_admin,cap_net_raw=ep");
+    QCOMPARE(
+        run({"getcap", m_helper}), m_helper + " cap_net_bind_service,cap_net_admin,cap_net_raw=ep");
     struct stat st = {};
     QCOMPARE(::stat(QFile::encodeName(m_helper).constData(), &st), 0);
     QCOMPARE(st.st_uid, uid_t(0));
