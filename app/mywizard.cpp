@@ -44,6 +44,7 @@ public:
     int upgradeResult = 0;
     int upgradeResultDetail = 0;
     QString upgradeDetails;
+    QString upgradeFailure;
     QString upgradeBackupFolder;
     bool newSoftwareInstalled = false;
     CWizardPage *pages[CMyWizard::PageCount] = {};
@@ -474,6 +475,7 @@ void CMyWizard::setUpgradeResult(int result, int detail)
 {
     d->upgradeResult = result;
     d->upgradeResultDetail = detail;
+    d->upgradeFailure.clear();
     setUpgradeReport(QString(), QString(), false);
 }
 
@@ -488,6 +490,16 @@ void CMyWizard::setUpgradeReport(
 QString CMyWizard::upgradeDetails() const
 {
     return d->upgradeDetails;
+}
+
+void CMyWizard::setUpgradeFailure(const QString &summary)
+{
+    d->upgradeFailure = summary;
+}
+
+QString CMyWizard::upgradeFailure() const
+{
+    return d->upgradeFailure;
 }
 
 QString CMyWizard::upgradeBackupFolder() const

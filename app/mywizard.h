@@ -85,6 +85,10 @@ public:
     QString upgradeDetails() const;
     QString upgradeBackupFolder() const;
     bool isNewSoftwareInstalled() const;
+    /// What failed, where the error's own text would mislead (CUpgradeSession::
+    /// failureSummary()); the failed page shows it instead. setUpgradeResult() clears it.
+    void setUpgradeFailure(const QString &summary);
+    QString upgradeFailure() const;
 
     /// One of the program's own pictures, by file name.
     static QPixmap picture(const QString &name);

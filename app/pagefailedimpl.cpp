@@ -50,7 +50,10 @@ void CPageFailedImpl::setActive()
         text += tr("The new system software is installed on your Nerovia device, but your "
                    "configuration has not been restored yet.")
             + paragraph;
-    text += CDevWizard::errorText(wiz->upgradeResult()) + paragraph;
+    // What failed, where the error's catalogue text would tell another failure.
+    text += (wiz->upgradeFailure().isEmpty() ? CDevWizard::errorText(wiz->upgradeResult())
+                                             : wiz->upgradeFailure())
+        + paragraph;
     // The details may carry what the device sent: never a line break of its own.
     if (!wiz->upgradeDetails().isEmpty())
         text += CDiagnosticLog::oneLine(wiz->upgradeDetails()) + paragraph;

@@ -216,6 +216,7 @@ void CPageUpgradeImpl::slotFinished(CNeroviaDev::Error error, int step)
             wiz->setUpgradeReport(d->session.errorDetails(),
                 saved.state == CConfigBackup::StatePending ? saved.folder() : QString(),
                 d->session.reachedRestore() && dev && dev->isOperational());
+            wiz->setUpgradeFailure(d->session.failureSummary());
         }
     }
     pageNext();

@@ -8,6 +8,7 @@
 #include "mdaprequest.h"
 #include "networkdevicelink.h"
 
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QStringList>
@@ -51,6 +52,7 @@ public:
     bool reportProgress(int done, int total);
     void fail(CNeroviaDev::Error error, const QString &details);
     void killTimer(int &id);
+    void heard(const QString &event);
 
     CNeroviaDev *const owner;
     // What a copy takes over.
@@ -66,6 +68,12 @@ public:
     QStringList listResult;
     QString imageFile;
     CIpAddress bootLoaderAddress;
+    bool bootLoaderAsked = false;
+    CBootLoaderClient::Error bootLoaderError = CBootLoaderClient::NoError;
+    int startupLimitMs = 0;
+    // What was last heard of the device, and when.
+    QString lastEvent;
+    QElapsedTimer lastEventClock;
     int searchTimer = 0;
     int upgradeTimer = 0;
     int upgradeDone = 0;
@@ -74,6 +82,12 @@ public:
     int restartTimer = 0;
     int restartDone = 0;
 };
+
+void CNeroviaDevPrivate::heard(const QString &event)
+{
+    lastEvent = event;
+    lastEventClock.start();
+}
 
 void CNeroviaDevPrivate::setState(CNeroviaDev::State newState)
 {
@@ -545,6 +559,30 @@ CIpAddress CNeroviaDev::bootLoaderAddress() const
     return d->bootLoaderAddress;
 }
 
+bool CNeroviaDev::bootLoaderAsked() const
+{
+    return d->bootLoaderAsked;
+}
+
+CBootLoaderClient::Error CNeroviaDev::bootLoaderError() const
+{
+    return d->bootLoaderError;
+}
+
+QString CNeroviaDev::lastEvent() const
+{
+    if (d->lastEvent.isEmpty())
+        return QString();
+    return QStringLiteral("%1, %2 s ago")
+        .arg(d->lastEvent)
+        .arg(double(d->lastEventClock.elapsed()) / 1000.0, 0, 'f', 1);
+}
+
+void CNeroviaDev::setStartupLimit(int ms)
+{
+    d->startupLimitMs = qMax(0, ms);
+}
+
 bool CNeroviaDev::parseInfo(const QString &text)
 {
     return d->record.parseInfo(text);
@@ -702,7 +740,18 @@ bool CNeroviaDev::upgrade(const QString &imageFile)
     }
     d->imageFile = imageFile;
     d->bootLoaderAddress = CIpAddress();
+    d->bootLoaderAsked = false;
+    d->bootLoaderError = CBootLoaderClient::NoError;
     d->begin(ActionUpgrade);
+    if (!d->record.operational) {
+        // Its bootloader runs already: no command can reach it, it asks for the image itself.
+        d->setState(StateWaitingForBootLoader);
+        d->upgradeTimer = startTimer(d->record.tickIntervalMs);
+        d->reportProgress(0, d->record.extraWait + CDeviceRecord::UpgradeTotalMs);
+        d->link->startDownload(d->record.antId, d->imageFile, d->record.bootLoaderWait);
+        d->search(true);
+        return true;
+    }
     d->setState(StateEnteringUpgradeMode);
     d->upgradeTimer = startTimer(d->record.tickIntervalMs);
     d->reportProgress(0, d->record.extraWait + CDeviceRecord::UpgradeTotalMs);
@@ -746,6 +795,7 @@ void CNeroviaDev::slotMdapRequestFinished(
     d->record.accessGranted = true;
     if (d->record.peerAddress.isNull())
         d->record.peerAddress = reply.sourceAddress();
+    d->heard(QStringLiteral("reply to %1").arg(methodName(reply.method())));
     qCDebug(lcDevice) << "Reply to method" << reply.method() << "from" << clean(d->record.antId);
     if (d->action == ActionNone)
         return;
@@ -797,6 +847,9 @@ void CNeroviaDev::slotMdapRequestFailed(CMdapClient::Error error, const QString 
                       << clean(details);
     if (d->action == ActionNone)
         return;
+    d->heard(error == CMdapClient::RetriesExhausted
+            ? QStringLiteral("no answer to the last request")
+            : QStringLiteral("the last request failed (%1)").arg(CMdapClient::errorText(error)));
     if (d->state == StateEnteringUpgradeMode && error == CMdapClient::RetriesExhausted) {
         // The device has left its operational software; the download listens already.
         d->setState(StateWaitingForBootLoader);
@@ -838,6 +891,7 @@ void CNeroviaDev::slotMdapDeviceFound(const CMdapReply &reply, const CIpInterfac
 {
     if (reply.antId() != d->record.antId)
         return;
+    d->heard(QStringLiteral("answered the search"));
     d->record.operational = true;
     if (d->record.interface.isNull())
         d->record.interface = intf;
@@ -868,6 +922,8 @@ void CNeroviaDev::slotBootLoaderAddressAssigned()
         return;
     d->record.operational = false;
     d->bootLoaderAddress = d->link->assignedAddress();
+    d->heard(
+        QStringLiteral("its bootloader got the address %1").arg(d->bootLoaderAddress.toString()));
     // Why the device ran its bootloader before no longer holds; should it come back there,
     // it tells anew.
     d->record.clearBootLoaderReasons();
@@ -881,13 +937,15 @@ void CNeroviaDev::slotBootLoaderDownloadFinished()
 {
     if (d->action != ActionUpgrade)
         return;
+    d->heard(QStringLiteral("the image was transferred"));
     d->search(true);
     d->link->startBootLoaderSearch();
     const CDeviceRecord &r = d->record;
-    d->record.startupWait = r.extraWait + r.flashTime + StartupAfterFlashMs;
+    d->record.startupWait = d->startupLimitMs > 0 ? d->startupLimitMs
+                                                  : r.extraWait + r.flashTime + StartupAfterFlashMs;
+    // The budget from here on is that wait.
     d->reportProgress(r.bootLoaderWait + CDeviceRecord::TransferTimeMs,
-        r.extraWait + r.flashTime + r.bootLoaderWait + CDeviceRecord::TransferTimeMs
-            + StartupAfterFlashMs);
+        r.bootLoaderWait + CDeviceRecord::TransferTimeMs + r.startupWait);
     d->setState(StateStartingUp);
 }
 
@@ -954,6 +1012,9 @@ void CNeroviaDev::slotBootLoaderDownloadFailed(CBootLoaderClient::Error error)
         return;
     QString details;
     const Error mapped = bootLoaderDownloadError(error, &details, d->link->errorDetails());
+    d->bootLoaderError = error;
+    if (error == CBootLoaderClient::DeviceNotFound && d->bootLoaderAsked)
+        details += QStringLiteral(": it asked for an address once and not again");
     d->fail(mapped, details);
 }
 
@@ -963,6 +1024,7 @@ void CNeroviaDev::slotBootLoaderProgress(int done, int total)
         return;
     if (done == total)
         d->record.flashTime = int(flashTimeMs(total));
+    d->heard(QStringLiteral("image transfer at %1 of %2 bytes").arg(done).arg(total));
     const double share = total > 0 ? double(done) / double(total) : 0.0;
     d->reportProgress(d->record.bootLoaderWait + int(share * CDeviceRecord::TransferTimeMs), 0);
     emitSignal(&CNeroviaDev::fileTransferProgress, d->state, done, total);
@@ -972,6 +1034,8 @@ void CNeroviaDev::slotBootLoaderFoundDevice(const CBootLoaderDevice &device)
 {
     if (device.id() != d->record.antId)
         return;
+    d->heard(QStringLiteral("its bootloader asked for an address (flags 0x%1)")
+                 .arg(device.flags(), 2, 16, QLatin1Char('0')));
     d->record.operational = false;
     if (d->state == StateStartingUp) {
         setBootLoaderProperties(device);
@@ -991,7 +1055,11 @@ void CNeroviaDev::slotBootLoaderFoundDevice(const CBootLoaderDevice &device)
 
 void CNeroviaDev::slotBootLoaderRequestReceived()
 {
-    if (d->action != ActionUpgrade || d->state != StateEnteringUpgradeMode)
+    if (d->action != ActionUpgrade)
+        return;
+    d->bootLoaderAsked = true;
+    d->heard(QStringLiteral("its bootloader asked for an address"));
+    if (d->state != StateEnteringUpgradeMode)
         return;
     // The bootloader runs: no answer to the command can come any more. Closing the client
     // ends its resends without a signal; the search opens it again.

@@ -190,6 +190,16 @@ public:
     QStringList listResult() const;
     /// The address the device's bootloader got in the last upgrade; invalid before.
     CIpAddress bootLoaderAddress() const;
+    /// In the last upgrade the device's bootloader asked for an address.
+    bool bootLoaderAsked() const;
+    /// Why the last upgrade's download failed; NoError when it did not.
+    CBootLoaderClient::Error bootLoaderError() const;
+    /// What was last heard of the device (a reply, a search answer, its bootloader's request,
+    /// the image's transfer, ...) and how long ago; empty before anything was heard.
+    QString lastEvent() const;
+    /// How long the new software may take to answer after the image's transfer; 0, the
+    /// default, reckons it from the image's size and the host interface's waits.
+    void setStartupLimit(int ms);
 
     /// What a bootloader announced: board, build, versions, hardware address and its flags.
     void setBootLoaderProperties(const CBootLoaderDevice &device);

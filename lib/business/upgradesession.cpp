@@ -2,6 +2,7 @@
 
 #include "bootloaderimage.h"
 #include "businesslog_p.h"
+#include "devwizard.h"
 #include "diagnosticlog.h"
 #include "ownerfolder.h"
 
@@ -52,7 +53,9 @@ public:
     void setLanguages(const QStringList &codes);
 
     void onActionFinished(CNeroviaDev::Action action, const QString &result);
-    void onActionFailed(CNeroviaDev::Action action, CNeroviaDev::Error error);
+    void onActionFailed(
+        CNeroviaDev::Action action, CNeroviaDev::Error error, const QString &details);
+    void logFailure(int step) const;
     void onStateChanged(CNeroviaDev::State state);
     void onTransferProgress(CNeroviaDev::State state, int done, int total);
     void onTick();
@@ -68,6 +71,11 @@ public:
     CUpgradeSession::Mode mode = CUpgradeSession::ModeUpgrade;
     CConfigBackup diskBackup;
     QString errorDetails;
+    // What the device said when its last action failed, and whether its bootloader asked for
+    // an address in this run.
+    QString deviceDetails;
+    bool bootLoaderAsked = false;
+    QString failureSummary;
 
     CUpgradeSession::Step currentStep = CUpgradeSession::StepNone;
     CNeroviaDev::Error errorCode = CNeroviaDev::ErrorNone;
@@ -138,12 +146,25 @@ constexpr bool backsUp(const S::Facts &f)
         || (f.mode == S::ModeUpgrade && f.operational && f.firstRun && f.backup);
 }
 
+// The device is found first, except in a recovery: whoever starts it found the bootloader.
+constexpr bool detects(const S::Facts &f)
+{
+    return f.mode != S::ModeRecovery;
+}
+
+// The bootloader part.
 constexpr bool upgrades(const S::Facts &f)
 {
-    return f.mode == S::ModeUpgrade;
+    return f.mode == S::ModeUpgrade || f.mode == S::ModeRecovery;
 }
 
 constexpr bool restores(const S::Facts &f)
+{
+    return f.mode == S::ModeUpgrade || f.mode == S::ModeRestore;
+}
+
+// INFO at the end tells what the device runs, after a recovery too.
+constexpr bool readsInfo(const S::Facts &f)
 {
     return f.mode != S::ModeBackup;
 }
@@ -176,7 +197,7 @@ constexpr S::Entry skip(const S::Facts &)
 constexpr StepRow table[] = {
     {{S::StepDetect, "detect", S::RowDiscover, S::PhaseDiscover, S::TotalFixed, 20, -1, true,
          false},
-        always, call, [](D &d) { d.expect(d.device->detect(S::DetectTimeoutMs)); }, nullptr,
+        detects, call, [](D &d) { d.expect(d.device->detect(S::DetectTimeoutMs)); }, nullptr,
         [](D &d) { return d.checkDetected() ? Done : AskedForMore; }},
     {{S::StepBackupIspDef, "backup isp.def", S::RowGetConfig, S::PhaseBackup, S::TotalFixed, 20, 5,
          true, false},
@@ -303,7 +324,7 @@ constexpr StepRow table[] = {
         },
         [](D &d) { d.expect(d.device->loadConfig()); }, nullptr, nullptr},
     {{S::StepGetInfo, "info", S::RowPutConfig, S::PhaseRestore, S::TotalKept, 0, -1, true, true},
-        restores, call,
+        readsInfo, call,
         [](D &d) {
             d.restoreCredentials();
             d.expect(d.device->getInfo());
@@ -575,6 +596,11 @@ void CUpgradeSessionPrivate::finish()
     using S = CUpgradeSession;
     const CNeroviaDev::Error error = errorCode;
     const int step = error == CNeroviaDev::ErrorNone ? int(S::StepNone) : int(currentStep);
+    if (error != CNeroviaDev::ErrorNone) {
+        bootLoaderAsked = device && device->bootLoaderAsked();
+        failureSummary = S::failureSummary(step, error, bootLoaderAsked);
+        logFailure(step);
+    }
     // The manifest says restored only once the device took the configuration back.
     if (diskBackup.isValid() && error == CNeroviaDev::ErrorNone && mode != S::ModeBackup) {
         if (mode == S::ModeUpgrade)
@@ -594,6 +620,32 @@ void CUpgradeSessionPrivate::finish()
     Q_EMIT q->finished(error, step);
 }
 
+// Into the warning log of every run: what failed, on which device, in which step, and what was
+// last heard of the device.
+void CUpgradeSessionPrivate::logFailure(int step) const
+{
+    using S = CUpgradeSession;
+    const QString what = failureSummary.isEmpty()
+        ? CDiagnosticLog::oneLine(CDevWizard::errorText(errorCode))
+        : failureSummary;
+    QString extra;
+    if (!deviceDetails.isEmpty())
+        extra += QStringLiteral(" (%1)").arg(CDiagnosticLog::oneLine(deviceDetails));
+    if (!errorDetails.isEmpty())
+        extra += QLatin1Char(' ') + CDiagnosticLog::oneLine(errorDetails);
+    qCWarning(lcUpgradeSession,
+        "%s of %s failed in step \"%s\": %s%s; last heard of the device: %s",
+        mode == S::ModeRecovery      ? "recovery"
+            : mode == S::ModeRestore ? "restore"
+            : mode == S::ModeBackup  ? "backup"
+                                     : "upgrade",
+        qPrintable(device ? CDiagnosticLog::oneLine(device->antId()) : QString()),
+        S::stepInfo(step).name, qPrintable(what), qPrintable(extra),
+        qPrintable(device && !device->lastEvent().isEmpty()
+                ? CDiagnosticLog::oneLine(device->lastEvent())
+                : QStringLiteral("nothing")));
+}
+
 void CUpgradeSessionPrivate::onActionFinished(CNeroviaDev::Action action, const QString &result)
 {
     using S = CUpgradeSession;
@@ -607,13 +659,15 @@ void CUpgradeSessionPrivate::onActionFinished(CNeroviaDev::Action action, const 
     completeStep();
 }
 
-void CUpgradeSessionPrivate::onActionFailed(CNeroviaDev::Action action, CNeroviaDev::Error error)
+void CUpgradeSessionPrivate::onActionFailed(
+    CNeroviaDev::Action action, CNeroviaDev::Error error, const QString &details)
 {
     using S = CUpgradeSession;
     if (currentStep == S::StepNone)
         return;
     qCInfo(lcUpgradeSession, "step \"%s\": action %d failed with error %d",
         S::stepInfo(currentStep).name, int(action), int(error));
+    deviceDetails = details;
     if (!S::runsOnNewSoftware(currentStep) || error != CNeroviaDev::ErrorAuthentication) {
         errorCode = error;
         // A file the device does not have, or no language list, is no reason to stop.
@@ -778,8 +832,8 @@ void CUpgradeSessionPrivate::connectDevice()
             onActionFinished(action, result);
         });
     QObject::connect(device, &CNeroviaDev::actionFailed, q,
-        [this](CNeroviaDev::Action action, CNeroviaDev::Error error, const QString &) {
-            onActionFailed(action, error);
+        [this](CNeroviaDev::Action action, CNeroviaDev::Error error, const QString &details) {
+            onActionFailed(action, error, details);
         });
     QObject::connect(device, &CNeroviaDev::stateChanged, q,
         [this](CNeroviaDev::State state) { onStateChanged(state); });
@@ -929,6 +983,16 @@ bool CUpgradeSession::startRestore(const CConfigBackup &backup)
     return true;
 }
 
+bool CUpgradeSession::startRecovery()
+{
+    if (isRunning() || !d->device || d->device->isOperational())
+        return false;
+    d->begin(ModeRecovery);
+    d->tickTimer.start();
+    d->enterStep(firstStep(d->facts()));
+    return true;
+}
+
 void CUpgradeSessionPrivate::begin(CUpgradeSession::Mode runMode)
 {
     ++generation;
@@ -937,6 +1001,9 @@ void CUpgradeSessionPrivate::begin(CUpgradeSession::Mode runMode)
     installedBuild.clear();
     diskBackup = CConfigBackup();
     errorDetails.clear();
+    deviceDetails.clear();
+    failureSummary.clear();
+    bootLoaderAsked = false;
     stepsEntered.clear();
     errorCode = CNeroviaDev::ErrorNone;
     waitingForPassword = false;
@@ -1014,6 +1081,35 @@ CNeroviaDev::Error CUpgradeSession::errorCode() const
 QString CUpgradeSession::errorDetails() const
 {
     return d->errorDetails;
+}
+
+QString CUpgradeSession::failureSummary() const
+{
+    return d->failureSummary;
+}
+
+QString CUpgradeSession::failureSummary(int step, CNeroviaDev::Error error, bool bootLoaderAsked)
+{
+    // Timeouts of the bootloader part, which the catalogue tells as a device that did not
+    // answer its discovery. A refused image is the catalogue's failed start-up, with the
+    // bootloader's reasons beside it.
+    if (error == CNeroviaDev::ErrorDiscoveryTimeout) {
+        switch (step) {
+        case StepStartUpgrade:
+            return bootLoaderAsked
+                ? tr("The device's bootloader asked for an address once and did not ask again.")
+                : tr("The device did not start its bootloader: no request for an address came "
+                     "from it.");
+        case StepTransfer:
+            return tr("The transfer of the system software did not end in time.");
+        case StepStartup:
+            return tr("The device did not come back with its new system software after the "
+                      "transfer.");
+        default:
+            return QString();
+        }
+    }
+    return QString();
 }
 
 CConfigBackup CUpgradeSession::diskBackup() const

@@ -83,7 +83,10 @@ public:
     enum Mode {
         ModeUpgrade, ///< back up, upgrade, restore
         ModeRestore, ///< only put a saved configuration back
-        ModeBackup ///< only save the configuration
+        ModeBackup, ///< only save the configuration
+        /// Only the bootloader part, for a device found in its bootloader: the image's
+        /// transfer, the start of the new software and its INFO.
+        ModeRecovery
     };
     Q_ENUM(Mode)
 
@@ -190,6 +193,10 @@ public:
     /// Starts a run that only saves the device's configuration below the backup root: detect,
     /// the backup steps, the save. Even without files a backup is written.
     bool startBackup();
+    /// Starts the bootloader part alone for a device that runs its bootloader (CNeroviaDev
+    /// found it there): upgrade mode, transfer, start-up, INFO. False when a run is going on,
+    /// there is no device or it runs its operational software.
+    bool startRecovery();
     /// Ends a run without finished(); the device's action is aborted.
     void abort();
     bool isRunning() const;
@@ -204,6 +211,13 @@ public:
     CNeroviaDev::Error errorCode() const;
     /// What went wrong beyond the error code's own text; often empty.
     QString errorDetails() const;
+    /// What failed, in one sentence, where the error's catalogue text would mislead (a
+    /// bootloader that went silent is no device that did not answer its discovery); empty
+    /// where the catalogue says it.
+    QString failureSummary() const;
+    /// The sentence for a failure in step with error; bootLoaderAsked: the device's bootloader
+    /// asked for an address in that run.
+    static QString failureSummary(int step, CNeroviaDev::Error error, bool bootLoaderAsked);
     /// The backup of this run on disk (saved, or being restored); invalid without one.
     CConfigBackup diskBackup() const;
     /// Whether the last upgrade got as far as the device's new software: a failure from then

@@ -1,6 +1,8 @@
 #include "appproperties.h"
 #include "bootloaderimage.h"
 #include "devwizard.h"
+#include "diagnosticlog.h"
+#include "fakedevice.h"
 #include "imageitem.h"
 #include "mywizard.h"
 #include "pagecompletionimpl.h"
@@ -64,6 +66,7 @@ private Q_SLOTS:
     void failedText();
     void failedAfterAWorkingUpgrade_data();
     void failedAfterAWorkingUpgrade();
+    void failedPageAfterASilentBootLoader();
     void failedDetailsStayOnTheirLine();
     void languageFileName_data();
     void languageFileName();
@@ -595,6 +598,59 @@ void tst_PageContents::failedAfterAWorkingUpgrade()
     wizard.showPage(page);
     QCOMPARE(form->TextLabel2->text(), heading);
     QVERIFY(!form->labelError->text().contains(installedText));
+}
+
+// The device's bootloader asks for an address once and goes silent. The failed page says so
+// (not that the device did not answer its discovery) under a header that waits for nothing,
+// and the warning log tells the device, the step and what was last heard of the device.
+void tst_PageContents::failedPageAfterASilentBootLoader()
+{
+    QTemporaryDir logs;
+    QVERIFY(logs.isValid());
+    const QString logPath = logs.filePath(QStringLiteral("warnings.log"));
+    QVERIFY(CDiagnosticLog::openWarningLog(logPath));
+    const auto closeLog = qScopeGuard([] { CDiagnosticLog::closeWarningLog(); });
+    const QString path = imageFiles.image(QStringLiteral("silent.bin"),
+        {QStringLiteral("--image-version"), QStringLiteral("6.0.1.4.0")});
+    QVERIFY(!path.isEmpty());
+
+    NeroviaTest::FakeDevice modem(QStringLiteral("NV0001"));
+    modem.files.insert(QStringLiteral("isp.def"), "isp");
+    modem.bootLoaderSilentAfterFirstRequest = true;
+    CMyWizard wizard;
+    wizard.selectDevice(operationalDevice());
+    modem.attach(&wizard.selectedDevice());
+    QVERIFY(wizard.openImageFile(path));
+    auto *upgrade = static_cast<CPageUpgradeImpl *>(wizard.page(CMyWizard::PageUpgrade));
+    CPageTestAccess::session(upgrade).setStepDelay(0);
+    auto *failed = static_cast<CPageFailedImpl *>(wizard.page(CMyWizard::PageFailed));
+    wizard.show();
+    wizard.showPage(upgrade);
+    QVERIFY(QTest::qWaitFor([&] { return wizard.currentPage() == failed; }, 30000));
+
+    QCOMPARE(wizard.upgradeResult(), int(CNeroviaDev::ErrorDiscoveryTimeout));
+    QCOMPARE(wizard.upgradeResultDetail(), int(CUpgradeSession::StepStartUpgrade));
+    const QString text = CPageTestAccess::form(failed)->labelError->text();
+    QVERIFY2(text.startsWith(QStringLiteral(
+                 "The device's bootloader asked for an address once and did not ask again.")),
+        qPrintable(text));
+    QVERIFY2(!text.contains(QLatin1String("during discovery")), qPrintable(text));
+    QVERIFY2(
+        !failed->subTitle().contains(QLatin1String("Please wait")), qPrintable(failed->subTitle()));
+    QVERIFY2(text.contains(logPath), qPrintable(text));
+
+    QFile log(logPath);
+    QVERIFY(log.open(QIODevice::ReadOnly));
+    const QString logged = QString::fromUtf8(log.readAll());
+    QVERIFY2(logged.contains(QStringLiteral(
+                 "upgrade of NV0001 failed in step \"upgrade mode\": The device's bootloader "
+                 "asked for an address once and did not ask again.")),
+        qPrintable(logged));
+    QVERIFY2(logged.contains(
+                 QStringLiteral("last heard of the device: its bootloader asked for an address")),
+        qPrintable(logged));
+    CApplication::instance()->setProperty(AppProperty::Finished, QStringLiteral("1"));
+    QVERIFY(wizard.close());
 }
 
 void tst_PageContents::failedDetailsStayOnTheirLine()

@@ -53,6 +53,9 @@ private Q_SLOTS:
     void everyListedNameComesBack();
     void listedFileTheDeviceCannotGive();
     void refusedImageIsTheDevicesReason();
+    void recoveryNeedsADeviceInItsBootloader();
+    void failureTellsWhatFailed_data();
+    void failureTellsWhatFailed();
 
 private:
     // A device, its image and a session, each run in a folder of its own.
@@ -208,6 +211,11 @@ void tst_UpgradeSession::stepOrder_data()
     backupAlone.firstRun = false;
     QTest::newRow("backup alone") << backupAlone
                                   << QStringLiteral("detect, %1, done~").arg(modernBackup);
+    S::Facts recovery = bootLoader;
+    recovery.mode = S::ModeRecovery;
+    QTest::newRow("recovery of a device in its bootloader")
+        << recovery << QStringLiteral("%1, info, done~").arg(upgrade);
+
     S::Facts backupOld = old;
     backupOld.mode = S::ModeBackup;
     QTest::newRow("backup alone, old device")
@@ -314,7 +322,7 @@ void tst_UpgradeSession::everyStepEndsTheRun()
 {
     // Whatever the facts, every step leads to the end and none comes back to itself.
     QFETCH(int, step);
-    const S::Mode modes[] = {S::ModeUpgrade, S::ModeRestore, S::ModeBackup};
+    const S::Mode modes[] = {S::ModeUpgrade, S::ModeRestore, S::ModeBackup, S::ModeRecovery};
     for (const S::Mode mode : modes) {
         for (int mask = 0; mask < 32; ++mask) {
             S::Facts facts;
@@ -332,7 +340,8 @@ void tst_UpgradeSession::everyStepEndsTheRun()
                 s = S::nextStep(s, facts);
             }
             QVERIFY(seen.contains(S::StepDone));
-            QCOMPARE(S::firstStep(facts), S::StepDetect);
+            QCOMPARE(
+                S::firstStep(facts), mode == S::ModeRecovery ? S::StepStartUpgrade : S::StepDetect);
         }
     }
 }
@@ -539,6 +548,8 @@ void tst_UpgradeSession::wholeRun()
             return s.startRestore(saved);
         if (mode == S::ModeBackup)
             return s.startBackup();
+        if (mode == S::ModeRecovery)
+            return s.startRecovery();
         return s.start();
     });
     QVERIFY2(ended, qPrintable(b.steps.join(QStringLiteral(", "))));
@@ -557,6 +568,10 @@ void tst_UpgradeSession::wholeRun()
     }
     QCOMPARE(b.modem.configLoads, configLoads);
     QCOMPARE(b.modem.imagesReceived, images);
+    // A bootloader cannot hear a command: it is given its image when it asks.
+    if (!operational)
+        QVERIFY2(!b.modem.requests.contains(QStringLiteral("EXEC-CLI software upgrade")),
+            qPrintable(b.modem.requests.join(QStringLiteral(", "))));
     if (images > 0) {
         QCOMPARE(b.modem.build, ImageVersion);
         QCOMPARE(b.session.installedBuild(), ImageVersion);
@@ -843,6 +858,117 @@ void tst_UpgradeSession::refusedImageIsTheDevicesReason()
     QVERIFY(b.dev->hasProperty(QStringLiteral("_BOOTL_INVALID_DOWNLOAD")));
     QVERIFY(!b.dev->hasProperty(QStringLiteral("_BOOTL_NO_OPER_SOFTWARE")));
     QVERIFY(b.session.installedBuild().isEmpty());
+}
+
+void tst_UpgradeSession::recoveryNeedsADeviceInItsBootloader()
+{
+    Bench b;
+    QVERIFY(b.makeDevice());
+    QSignalSpy finished(&b.session, &CUpgradeSession::finished);
+    QVERIFY(!b.session.startRecovery());
+    QVERIFY(!b.session.isRunning());
+    QVERIFY(finished.isEmpty());
+    QVERIFY(b.modem.commands.isEmpty());
+}
+
+namespace {
+
+QStringList *sessionWarnings = nullptr;
+QtMessageHandler previousHandler = nullptr;
+
+void collectWarnings(QtMsgType type, const QMessageLogContext &context, const QString &message)
+{
+    if (sessionWarnings && type == QtWarningMsg
+        && QLatin1String(context.category) == QLatin1String("nerovia.business.upgradesession"))
+        sessionWarnings->append(message);
+    previousHandler(type, context, message);
+}
+
+} // namespace
+
+void tst_UpgradeSession::failureTellsWhatFailed_data()
+{
+    QTest::addColumn<int>("fault");
+    QTest::addColumn<QString>("step");
+    QTest::addColumn<int>("error");
+    QTest::addColumn<QString>("summary");
+    QTest::addColumn<QString>("heard");
+    enum { SilentBootLoader, NoBootLoader, NotBack, BackInBootLoader, DeadOnRestore };
+    QTest::newRow("the bootloader asks once and goes silent")
+        << int(SilentBootLoader) << "upgrade mode" << int(CNeroviaDev::ErrorDiscoveryTimeout)
+        << "The device's bootloader asked for an address once and did not ask again."
+        << "its bootloader asked for an address, ";
+    QTest::newRow("no bootloader asks")
+        << int(NoBootLoader) << "upgrade mode" << int(CNeroviaDev::ErrorDiscoveryTimeout)
+        << "The device did not start its bootloader: no request for an address came from it."
+        << "no answer to the last request, ";
+    QTest::newRow("the new software does not come")
+        << int(NotBack) << "flashing and starting" << int(CNeroviaDev::ErrorDiscoveryTimeout)
+        << "The device did not come back with its new system software after the transfer."
+        << "the image was transferred, ";
+    // Where the catalogue's text says it, there is nothing to add.
+    QTest::newRow("the bootloader refuses the image")
+        << int(BackInBootLoader) << "flashing and starting" << int(CNeroviaDev::ErrorStartup)
+        << QString() << "its bootloader asked for an address (flags 0x02), ";
+    QTest::newRow("the device stops answering in the restore")
+        << int(DeadOnRestore) << "restore isp.def" << int(CNeroviaDev::ErrorDeviceDied) << QString()
+        << "no answer to the last request, ";
+}
+
+// A failed run says what failed, not what a catalogue text for another failure says, and the
+// warning log gets the step, the device and what was last heard of it.
+void tst_UpgradeSession::failureTellsWhatFailed()
+{
+    QFETCH(int, fault);
+    QFETCH(QString, step);
+    QFETCH(int, error);
+    QFETCH(QString, summary);
+    QFETCH(QString, heard);
+
+    Bench b;
+    b.modem.files = {{QStringLiteral("isp.def"), "isp"}};
+    switch (fault) {
+    case 0:
+        b.modem.bootLoaderSilentAfterFirstRequest = true;
+        break;
+    case 2:
+    case 4:
+        QObject::connect(&b.session, &CUpgradeSession::stepEntered, &b.modem, [&b, fault](int s) {
+            if (s == (fault == 2 ? S::StepStartup : S::StepRestoreIspDef))
+                b.modem.vanish();
+        });
+        break;
+    case 3:
+        b.modem.rejectImage = true;
+        break;
+    default:
+        break;
+    }
+    QVERIFY(b.makeDevice());
+    if (fault == 1) {
+        QObject::connect(&b.session, &CUpgradeSession::stepEntered, &b.modem, [&b](int s) {
+            if (s == S::StepStartUpgrade)
+                b.modem.vanish();
+        });
+    }
+    QStringList warnings;
+    sessionWarnings = &warnings;
+    previousHandler = qInstallMessageHandler(collectWarnings);
+    const bool ended = b.run();
+    qInstallMessageHandler(previousHandler);
+    sessionWarnings = nullptr;
+    QVERIFY(ended);
+    QCOMPARE(int(b.error), error);
+    QCOMPARE(S::stepName(b.failedStep), step);
+    QCOMPARE(b.session.failureSummary(), summary);
+    QCOMPARE(warnings.size(), 1);
+    const QString line = warnings.first();
+    QVERIFY2(line.startsWith(QStringLiteral("upgrade of NV0001 failed in step \"%1\": ").arg(step)),
+        qPrintable(line));
+    if (!summary.isEmpty())
+        QVERIFY2(line.contains(summary), qPrintable(line));
+    QVERIFY2(line.contains(QStringLiteral("last heard of the device: ") + heard), qPrintable(line));
+    QVERIFY2(!line.contains(QLatin1Char('\n')), qPrintable(line));
 }
 
 void tst_UpgradeSession::startNeedsADevice()

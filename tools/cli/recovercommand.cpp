@@ -12,7 +12,9 @@
 #include "progressprinter.h"
 #include "sockethelper.h"
 #include "startupprogress.h"
+#include "upgradecommand.h"
 #include "upgradepreflight.h"
+#include "upgradesession.h"
 
 #include <QCommandLineParser>
 #include <QFileInfo>
@@ -121,6 +123,7 @@ bool CRecoverCommand::parse(const QCommandLineParser *parser, QString *error)
     m_imageVersion = image.version();
     m_imageBytes = image.size();
     m_imageFile = QFileInfo(m_imageFile).absoluteFilePath();
+    m_image.setFileName(m_imageFile);
     return true;
 }
 
@@ -170,15 +173,14 @@ void CRecoverCommand::start()
 
 void CRecoverCommand::closeServers()
 {
+    // The session's end closes the device's bootloader side: its BOOTP and TFTP servers.
+    if (m_session) {
+        m_session->disconnect(this);
+        m_session->abort();
+    }
     m_usbRelay.reset();
     if (m_lookup)
         m_lookup->stop();
-    if (m_client) {
-        m_client->disconnect(this);
-        m_client->stopDownload();
-        m_client->stopSearch();
-        m_client.release()->safeDelete();
-    }
     if (m_device) {
         m_device->disconnect(this);
         m_device->abort();
@@ -254,89 +256,94 @@ void CRecoverCommand::slotFound()
         tell(QStringLiteral("remark"), remark, {{QStringLiteral("remark"), remark}});
     }
     image.close();
-
-    m_client = std::make_unique<CBootLoaderClient>();
-    connect(m_client.get(), &CBootLoaderClient::downloadAddressAssigned, this,
-        &CRecoverCommand::slotAddressAssigned);
-    connect(m_client.get(), &CBootLoaderClient::downloadStarted, this,
-        &CRecoverCommand::slotDownloadStarted);
-    connect(m_client.get(), &CBootLoaderClient::downloadProgress, this,
-        &CRecoverCommand::slotDownloadProgress);
-    connect(m_client.get(), &CBootLoaderClient::downloadFinished, this,
-        &CRecoverCommand::slotDownloadFinished);
-    connect(m_client.get(), &CBootLoaderClient::downloadFailed, this,
-        &CRecoverCommand::slotDownloadFailed);
-    m_client->setDeviceHardwareAddress(
-        m_antId, CMacAddress::fromString(m_device->property(DeviceProperty::MacAddress)));
-    if (!m_client->startDownload(m_antId, m_imageFile, m_device->bootLoaderWaitTime())) {
-        fail(ExitTransfer, tr("the download could not start"));
+    if (!m_image.isOpen() && !m_image.open(QIODevice::ReadOnly)) {
+        fail(ExitUsage, tr("cannot use %1: %2").arg(m_imageFile, m_image.errorText()));
         return;
     }
-    tell(QStringLiteral("waiting"), tr("waiting for %1 to ask for an address ...").arg(m_antId));
-}
 
-void CRecoverCommand::slotAddressAssigned()
-{
-    const QString address = m_client->assignedAddress().toString();
-    tell(QStringLiteral("address"), tr("%1 gets the address %2").arg(m_antId, address),
-        {{QStringLiteral("address"), address}});
-}
-
-void CRecoverCommand::slotDownloadStarted(const QString &)
-{
-    m_progress->begin(QStringLiteral("transfer"), tr("transfer"));
-}
-
-void CRecoverCommand::slotDownloadProgress(int done, int total)
-{
-    m_progress->update(done, total);
-}
-
-void CRecoverCommand::slotDownloadFinished()
-{
-    m_progress->end();
-    // The client is idle now; nothing of it may stay open while the device starts.
-    m_client->disconnect(this);
-    m_client.release()->safeDelete();
+    // The new build is read with these once the device is back.
+    QString password;
+    QString error;
+    if (CPasswordSource::fromFileOrEnvironment(m_passwordFile, &password, &error)
+        == CPasswordSource::Found)
+        m_device->setPassword(password);
+    if (!m_user.isEmpty())
+        m_device->setUserId(m_user);
     // The device's start-up wait is its DHCP allowance plus 110 s; only the allowance is
     // added to the time the image itself needs.
     const int extraWaitMs = m_device->startupWaitTime() - 110000;
-    const int waitMs
-        = m_waitSeconds > 0 ? m_waitSeconds * 1000 : startupWaitMs(m_imageBytes, extraWaitMs);
-    tell(QStringLiteral("transferred"),
-        tr("image transferred; waiting up to %1 s for %2 to start it ...")
-            .arg(waitMs / 1000)
-            .arg(m_antId),
-        {{QStringLiteral("wait_seconds"), waitMs / 1000}});
-    // A record of its own for the wait: what the device tells from now on, without the
-    // bootloader reasons it gave before the transfer.
-    auto waiting = std::make_unique<CNeroviaDev>(m_device->name(), m_antId, false);
-    waiting->setInterface(m_device->interface());
-    waiting->setMdapVersion(m_device->mdapVersion());
-    // The bootloader's hardware: another host claiming the identifier is not the device.
-    waiting->setProperty(
-        DeviceProperty::MacAddress, m_device->property(DeviceProperty::MacAddress));
-    m_device->disconnect(this);
-    m_device = std::move(waiting);
-    // The device says nothing while it writes the image and starts it; the image's size
-    // tells how long the writing takes.
-    m_startup->start(int(qMin<qint64>(CNeroviaDev::flashTimeMs(m_imageBytes), waitMs)), waitMs);
-    connect(m_device.get(), &CNeroviaDev::actionFinished, this,
-        [this](CNeroviaDev::Action action, const QString &result, const QByteArray &) {
-            if (action == CNeroviaDev::ActionDetect)
-                slotDetectFinished(action, result);
-            else if (action == CNeroviaDev::ActionGetInfo)
-                slotInfoFinished();
+    m_waitMs = m_waitSeconds > 0 ? m_waitSeconds * 1000 : startupWaitMs(m_imageBytes, extraWaitMs);
+    m_device->setStartupLimit(m_waitMs);
+
+    // The session's bootloader part, as the wizard and nerovia-cli upgrade run it.
+    m_session = CUpgradeCommand::makeSession();
+    m_session->setDevice(m_device.get());
+    m_session->setImage(&m_image);
+    connect(
+        m_session.get(), &CUpgradeSession::stepEntered, this, &CRecoverCommand::slotStepEntered);
+    connect(
+        m_session.get(), &CUpgradeSession::finished, this, &CRecoverCommand::slotSessionFinished);
+    // Only the build is read with the password given; none is asked for.
+    connect(m_session.get(), &CUpgradeSession::authenticationRequired, m_session.get(),
+        &CUpgradeSession::failAuthentication);
+    connect(m_device.get(), &CNeroviaDev::fileTransferProgress, this,
+        [this](CNeroviaDev::State state, int done, int total) {
+            if (state == CNeroviaDev::StateTransferring)
+                m_progress->update(done, total);
         });
-    connect(m_device.get(), &CNeroviaDev::actionFailed, this, &CRecoverCommand::slotActionFailed);
-    if (!m_device->detect(waitMs))
-        fail(ExitTransfer, tr("cannot wait for the device"));
+    if (!m_session->startRecovery())
+        fail(ExitTransfer, tr("the download could not start"));
 }
 
-void CRecoverCommand::slotDetectFinished(CNeroviaDev::Action, const QString &result)
+void CRecoverCommand::slotStepEntered(int step)
 {
-    if (result != QLatin1String("operational")) {
-        m_startup->stop();
+    switch (step) {
+    case CUpgradeSession::StepStartUpgrade:
+        tell(
+            QStringLiteral("waiting"), tr("waiting for %1 to ask for an address ...").arg(m_antId));
+        break;
+    case CUpgradeSession::StepTransfer: {
+        const QString address = m_device->bootLoaderAddress().toString();
+        tell(QStringLiteral("address"), tr("%1 gets the address %2").arg(m_antId, address),
+            {{QStringLiteral("address"), address}});
+        m_progress->begin(QStringLiteral("transfer"), tr("transfer"));
+        break;
+    }
+    case CUpgradeSession::StepStartup:
+        m_progress->end();
+        tell(QStringLiteral("transferred"),
+            tr("image transferred; waiting up to %1 s for %2 to start it ...")
+                .arg(m_waitMs / 1000)
+                .arg(m_antId),
+            {{QStringLiteral("wait_seconds"), m_waitMs / 1000}});
+        // The device says nothing while it writes the image and starts it; the image's size
+        // tells how long the writing takes.
+        m_startup->start(
+            int(qMin<qint64>(CNeroviaDev::flashTimeMs(m_imageBytes), m_waitMs)), m_waitMs);
+        break;
+    case CUpgradeSession::StepGetInfo:
+        m_startup->finish();
+        break;
+    default:
+        break;
+    }
+}
+
+void CRecoverCommand::slotSessionFinished(CNeroviaDev::Error error, int step)
+{
+    m_progress->end();
+    if (error == CNeroviaDev::ErrorNone) {
+        // The device told its build.
+        reportBack(m_device->build(false));
+        return;
+    }
+    if (step == CUpgradeSession::StepGetInfo) {
+        // The device is back; only its build stays unknown.
+        reportBack(QString());
+        return;
+    }
+    m_startup->stop();
+    if (error == CNeroviaDev::ErrorStartup) {
         // The bootloader tells in its flags why it did not start the image.
         const QString text = CDeviceCommand::backInBootLoaderText(*m_device);
         tell(QStringLiteral("bootloader"), text,
@@ -350,23 +357,19 @@ void CRecoverCommand::slotDetectFinished(CNeroviaDev::Action, const QString &res
                 + text);
         return;
     }
-    m_startup->finish();
-    QString password;
-    QString error;
-    if (CPasswordSource::fromFileOrEnvironment(m_passwordFile, &password, &error)
-        == CPasswordSource::Found)
-        m_device->setPassword(password);
-    if (!m_user.isEmpty())
-        m_device->setUserId(m_user);
-    if (!m_device->getInfo())
-        slotInfoFinished();
+    QString details;
+    CNeroviaDev::bootLoaderDownloadError(m_device->bootLoaderError(), &details);
+    const QString summary = m_session->failureSummary();
+    QString text = CDeviceCommand::failureText(
+        error, m_device->bootLoaderError() == CBootLoaderClient::NoError ? QString() : details);
+    if (!summary.isEmpty())
+        text = summary + QLatin1Char(' ') + text;
+    fail(m_device->bootLoaderError() == CBootLoaderClient::SocketFailure ? ExitHost : ExitTransfer,
+        text);
 }
 
-void CRecoverCommand::slotInfoFinished()
+void CRecoverCommand::reportBack(const QString &build)
 {
-    const QString build = m_device->hasProperty(DeviceProperty::Build) && m_device->isOperational()
-        ? m_device->build(false)
-        : QString();
     const bool matches = build.isEmpty() || build == m_imageVersion;
     if (output()->isJson()) {
         output()->printJson({{QStringLiteral("id"), m_antId}, {QStringLiteral("ok"), matches},
@@ -385,28 +388,6 @@ void CRecoverCommand::slotInfoFinished()
         return;
     }
     finish(ExitSuccess);
-}
-
-void CRecoverCommand::slotActionFailed(
-    CNeroviaDev::Action action, CNeroviaDev::Error error, const QString &details)
-{
-    if (action == CNeroviaDev::ActionGetInfo) {
-        // The device is back; only its build stays unknown.
-        slotInfoFinished();
-        return;
-    }
-    m_startup->stop();
-    fail(ExitTransfer, CDeviceCommand::failureText(error, details));
-}
-
-void CRecoverCommand::slotDownloadFailed(CBootLoaderClient::Error error)
-{
-    m_progress->end();
-    QString details;
-    const CNeroviaDev::Error mapped
-        = CNeroviaDev::bootLoaderDownloadError(error, &details, m_client->errorDetails());
-    fail(error == CBootLoaderClient::SocketFailure ? ExitHost : ExitTransfer,
-        CDeviceCommand::failureText(mapped, details));
 }
 
 int CRecoverCommand::startupWaitMs(qint64 imageBytes, int extraWaitMs)

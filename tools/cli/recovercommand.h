@@ -1,7 +1,7 @@
 #ifndef RECOVERCOMMAND_H
 #define RECOVERCOMMAND_H
 
-#include "bootloaderclient.h"
+#include "bootloaderimage.h"
 #include "clicommand.h"
 #include "neroviadev.h"
 #include "usblinksettings.h"
@@ -14,13 +14,14 @@ class CBootLoaderUsbRelay;
 class CDeviceLookup;
 class CProgressPrinter;
 class CStartupProgress;
+class CUpgradeSession;
 
 /// `nerovia-cli recover ID IMAGE`: brings a device that is stuck in its bootloader back.
 ///
-/// Finds the device in its bootloader, checks that the image fits its board, gives it a
-/// free address and serves the image (BOOTP and TFTP), waits for it to come back with its
-/// operational software and reports the build it then runs. Ctrl+C stops the download
-/// and closes the BOOTP and TFTP servers.
+/// Finds the device in its bootloader, checks that the image fits its board, then runs the
+/// upgrade session's bootloader part (CUpgradeSession::startRecovery()): a free address and
+/// the image (BOOTP and TFTP), the wait for the new software, its INFO; reports the build it
+/// then runs. Ctrl+C ends the session, which closes the BOOTP and TFTP servers.
 class CRecoverCommand : public CCliCommand
 {
     Q_OBJECT
@@ -51,21 +52,16 @@ public:
 private:
     void slotFound();
     void slotNotFound();
-    void slotAddressAssigned();
-    void slotDownloadStarted(const QString &fileName);
-    void slotDownloadProgress(int done, int total);
-    void slotDownloadFinished();
-    void slotDownloadFailed(CBootLoaderClient::Error error);
-    void slotDetectFinished(CNeroviaDev::Action action, const QString &result);
-    void slotActionFailed(
-        CNeroviaDev::Action action, CNeroviaDev::Error error, const QString &details);
-    void slotInfoFinished();
+    void slotStepEntered(int step);
+    void slotSessionFinished(CNeroviaDev::Error error, int step);
+    void reportBack(const QString &build);
     void tell(const QString &name, const QString &text, QJsonObject fields = {});
     void closeServers();
 
     std::unique_ptr<CDeviceLookup> m_lookup;
     std::unique_ptr<CNeroviaDev> m_device;
-    std::unique_ptr<CBootLoaderClient> m_client;
+    std::unique_ptr<CUpgradeSession> m_session;
+    CBootLoaderImage m_image;
     std::unique_ptr<CProgressPrinter> m_progress;
     std::unique_ptr<CStartupProgress> m_startup;
     // For a device attached by USB: relays its bootloader to the host's servers.
@@ -80,6 +76,8 @@ private:
     qint64 m_imageBytes = 0;
     int m_searchSeconds = DefaultSearchSeconds;
     int m_waitSeconds = 0;
+    // How long the device may take to come back after the transfer.
+    int m_waitMs = 0;
     bool m_force = false;
 };
 

@@ -529,7 +529,14 @@ void CUpgradeCommand::slotSessionFinished(CNeroviaDev::Error error, int step)
         QMetaObject::invokeMethod(this, &CUpgradeCommand::nextDevice, Qt::QueuedConnection);
         return;
     }
+    // What failed where the catalogue's words would mislead: a bootloader that went silent
+    // is no device that did not answer its discovery.
     QString message = CDeviceCommand::failureText(error, m_session->errorDetails());
+    if (!m_session->failureSummary().isEmpty())
+        message = m_session->failureSummary()
+            + (m_session->errorDetails().isEmpty()
+                    ? QString()
+                    : QStringLiteral(" (%1)").arg(m_session->errorDetails()));
     if (m_session->reachedRestore() && m_device->isOperational())
         message = tr("the new software %1 is installed, but the configuration is not back yet: %2")
                       .arg(build, message);
