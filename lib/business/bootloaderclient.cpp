@@ -8,6 +8,7 @@
 #include "tftpudplink.h"
 #include "udpsocket.h"
 
+#include <QElapsedTimer>
 #include <QFileInfo>
 #include <QPointer>
 #include <QTimer>
@@ -34,6 +35,10 @@ public:
     CIpAddress assignedAddress;
     QString refusedFileName;
     QString errorDetails;
+    // The device's latest request of the download: its transaction and when it came.
+    quint32 latestXid = 0;
+    QElapsedTimer latestRequest;
+    int recentRequestMs = CBootLoaderClient::RecentRequestMs;
     int probeCount = 0;
     int timeoutMs = 0;
     int lastError = 0;
@@ -105,6 +110,16 @@ CMacAddress CBootLoaderClient::deviceHardwareAddress() const
     return d->boundHardware;
 }
 
+void CBootLoaderClient::setRecentRequestWindow(int ms)
+{
+    d->recentRequestMs = qMax(0, ms);
+}
+
+int CBootLoaderClient::recentRequestWindow() const
+{
+    return d->recentRequestMs;
+}
+
 bool CBootLoaderClient::isFromOtherHardware(const CBootpDatagram &request, const QString &id) const
 {
     if (!d->boundHardware.isValid() || id != d->boundDeviceId)
@@ -169,6 +184,7 @@ bool CBootLoaderClient::startDownload(
     d->assignedAddress = CIpAddress();
     d->refusedFileName.clear();
     d->errorDetails.clear();
+    d->latestRequest.invalidate();
     d->state = 4;
     d->timeoutMs = timeoutMs;
     d->timer.start(timeoutMs);
@@ -235,12 +251,16 @@ void CBootLoaderClient::handleBootpRequest(const CBootpDatagram &request, const 
             &CBootLoaderClient::tftpTransferFailed);
         connect(d->tftpServer, &CTftpServer::progress, this, &CBootLoaderClient::tftpProgress);
         d->tftpServer->start();
+        d->latestXid = request.xid();
+        d->latestRequest.start();
         if (relayPath) {
             d->assignedAddress = CIpAddress(QString::fromLatin1(usbDeviceAddress));
             deleteProber();
-            d->timer.start(d->timeoutMs / 2);
             d->state = 6;
+            const QPointer<CBootLoaderClient> guard(this);
             emitSignal(&CBootLoaderClient::downloadRequestReceived);
+            if (guard && d->state == 6)
+                addressFound();
             return;
         }
         d->state = 5;
@@ -251,6 +271,7 @@ void CBootLoaderClient::handleBootpRequest(const CBootpDatagram &request, const 
             startAddressSearch();
         return;
     }
+    case 5:
     case 6: {
         if (id != d->deviceId)
             return;
@@ -260,21 +281,46 @@ void CBootLoaderClient::handleBootpRequest(const CBootpDatagram &request, const 
             qCInfo(lcBootLoader) << "ignored a request for" << id.left(32) << "from other hardware";
             return;
         }
-        d->timer.stop();
-        d->bootpServer->setFileName(remoteFileName(d->imageFile));
-        // The reply answers the request kept from the first round.
-        d->bootpServer->reply(d->request, d->intf, QHostAddress(d->assignedAddress.ip4Addr()));
-        d->bootpServer->stop();
-        if (d->tftpServer && d->tftpServer->peerAddress() == QHostAddress(QHostAddress::AnyIPv4))
-            d->tftpServer->setPeerAddress(QHostAddress(d->assignedAddress.ip4Addr()));
-        d->state = 7;
-        qCInfo(lcBootLoader) << "address" << d->assignedAddress.toString() << "assigned";
-        emitSignal(&CBootLoaderClient::downloadAddressAssigned);
+        // While the probe runs the device's asking is only noted: whether it still waits for
+        // an answer when the address is found.
+        d->latestXid = request.xid();
+        d->latestRequest.start();
+        if (d->state == 6)
+            assignAddress();
         return;
     }
     default:
         return;
     }
+}
+
+void CBootLoaderClient::addressFound()
+{
+    d->state = 6;
+    // The device still waits for the answer to a request of the same transaction that came
+    // in a moment ago: it is answered now instead of at its next request, seconds on.
+    if (d->recentRequestMs > 0 && d->latestRequest.isValid() && d->latestXid == d->request.xid()
+        && d->latestRequest.elapsed() <= d->recentRequestMs) {
+        qCDebug(lcBootLoader) << "answering the request of" << d->latestRequest.elapsed()
+                              << "ms ago";
+        assignAddress();
+        return;
+    }
+    d->timer.start(d->timeoutMs / 2);
+}
+
+void CBootLoaderClient::assignAddress()
+{
+    d->timer.stop();
+    d->bootpServer->setFileName(remoteFileName(d->imageFile));
+    // The reply answers the request kept from the first round.
+    d->bootpServer->reply(d->request, d->intf, QHostAddress(d->assignedAddress.ip4Addr()));
+    d->bootpServer->stop();
+    if (d->tftpServer && d->tftpServer->peerAddress() == QHostAddress(QHostAddress::AnyIPv4))
+        d->tftpServer->setPeerAddress(QHostAddress(d->assignedAddress.ip4Addr()));
+    d->state = 7;
+    qCInfo(lcBootLoader) << "address" << d->assignedAddress.toString() << "assigned";
+    emitSignal(&CBootLoaderClient::downloadAddressAssigned);
 }
 
 bool CBootLoaderClient::sameHardware(const CBootpDatagram &a, const CBootpDatagram &b)
@@ -327,9 +373,8 @@ void CBootLoaderClient::icmpAddressIsFree()
         return;
     d->assignedAddress = d->candidate;
     deleteProber();
-    d->timer.start(d->timeoutMs / 2);
-    d->state = 6;
     qCInfo(lcBootLoader) << d->assignedAddress.toString() << "is free";
+    addressFound();
 }
 
 void CBootLoaderClient::bootpRequestTimeout()

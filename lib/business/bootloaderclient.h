@@ -21,8 +21,9 @@ class CBootLoaderClientPrivate;
 /// Search mode (startSearch()) reports every bootloader heard as foundDevice(). Download
 /// mode (startDownload()) waits for one device's BOOTP request, finds a free address next
 /// to the host's own by ICMP probes (10.0.0.138 without probing on the in-process path of
-/// the USB relay), answers the device's next request with it and lets a TFTP server
-/// deliver the image. A download ends with exactly one of downloadFinished() or
+/// the USB relay), answers the device's request with it (the one it sent last when that came
+/// less than RecentRequestMs before, else its next one) and lets a TFTP server deliver the
+/// image. A download ends with exactly one of downloadFinished() or
 /// downloadFailed(); the client is idle (state 0) when either is emitted.
 ///
 /// States: 0 idle, 2 starting the search, 3 searching, 4 waiting for the device's first
@@ -73,6 +74,12 @@ public:
 
     static constexpr int ProbeTimeoutMs = 50;
     static constexpr int MaxProbeReplies = 20;
+    /// How old the device's request may be when its free address is found, to be answered
+    /// at once rather than at its next request. The product family's bootloaders ask every
+    /// two seconds under one transaction id per run, and wait for the answer in between: a
+    /// reply within half that interval meets one still waiting for it, while the probe of a
+    /// free address usually takes 50 to 200 ms (at most 21 probes of 50 ms).
+    static constexpr int RecentRequestMs = 1000;
 
     explicit CBootLoaderClient(QObject *parent = nullptr);
     ~CBootLoaderClient() override;
@@ -95,6 +102,9 @@ public:
     /// changes nothing. An invalid address lets the first hardware that asks be the device.
     void setDeviceHardwareAddress(const QString &deviceId, const CMacAddress &address);
     CMacAddress deviceHardwareAddress() const;
+    /// RecentRequestMs unless a test sets another; 0 answers the device's next request only.
+    void setRecentRequestWindow(int ms);
+    int recentRequestWindow() const;
     /// True when the BOOTP port and port 69 on every host interface can be opened.
     bool checkPorts();
     /// The download ports on each host interface with an address, loopback included.
@@ -146,6 +156,8 @@ public Q_SLOTS:
 private:
     static bool sameHardware(const CBootpDatagram &a, const CBootpDatagram &b);
     bool isFromOtherHardware(const CBootpDatagram &request, const QString &id) const;
+    void addressFound();
+    void assignAddress();
     bool startBootpServer();
     void startAddressSearch();
     void probe(const CIpAddress &candidate);

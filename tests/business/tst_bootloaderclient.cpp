@@ -80,6 +80,10 @@ private Q_SLOTS:
 
     void searchReportsEachBootLoader();
     void downloadGivesNextFreeAddressAndImage();
+    void recentRequestIsAnsweredAtOnce_data();
+    void recentRequestIsAnsweredAtOnce();
+    void requestOfAnotherTransactionWaitsForTheNext();
+    void recentRequestWindowIsOneSecond();
     void replyDissectedByTshark();
     void hostAt254WrapsToFirstHost();
     void noFreeAddressAfter21Candidates();
@@ -98,6 +102,7 @@ private Q_SLOTS:
     void bootpClientSendsAndHearsReplies();
 
 private:
+    static std::unique_ptr<CBootLoaderClient> newClient(int recentRequestWindow = 0);
     void setHostAddress(const QString &cidr);
     void setPeerAddresses(const QStringList &cidrs);
     BootLoaderSim *newDevice();
@@ -148,7 +153,17 @@ void tst_BootLoaderClient::init()
 {
     setHostAddress(QStringLiteral("10.77.0.64/24"));
     setPeerAddresses({});
-    m_client = std::make_unique<CBootLoaderClient>();
+    m_client = newClient();
+}
+
+// Most tests here follow the device's requests one by one, so they answer at the device's
+// next request, as when the probe outlasts RecentRequestMs; the answer to the request just
+// sent has tests of its own.
+std::unique_ptr<CBootLoaderClient> tst_BootLoaderClient::newClient(int recentRequestWindow)
+{
+    auto client = std::make_unique<CBootLoaderClient>();
+    client->setRecentRequestWindow(recentRequestWindow);
+    return client;
 }
 
 void tst_BootLoaderClient::cleanup()
@@ -317,6 +332,86 @@ void tst_BootLoaderClient::downloadGivesNextFreeAddressAndImage()
     QCOMPARE(progress.last()[1].toInt(), 70000);
 }
 
+void tst_BootLoaderClient::recentRequestIsAnsweredAtOnce_data()
+{
+    QTest::addColumn<bool>("relayPath");
+    QTest::newRow("LAN") << false;
+    QTest::newRow("relay path") << true;
+}
+
+// The device's request whose probe has just finished is answered: no wait for its next one.
+void tst_BootLoaderClient::recentRequestIsAnsweredAtOnce()
+{
+    QFETCH(bool, relayPath);
+    setPeerAddresses({QStringLiteral("10.77.0.65/24")});
+    m_lab->ip(m_host, {QStringLiteral("neigh"), QStringLiteral("flush"), QStringLiteral("all")});
+    m_client = newClient(CBootLoaderClient::RecentRequestMs);
+    QSignalSpy received(m_client.get(), &CBootLoaderClient::downloadRequestReceived);
+    QSignalSpy assigned(m_client.get(), &CBootLoaderClient::downloadAddressAssigned);
+    QVERIFY(m_client->startDownload(deviceId, writeImage(100), 10000));
+    BootLoaderRequestFields fields;
+    fields.xid = 0x5eed0001;
+    QList<CBootpDatagram> replies;
+    CBootpClient relay;
+    BootLoaderSim *dev = nullptr;
+    if (relayPath) {
+        relay.setRelayPath(true);
+        connect(&relay, &CBootpClient::replyReceived, this,
+            [&](const QByteArray &bytes) { replies.append(CBootpDatagram(bytes)); });
+        relay.start();
+        relay.send(CBootpDatagram(bootLoaderRequest(fields)));
+    } else {
+        dev = newDevice();
+        dev->send(fields);
+    }
+    QVERIFY(assigned.wait(3000));
+    QCOMPARE(received.size(), 1);
+    QCOMPARE(m_client->state(), 7);
+    QVERIFY(NeroviaTest::waitFor(
+        [&] { return !(relayPath ? replies : dev->replies).isEmpty(); }, 3000));
+    const CBootpDatagram reply = (relayPath ? replies : dev->replies).first();
+    QCOMPARE(reply.xid(), quint32(0x5eed0001));
+    QCOMPARE(reply.yiaddr().toString(),
+        relayPath ? QStringLiteral("10.0.0.138") : QStringLiteral("10.77.0.66"));
+}
+
+// The device started over while the probe ran (a new transaction id): the answer to the old
+// transaction would not be taken; the device's next request is answered.
+void tst_BootLoaderClient::requestOfAnotherTransactionWaitsForTheNext()
+{
+    // Ten neighbours make the probe last half a second.
+    QStringList taken;
+    for (int i = 65; i < 75; ++i)
+        taken << QStringLiteral("10.77.0.%1/24").arg(i);
+    setPeerAddresses(taken);
+    m_lab->ip(m_host, {QStringLiteral("neigh"), QStringLiteral("flush"), QStringLiteral("all")});
+    m_client = newClient(CBootLoaderClient::RecentRequestMs);
+    QVERIFY(m_client->startDownload(deviceId, writeImage(100), 10000));
+    BootLoaderSim *dev = newDevice();
+    BootLoaderRequestFields first;
+    first.xid = 0xaaaa0001;
+    dev->send(first);
+    QVERIFY(waitForState(5));
+    BootLoaderRequestFields again = first;
+    again.xid = 0xbbbb0002;
+    dev->send(again);
+    QVERIFY(waitForState(6, 5000));
+    QTest::qWait(100);
+    QVERIFY(dev->replies.isEmpty());
+    dev->send(again);
+    QVERIFY(waitForState(7));
+    QTRY_COMPARE(dev->replies.size(), 1);
+    QCOMPARE(m_client->assignedAddress().toString(), QStringLiteral("10.77.0.75"));
+}
+
+void tst_BootLoaderClient::recentRequestWindowIsOneSecond()
+{
+    // What a device meets; the tests above run with it, the others with 0.
+    const CBootLoaderClient client;
+    QCOMPARE(client.recentRequestWindow(), 1000);
+    QCOMPARE(CBootLoaderClient::RecentRequestMs, 1000);
+}
+
 void tst_BootLoaderClient::replyDissectedByTshark()
 {
     if (QStandardPaths::findExecutable(QStringLiteral("tshark")).isEmpty())
@@ -405,7 +500,7 @@ void tst_BootLoaderClient::replyDissectedByTshark()
 void tst_BootLoaderClient::hostAt254WrapsToFirstHost()
 {
     setHostAddress(QStringLiteral("10.77.0.254/24"));
-    m_client = std::make_unique<CBootLoaderClient>();
+    m_client = newClient();
     QVERIFY(m_client->startDownload(deviceId, writeImage(100), 10000));
     newDevice()->send(BootLoaderRequestFields());
     QVERIFY(waitForState(6));
@@ -435,7 +530,7 @@ void tst_BootLoaderClient::noFreeAddressAfter21Candidates()
     // With one more free neighbour below the limit the same walk finds it.
     taken.removeLast();
     setPeerAddresses(taken);
-    m_client = std::make_unique<CBootLoaderClient>();
+    m_client = newClient();
     QVERIFY(m_client->startDownload(deviceId, writeImage(100), 10000));
     newDevice()->send(BootLoaderRequestFields());
     QVERIFY(waitForState(6, 10000));
@@ -449,7 +544,7 @@ void tst_BootLoaderClient::noFreeAddressWhenSearchWrapsToHost()
     setPeerAddresses({QStringLiteral("10.77.0.66/29"), QStringLiteral("10.77.0.67/29"),
         QStringLiteral("10.77.0.68/29"), QStringLiteral("10.77.0.69/29"),
         QStringLiteral("10.77.0.70/29")});
-    m_client = std::make_unique<CBootLoaderClient>();
+    m_client = newClient();
     QSignalSpy failed(m_client.get(), &CBootLoaderClient::downloadFailed);
     QVERIFY(m_client->startDownload(deviceId, writeImage(100), 10000));
     newDevice()->send(BootLoaderRequestFields());

@@ -200,6 +200,8 @@ void tst_BootLoaderImpostor::boundDownloadTakesOnlyTheDeviceHardware()
     const QByteArray impostorMac = macBytes(ImpostorMac);
 
     CBootLoaderClient client;
+    // Step by step: the device is answered at its next request.
+    client.setRecentRequestWindow(0);
     QSignalSpy assigned(&client, &CBootLoaderClient::downloadAddressAssigned);
     client.setDeviceHardwareAddress(DeviceId, CMacAddress::fromString(DeviceMac));
     QVERIFY(client.startDownload(DeviceId, writeImage(QStringLiteral("5.3.0.1.0"), 1000), 10000));

@@ -85,7 +85,7 @@ struct Recorder
 };
 
 // The emulator's shortest timings, for the tests that are about what the host does rather
-// than about how long a device takes (bootLoaderAnsweredOnItsSecondRequest keeps its own).
+// than about how long a device takes (bootLoaderAnsweredOnItsFirstRequest keeps its own).
 const QStringList QuickDevice {QStringLiteral("--upgrade-delay"), QStringLiteral("0"),
     QStringLiteral("--bootp-interval"), QStringLiteral("100"), QStringLiteral("--flash-time"),
     QStringLiteral("0"), QStringLiteral("--boot-time"), QStringLiteral("0")};
@@ -140,7 +140,7 @@ private Q_SLOTS:
     void detectNothingAndRefuseWhileBusy();
     void restart();
     void upgrade();
-    void bootLoaderAnsweredOnItsSecondRequest();
+    void bootLoaderAnsweredOnItsFirstRequest();
     void upgradeWithBadImage();
     void abortDuringUpgrade();
     void mdapErrorMapping_data();
@@ -627,16 +627,16 @@ void tst_NeroviaDevActions::upgrade()
 }
 
 // The host listens from the moment it sends "software upgrade": the bootloader's first request
-// starts the free-address search, its second one gets the address, and the command is not
-// resent once the bootloader asks.
-void tst_NeroviaDevActions::bootLoaderAnsweredOnItsSecondRequest()
+// starts the free-address search and gets the address as soon as it is found, not a request
+// later, and the command is not resent once the bootloader asks.
+void tst_NeroviaDevActions::bootLoaderAnsweredOnItsFirstRequest()
 {
     const QString image = lab->writeImage({QStringLiteral("--image-version"),
         QStringLiteral("6.0.1.4.0"), QStringLiteral("--image-size"), QStringLiteral("65536")});
     QVERIFY2(!image.isEmpty(), qPrintable(lab->error));
     // The bootloader asks well within the command's eight seconds of resends, and asks again
     // long after the free-address search (well under 100 ms here) is done: half the device's
-    // own two seconds for both keeps that order.
+    // own two seconds for both keeps that order, so an answer to a second request would show.
     QVERIFY2(lab->startSim({QStringLiteral("--upgrade-delay"), QStringLiteral("1000"),
                  QStringLiteral("--bootp-interval"), QStringLiteral("1000"),
                  QStringLiteral("--flash-time"), QStringLiteral("200"),
@@ -662,7 +662,9 @@ void tst_NeroviaDevActions::bootLoaderAnsweredOnItsSecondRequest()
         if (e.value(QStringLiteral("t")).toDouble() <= repliedAt)
             ++asked;
     }
-    QCOMPARE(asked, 2);
+    QCOMPARE(asked, 1);
+    QCOMPARE(replies.first().value(QStringLiteral("xid")),
+        lab->events(QStringLiteral("bootp_request")).first().value(QStringLiteral("xid")));
 
     // The command went out, but no more of it once the bootloader had been answered; the
     // command alone is resent for eight seconds.
