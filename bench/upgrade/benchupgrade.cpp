@@ -204,7 +204,10 @@ Round runOnce(const QString &imageDir)
     phase("discovery (and the auto-run pages)", discover, upgradePage, 0);
     phase("backup", upgradePage, command, 0);
     phase("command to first BOOTP request", command, firstAsk, bootLoader - command);
-    phase("BOOTP reply", firstAsk, reply, secondAsk - firstAsk);
+    // Answered before its next request, the device waited on the host alone; answered at its
+    // next request, the interval between its requests is its own.
+    phase("BOOTP reply", firstAsk, reply,
+        secondAsk >= 0 && secondAsk <= reply ? secondAsk - firstAsk : 0);
     phase("TFTP", reply, loaded, 0);
     phase("flash", loaded, flashed, flashed - loaded);
     phase("device found again", flashed, foundAgain, operational - flashed);

@@ -257,6 +257,10 @@ void CSimBootLoader::handleDatagram(const QByteArray &p)
             d->assigned = yiaddr;
             d->assignedPrefix = prefix;
             local = yiaddr;
+            // A bootloader's stack knows no neighbour when it takes its address (it heard no
+            // ARP meant for it before): it asks for the server's hardware address before it
+            // loads, as the kernel beside the emulated operational software would not.
+            CSimSocket::forgetNeighbours(d->options->interfaceName);
             d->logEvent(QStringLiteral("address"),
                 {{QStringLiteral("address"), yiaddr.toString()},
                     {QStringLiteral("prefix"), prefix}});

@@ -29,6 +29,9 @@ public:
         const QString &interfaceName, const QHostAddress &address, int prefix, QString *error);
     static bool removeAddress(
         const QString &interfaceName, const QHostAddress &address, int prefix);
+    /// Forgets the hardware addresses learnt on the interface, as a device that starts its
+    /// bootloader knows none: it asks again (ARP) before it sends.
+    static bool forgetNeighbours(const QString &interfaceName);
 };
 
 #endif // SIMSOCKET_H

@@ -85,6 +85,14 @@ bool CSimSocket::addAddress(
     return true;
 }
 
+bool CSimSocket::forgetNeighbours(const QString &interfaceName)
+{
+    QString out;
+    return runIp(
+        {QStringLiteral("neigh"), QStringLiteral("flush"), QStringLiteral("dev"), interfaceName},
+        &out);
+}
+
 bool CSimSocket::removeAddress(
     const QString &interfaceName, const QHostAddress &address, int prefix)
 {
