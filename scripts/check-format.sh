@@ -17,7 +17,7 @@ fi
 if [ $# -gt 0 ]; then
     files=("$@")
 elif git rev-parse --is-inside-work-tree >/dev/null 2>&1; then
-    mapfile -d '' files < <(git ls-files -z -- '*.cpp' '*.h')
+    mapfile -d '' files < <(git ls-files -z --cached --others --exclude-standard -- '*.cpp' '*.h')
 else
     mapfile -d '' files < <(find app bench lib tests tools -name '*.cpp' -print0 -o -name '*.h' -print0)
 fi

@@ -4,6 +4,7 @@
 // Helpers shared by the wizard tests: properties, message boxes, image files, devices, main().
 
 #include "application.h"
+#include "imagefiles.h"
 #include "neroviadev.h"
 
 #include <QApplication>
@@ -86,21 +87,8 @@ private:
     QTimer m_timer;
 };
 
-/// Writes an image file with the device emulator's image writer; empty on failure.
-inline QString writeImage(const QString &path, const QStringList &args, QString *error = nullptr)
-{
-    QProcess p;
-    p.start(QStringLiteral(NEROVIA_DEVSIM_PATH),
-        QStringList {QStringLiteral("--interface"), QStringLiteral("lo"),
-            QStringLiteral("--write-image"), path}
-            + args);
-    if (!p.waitForFinished(10000) || p.exitCode() != 0) {
-        if (error)
-            *error = QString::fromLocal8Bit(p.readAllStandardError());
-        return QString();
-    }
-    return path;
-}
+// The device emulator's image writer (imagefiles.h), where the wizard tests look for it.
+using NeroviaTest::writeImage;
 
 /// Image files in a folder of their own that goes with the test object.
 class ImageFolder

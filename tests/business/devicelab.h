@@ -5,6 +5,8 @@
 // namespace (10.77.0.1/24 on h0), the emulator runs in "dev" (10.77.0.2/24 on d0). Each
 // instance is one throw-away network; the destructor ends the emulator and removes it.
 
+#include "emulatorlog.h"
+#include "imagefiles.h"
 #include "netnslab.h"
 #include "testsupport.h"
 
@@ -76,17 +78,7 @@ public:
     /// Writes an image file with the emulator.
     QString writeImage(const QStringList &args, const QString &name = QStringLiteral("image.bin"))
     {
-        const QString path = dir.filePath(name);
-        QProcess p;
-        p.start(QStringLiteral(NEROVIA_DEVSIM_PATH),
-            QStringList {QStringLiteral("--interface"), QStringLiteral("lo"),
-                QStringLiteral("--write-image"), path}
-                + args);
-        if (!p.waitForFinished(10000) || p.exitCode() != 0) {
-            error = QString::fromLocal8Bit(p.readAllStandardError());
-            return QString();
-        }
-        return path;
+        return NeroviaTest::writeImage(dir.filePath(name), args, &error);
     }
 
     QString logPath(const QString &logName = QStringLiteral("sim")) const
@@ -97,18 +89,7 @@ public:
     QList<QJsonObject> events(
         const QString &name = QString(), const QString &logName = QStringLiteral("sim")) const
     {
-        QList<QJsonObject> out;
-        QFile f(logPath(logName));
-        if (!f.open(QIODevice::ReadOnly))
-            return out;
-        for (const QByteArray &line : f.readAll().split('\n')) {
-            if (line.isEmpty())
-                continue;
-            const QJsonObject o = QJsonDocument::fromJson(line).object();
-            if (name.isEmpty() || o.value(QStringLiteral("event")).toString() == name)
-                out.append(o);
-        }
-        return out;
+        return NeroviaTest::emulatorEvents(logPath(logName), name);
     }
 
     QString path(const QString &name) const { return dir.filePath(name); }

@@ -3,6 +3,7 @@
 // the emulator's own record of what it received.
 
 #include "bootloaderclient.h"
+#include "emulatorlog.h"
 #include "netnslab.h"
 #include "testsupport.h"
 
@@ -57,16 +58,7 @@ void tst_BootLoaderDownload::cleanupTestCase()
 
 QList<QJsonObject> tst_BootLoaderDownload::events(const QString &name) const
 {
-    QList<QJsonObject> result;
-    QFile f(m_dir.filePath(QStringLiteral("devsim.jsonl")));
-    if (!f.open(QIODevice::ReadOnly))
-        return result;
-    for (const QByteArray &line : f.readAll().split('\n')) {
-        const QJsonObject o = QJsonDocument::fromJson(line).object();
-        if (o.value(QStringLiteral("event")).toString() == name)
-            result.append(o);
-    }
-    return result;
+    return NeroviaTest::emulatorEvents(m_dir.filePath(QStringLiteral("devsim.jsonl")), name);
 }
 
 void tst_BootLoaderDownload::searchThenDownloadToEmulator()

@@ -5,6 +5,8 @@
 
 #include "bootloaderclient.h"
 #include "bootptestdata.h"
+#include "emulatorlog.h"
+#include "imagefiles.h"
 #include "neroviadev.h"
 #include "netnslab.h"
 #include "testsupport.h"
@@ -94,7 +96,6 @@ private Q_SLOTS:
 private:
     QProcess *startSim(
         const QString &ns, const QString &ifName, const QString &log, const QStringList &args);
-    QList<QJsonObject> events(const QString &log, const QString &name) const;
     QString writeImage(const QString &version, int size);
 
     std::unique_ptr<NeroviaTest::NetnsLab> m_lab;
@@ -158,35 +159,17 @@ QProcess *tst_BootLoaderImpostor::startSim(
         return nullptr;
     m_sims.append(sim);
     if (!NeroviaTest::waitFor(
-            [&] { return !events(log, QStringLiteral("ready")).isEmpty(); }, 10000))
+            [&] { return !NeroviaTest::emulatorEvents(log, QStringLiteral("ready")).isEmpty(); },
+            10000))
         return nullptr;
     return sim;
 }
 
-QList<QJsonObject> tst_BootLoaderImpostor::events(const QString &log, const QString &name) const
-{
-    QList<QJsonObject> result;
-    QFile f(log);
-    if (!f.open(QIODevice::ReadOnly))
-        return result;
-    for (const QByteArray &line : f.readAll().split('\n')) {
-        const QJsonObject o = QJsonDocument::fromJson(line).object();
-        if (o.value(QStringLiteral("event")).toString() == name)
-            result.append(o);
-    }
-    return result;
-}
-
 QString tst_BootLoaderImpostor::writeImage(const QString &version, int size)
 {
-    const QString path = m_dir.filePath(QStringLiteral("NVR4410B_%1.bin").arg(version));
-    QProcess writer;
-    writer.start(QStringLiteral(NEROVIA_DEVSIM_PATH),
-        {QStringLiteral("--write-image"), path, QStringLiteral("--image-version"), version,
-            QStringLiteral("--image-size"), QString::number(size)});
-    if (!writer.waitForFinished(30000) || writer.exitCode() != 0)
-        return QString();
-    return path;
+    return NeroviaTest::writeImage(m_dir.filePath(QStringLiteral("NVR4410B_%1.bin").arg(version)),
+        {QStringLiteral("--image-version"), version, QStringLiteral("--image-size"),
+            QString::number(size)});
 }
 
 void tst_BootLoaderImpostor::boundDownloadTakesOnlyTheDeviceHardware()
@@ -274,7 +257,11 @@ void tst_BootLoaderImpostor::upgradeWithAnImpostorOnTheLink()
             QStringLiteral("--board"), QStringLiteral("OTHER1"), QStringLiteral("--bootp-interval"),
             QStringLiteral("100")}));
     QVERIFY(NeroviaTest::waitFor(
-        [&] { return !events(thirdLog, QStringLiteral("bootp_request")).isEmpty(); }, 10000));
+        [&] {
+            return !NeroviaTest::emulatorEvents(thirdLog, QStringLiteral("bootp_request"))
+                        .isEmpty();
+        },
+        10000));
 
     CNeroviaDev dev(QStringLiteral("Sim"), DeviceId, true);
     dev.setSearchInterval(200);
@@ -290,11 +277,12 @@ void tst_BootLoaderImpostor::upgradeWithAnImpostorOnTheLink()
     QVERIFY(dev.upgrade(image));
     QVERIFY(NeroviaTest::waitFor([&] { return !finished.isEmpty() || !failed.isEmpty(); }, 90000));
     QVERIFY2(failed.isEmpty(), qPrintable(failed.isEmpty() ? QString() : failed[0][2].toString()));
-    const QList<QJsonObject> done = events(devLog, QStringLiteral("tftp_done"));
+    const QList<QJsonObject> done
+        = NeroviaTest::emulatorEvents(devLog, QStringLiteral("tftp_done"));
     QCOMPARE(done.size(), 1);
     QCOMPARE(done.first().value(QStringLiteral("sha256")).toString().toLatin1(), sha);
-    QVERIFY(events(thirdLog, QStringLiteral("bootp_reply")).isEmpty());
-    QVERIFY(events(thirdLog, QStringLiteral("tftp_start")).isEmpty());
+    QVERIFY(NeroviaTest::emulatorEvents(thirdLog, QStringLiteral("bootp_reply")).isEmpty());
+    QVERIFY(NeroviaTest::emulatorEvents(thirdLog, QStringLiteral("tftp_start")).isEmpty());
 }
 
 // After the transfer the host waits for the device's new software. Another host asking as the
@@ -315,7 +303,11 @@ void tst_BootLoaderImpostor::waitForTheDeviceIgnoresAnImpostorsBootloader()
     QSignalSpy failed(&dev, &CNeroviaDev::actionFailed);
     QVERIFY(dev.detect(20000));
     QVERIFY(NeroviaTest::waitFor(
-        [&] { return events(thirdLog, QStringLiteral("bootp_request")).size() >= 5; }, 10000));
+        [&] {
+            return NeroviaTest::emulatorEvents(thirdLog, QStringLiteral("bootp_request")).size()
+                >= 5;
+        },
+        10000));
     QCoreApplication::processEvents();
     QVERIFY2(finished.isEmpty(), "the impostor's bootloader is not the device");
     QVERIFY(failed.isEmpty());

@@ -6,6 +6,7 @@
 #include "bootloaderclient.h"
 #include "bootloaderusbrelay.h"
 #include "bootptestdata.h"
+#include "emulatorlog.h"
 #include "netnslab.h"
 #include "testsupport.h"
 #include "usblinksettings.h"
@@ -40,7 +41,6 @@ private Q_SLOTS:
     void usbDownloadIgnoresLoopback();
 
 private:
-    QList<QJsonObject> events(const QString &log, const QString &name) const;
     QProcess *startIntruder(const QString &ns, bool withBootp);
     int intruderTotal(QProcess *intruder, QString *output);
     QByteArray imageSha256() const;
@@ -86,20 +86,6 @@ void tst_BootLoaderLocalUser::initTestCase()
 void tst_BootLoaderLocalUser::cleanupTestCase()
 {
     m_lab.reset();
-}
-
-QList<QJsonObject> tst_BootLoaderLocalUser::events(const QString &log, const QString &name) const
-{
-    QList<QJsonObject> result;
-    QFile f(log);
-    if (!f.open(QIODevice::ReadOnly))
-        return result;
-    for (const QByteArray &line : f.readAll().split('\n')) {
-        const QJsonObject o = QJsonDocument::fromJson(line).object();
-        if (o.value(QStringLiteral("event")).toString() == name)
-            result.append(o);
-    }
-    return result;
 }
 
 QByteArray tst_BootLoaderLocalUser::imageSha256() const
@@ -166,15 +152,19 @@ void tst_BootLoaderLocalUser::lanDownloadIgnoresLoopback()
     QSignalSpy failed(&client, &CBootLoaderClient::downloadFailed);
     // Right after one of the device's requests, the intruder's requests come first.
     QVERIFY(NeroviaTest::waitFor(
-        [&] { return !events(log, QStringLiteral("bootp_request")).isEmpty(); }, 15000));
+        [&] {
+            return !NeroviaTest::emulatorEvents(log, QStringLiteral("bootp_request")).isEmpty();
+        },
+        15000));
     QVERIFY(client.startDownload(DeviceId, m_image, 20000));
     QVERIFY2(NeroviaTest::waitFor([&] { return !finished.isEmpty() || !failed.isEmpty(); }, 40000),
         "the download must end");
     QVERIFY2(failed.isEmpty(), qPrintable(CBootLoaderClient::errorText(client.lastError())));
     QCOMPARE(client.assignedAddress().toString(), QStringLiteral("10.77.0.65"));
     QVERIFY(NeroviaTest::waitFor(
-        [&] { return !events(log, QStringLiteral("tftp_done")).isEmpty(); }, 5000));
-    QCOMPARE(events(log, QStringLiteral("tftp_done"))
+        [&] { return !NeroviaTest::emulatorEvents(log, QStringLiteral("tftp_done")).isEmpty(); },
+        5000));
+    QCOMPARE(NeroviaTest::emulatorEvents(log, QStringLiteral("tftp_done"))
                  .first()
                  .value(QStringLiteral("sha256"))
                  .toString()
@@ -199,7 +189,8 @@ void tst_BootLoaderLocalUser::usbDownloadIgnoresLoopback()
             QStringLiteral("0")});
     QVERIFY(sim);
     QVERIFY(NeroviaTest::waitFor(
-        [&] { return !events(log, QStringLiteral("ready")).isEmpty(); }, 10000));
+        [&] { return !NeroviaTest::emulatorEvents(log, QStringLiteral("ready")).isEmpty(); },
+        10000));
     QProcess *intruder = startIntruder(m_host, false);
     QVERIFY(intruder);
 
@@ -216,8 +207,9 @@ void tst_BootLoaderLocalUser::usbDownloadIgnoresLoopback()
     QVERIFY2(failed.isEmpty(), qPrintable(CBootLoaderClient::errorText(client.lastError())));
     QCOMPARE(client.assignedAddress().toString(), QStringLiteral("10.0.0.138"));
     QVERIFY(NeroviaTest::waitFor(
-        [&] { return !events(log, QStringLiteral("tftp_done")).isEmpty(); }, 5000));
-    QCOMPARE(events(log, QStringLiteral("tftp_done"))
+        [&] { return !NeroviaTest::emulatorEvents(log, QStringLiteral("tftp_done")).isEmpty(); },
+        5000));
+    QCOMPARE(NeroviaTest::emulatorEvents(log, QStringLiteral("tftp_done"))
                  .first()
                  .value(QStringLiteral("sha256"))
                  .toString()

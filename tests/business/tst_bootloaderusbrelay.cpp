@@ -5,6 +5,8 @@
 #include "bootloaderclient.h"
 #include "bootloaderusbrelay.h"
 #include "bootptestdata.h"
+#include "emulatorlog.h"
+#include "imagefiles.h"
 #include "netnslab.h"
 #include "testsupport.h"
 #include "tftppacket.h"
@@ -202,28 +204,14 @@ CUsbLinkSettings tst_BootLoaderUsbRelay::socketAt(const QString &path) const
 
 QList<QJsonObject> tst_BootLoaderUsbRelay::events(const QString &name) const
 {
-    QList<QJsonObject> result;
-    QFile f(m_dir.filePath(QStringLiteral("devsim.jsonl")));
-    if (!f.open(QIODevice::ReadOnly))
-        return result;
-    for (const QByteArray &line : f.readAll().split('\n')) {
-        const QJsonObject o = QJsonDocument::fromJson(line).object();
-        if (o.value(QStringLiteral("event")).toString() == name)
-            result.append(o);
-    }
-    return result;
+    return NeroviaTest::emulatorEvents(m_dir.filePath(QStringLiteral("devsim.jsonl")), name);
 }
 
 QString tst_BootLoaderUsbRelay::writeImage(const QString &name, int size)
 {
-    const QString image = m_dir.filePath(name);
-    QProcess writer;
-    writer.start(QStringLiteral(NEROVIA_DEVSIM_PATH),
-        {QStringLiteral("--write-image"), image, QStringLiteral("--image-version"),
-            QStringLiteral("5.3.0.1.0"), QStringLiteral("--image-size"), QString::number(size)});
-    if (!writer.waitForFinished(30000) || writer.exitCode() != 0)
-        return QString();
-    return image;
+    return NeroviaTest::writeImage(m_dir.filePath(name),
+        {QStringLiteral("--image-version"), QStringLiteral("5.3.0.1.0"),
+            QStringLiteral("--image-size"), QString::number(size)});
 }
 
 void tst_BootLoaderUsbRelay::downloadToEmulatorBehindFrameSocket()

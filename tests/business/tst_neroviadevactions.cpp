@@ -2,6 +2,7 @@
 
 #include "bootloaderclient.h"
 #include "devicelab.h"
+#include "emulatorlog.h"
 #include "neroviadev.h"
 #include "testsupport.h"
 
@@ -86,9 +87,7 @@ struct Recorder
 
 // The emulator's shortest timings, for the tests that are about what the host does rather
 // than about how long a device takes (bootLoaderAnsweredOnItsFirstRequest keeps its own).
-const QStringList QuickDevice {QStringLiteral("--upgrade-delay"), QStringLiteral("0"),
-    QStringLiteral("--bootp-interval"), QStringLiteral("100"), QStringLiteral("--flash-time"),
-    QStringLiteral("0"), QStringLiteral("--boot-time"), QStringLiteral("0")};
+const QStringList QuickDevice = NeroviaTest::fastEmulatorTiming();
 
 // The host's side likewise: searches and reply time-outs of the device's actions, short.
 // tst_neroviadev reads the real ones.

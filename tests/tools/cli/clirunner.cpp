@@ -3,6 +3,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QJsonArray>
 #include <QJsonDocument>
 #include <QProcess>
 
@@ -97,4 +98,16 @@ CliRun runCli(const QStringList &prefix, const QStringList &arguments, int timeo
     run.out = p.readAllStandardOutput();
     run.err = p.readAllStandardError();
     return run;
+}
+
+QJsonObject findCheck(const QJsonObject &result, const QString &check, const QString &subject)
+{
+    const QJsonArray checks = result.value(QStringLiteral("checks")).toArray();
+    for (const QJsonValue v : checks) {
+        const QJsonObject o = v.toObject();
+        if (o.value(QStringLiteral("check")).toString() == check
+            && (subject.isEmpty() || o.value(QStringLiteral("subject")).toString() == subject))
+            return o;
+    }
+    return QJsonObject();
 }

@@ -30,6 +30,9 @@ CliRun runCli(const QStringList &prefix, const QStringList &arguments, int timeo
     const QByteArray &input = QByteArray(), const QString &program = QString());
 
 QString cliPath();
+/// The entry of `nerovia-cli check --json`'s result for check (and subject, unless empty);
+/// empty when there is none.
+QJsonObject findCheck(const QJsonObject &result, const QString &check, const QString &subject);
 /// Copies nerovia-cli into prefix as it is installed: the program in prefix/binDir, the module
 /// of its commands where the program looks for it from there. The folders it makes and the
 /// files are open to every user (prefix itself is left as it is). The program's path, empty

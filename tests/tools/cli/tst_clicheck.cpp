@@ -14,21 +14,6 @@
 // `nerovia-cli check` as a technician runs it, in a namespace of its own: on a clean host,
 // while a real dnsmasq holds the BOOTP port, and as a user without privileges.
 
-namespace {
-
-QJsonObject findCheck(const QJsonObject &result, const QString &check, const QString &subject)
-{
-    for (const QJsonValue v : result.value(QStringLiteral("checks")).toArray()) {
-        const QJsonObject o = v.toObject();
-        if (o.value(QStringLiteral("check")).toString() == check
-            && (subject.isEmpty() || o.value(QStringLiteral("subject")).toString() == subject))
-            return o;
-    }
-    return QJsonObject();
-}
-
-} // namespace
-
 class tst_CliCheck : public QObject
 {
     Q_OBJECT

@@ -1,5 +1,7 @@
 #include "clirunner.h"
 #include "configbackup.h"
+#include "emulatorlog.h"
+#include "imagefiles.h"
 #include "netnslab.h"
 #include "testsupport.h"
 
@@ -200,26 +202,12 @@ QProcess *tst_CliDevices::startSim(
 
 QList<QJsonObject> tst_CliDevices::events(const QString &logName, const QString &event) const
 {
-    QList<QJsonObject> out;
-    QFile f(m_dir->filePath(logName + ".jsonl"));
-    if (!f.open(QIODevice::ReadOnly))
-        return out;
-    for (const QByteArray &line : f.readAll().split('\n')) {
-        const QJsonObject o = QJsonDocument::fromJson(line).object();
-        if (!o.isEmpty() && (event.isEmpty() || o.value("event").toString() == event))
-            out.append(o);
-    }
-    return out;
+    return NeroviaTest::emulatorEvents(m_dir->filePath(logName + ".jsonl"), event);
 }
 
 QString tst_CliDevices::writeImage(const QStringList &args, const QString &name)
 {
-    const QString path = m_dir->filePath(name);
-    QProcess p;
-    p.start(NEROVIA_DEVSIM_PATH, QStringList {"--interface", "lo", "--write-image", path} + args);
-    if (!p.waitForFinished(10000) || p.exitCode() != 0)
-        return QString();
-    return path;
+    return NeroviaTest::writeImage(m_dir->filePath(name), args);
 }
 
 CliRun tst_CliDevices::cli(const QStringList &args, int timeoutMs, const QProcessEnvironment &env)
@@ -1207,8 +1195,8 @@ void tst_CliDevices::upgradeTwoDevicesInTurn()
         QVERIFY(f.open(QIODevice::WriteOnly));
         f.write("[wan]\r\nmtu=1492\r\n");
     }
-    QVERIFY(startSim({"--count", "2", "--upgrade-delay", "0", "--bootp-interval", "100",
-                         "--flash-time", "0", "--boot-time", "0", "--file", "wan.ini=" + extra},
+    QVERIFY(startSim(QStringList {"--count", "2", "--file", "wan.ini=" + extra}
+            + NeroviaTest::fastEmulatorTiming(),
         "oper"));
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     const QString xdg = m_dir->filePath("xdg");

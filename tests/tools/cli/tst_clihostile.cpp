@@ -1,4 +1,6 @@
 #include "clirunner.h"
+#include "emulatorlog.h"
+#include "imagefiles.h"
 #include "netnslab.h"
 #include "testsupport.h"
 
@@ -133,16 +135,7 @@ QProcess *tst_CliHostile::startForger(const QString &antId)
 
 QList<QJsonObject> tst_CliHostile::events(const QString &event) const
 {
-    QList<QJsonObject> out;
-    QFile f(m_dir->filePath("sim.jsonl"));
-    if (!f.open(QIODevice::ReadOnly))
-        return out;
-    for (const QByteArray &line : f.readAll().split('\n')) {
-        const QJsonObject o = QJsonDocument::fromJson(line).object();
-        if (!o.isEmpty() && (event.isEmpty() || o.value("event").toString() == event))
-            out.append(o);
-    }
-    return out;
+    return NeroviaTest::emulatorEvents(m_dir->filePath("sim.jsonl"), event);
 }
 
 CliRun tst_CliHostile::cli(const QStringList &args, int timeoutMs)
@@ -180,12 +173,8 @@ QString tst_CliHostile::writeFile(const QString &name, const QByteArray &content
 
 QString tst_CliHostile::writeImage()
 {
-    const QString path = m_dir->filePath("image.bin");
-    QProcess p;
-    p.start(NEROVIA_DEVSIM_PATH,
-        {"--interface", "lo", "--write-image", path, "--image-version", "6.0.1.4.0", "--image-size",
-            "65536"});
-    return p.waitForFinished(10000) && p.exitCode() == 0 ? path : QString();
+    return NeroviaTest::writeImage(
+        m_dir->filePath("image.bin"), {"--image-version", "6.0.1.4.0", "--image-size", "65536"});
 }
 
 void tst_CliHostile::fileNamesWithPathsRoundTrip()
@@ -193,8 +182,7 @@ void tst_CliHostile::fileNamesWithPathsRoundTrip()
     // Names that are paths are stored under names of their own, nothing is written outside,
     // and the upgrade puts each file back under the device's name.
     const QStringList names {"../../evil.ini", "/tmp/nerovia-x.ini", "..\\..\\x.ini"};
-    QStringList args {
-        "--upgrade-delay", "0", "--bootp-interval", "100", "--flash-time", "0", "--boot-time", "0"};
+    QStringList args = NeroviaTest::fastEmulatorTiming();
     for (int i = 0; i < names.size(); ++i) {
         const QString path = writeFile(QStringLiteral("hostile%1").arg(i),
             QStringLiteral("[hostile]\r\nname=%1\r\n").arg(names.at(i)).toUtf8());

@@ -3,6 +3,7 @@
 // download, and while it flashes the image. The device found is the one served and waited for.
 
 #include "clirunner.h"
+#include "emulatorlog.h"
 #include "netnslab.h"
 #include "testsupport.h"
 
@@ -34,8 +35,6 @@ private Q_SLOTS:
     void recoverServesTheDeviceFound();
 
 private:
-    QList<QJsonObject> events(const QString &log, const QString &name) const;
-
     std::unique_ptr<NeroviaTest::NetnsLab> m_lab;
     QString m_host;
     QString m_dev;
@@ -68,20 +67,6 @@ void tst_CliImpostor::initTestCase()
 void tst_CliImpostor::cleanupTestCase()
 {
     m_lab.reset();
-}
-
-QList<QJsonObject> tst_CliImpostor::events(const QString &log, const QString &name) const
-{
-    QList<QJsonObject> result;
-    QFile f(log);
-    if (!f.open(QIODevice::ReadOnly))
-        return result;
-    for (const QByteArray &line : f.readAll().split('\n')) {
-        const QJsonObject o = QJsonDocument::fromJson(line).object();
-        if (o.value(QStringLiteral("event")).toString() == name)
-            result.append(o);
-    }
-    return result;
 }
 
 void tst_CliImpostor::recoverServesTheDeviceFound_data()
@@ -131,7 +116,8 @@ void tst_CliImpostor::recoverServesTheDeviceFound()
         }
     });
     QVERIFY(NeroviaTest::waitFor(
-        [&] { return !events(devLog, QStringLiteral("ready")).isEmpty(); }, 10000));
+        [&] { return !NeroviaTest::emulatorEvents(devLog, QStringLiteral("ready")).isEmpty(); },
+        10000));
 
     recover.start(QStringLiteral("ip"),
         {QStringLiteral("netns"), QStringLiteral("exec"), m_host, cliPath(),
@@ -166,16 +152,17 @@ void tst_CliImpostor::recoverServesTheDeviceFound()
     out += recover.readAllStandardOutput();
     const QByteArray err = recover.readAllStandardError();
     QVERIFY2(impostor, out.constData());
-    QVERIFY2(!events(thirdLog, QStringLiteral("bootp_request")).isEmpty(),
+    QVERIFY2(!NeroviaTest::emulatorEvents(thirdLog, QStringLiteral("bootp_request")).isEmpty(),
         "the impostor must have asked while recover ran");
     QVERIFY2(recover.exitCode() == 0, (out + err).constData());
     const QJsonObject result = QJsonDocument::fromJson(out.trimmed().split('\n').last()).object();
     QVERIFY2(result.value(QStringLiteral("ok")).toBool(), out.constData());
     QCOMPARE(result.value(QStringLiteral("build")).toString(), QStringLiteral("6.0.1.4.0"));
-    const QList<QJsonObject> done = events(devLog, QStringLiteral("tftp_done"));
+    const QList<QJsonObject> done
+        = NeroviaTest::emulatorEvents(devLog, QStringLiteral("tftp_done"));
     QCOMPARE(done.size(), 1);
     QCOMPARE(done.first().value(QStringLiteral("sha256")).toString().toLatin1(), sha);
-    QVERIFY(events(thirdLog, QStringLiteral("bootp_reply")).isEmpty());
+    QVERIFY(NeroviaTest::emulatorEvents(thirdLog, QStringLiteral("bootp_reply")).isEmpty());
 }
 
 QTEST_GUILESS_MAIN(tst_CliImpostor)

@@ -1,4 +1,5 @@
 #include "clirunner.h"
+#include "emulatorlog.h"
 #include "netnslab.h"
 #include "testsupport.h"
 
@@ -30,17 +31,6 @@ QString run(const QStringList &command)
     p.start(command.first(), command.mid(1));
     p.waitForFinished(20000);
     return QString::fromLocal8Bit(p.readAllStandardOutput() + p.readAllStandardError()).trimmed();
-}
-
-QJsonObject findCheck(const QJsonObject &result, const QString &check, const QString &subject)
-{
-    for (const QJsonValue v : result.value(QStringLiteral("checks")).toArray()) {
-        const QJsonObject o = v.toObject();
-        if (o.value(QStringLiteral("check")).toString() == check
-            && (subject.isEmpty() || o.value(QStringLiteral("subject")).toString() == subject))
-            return o;
-    }
-    return QJsonObject();
 }
 
 } // namespace
@@ -135,10 +125,9 @@ bool tst_CliPrivilege::startDevice(const QStringList &args)
     // The emulator's shortest timings: what is checked here is who holds which socket, not
     // the device's pace.
     QProcess *sim = m_lab->start(m_dev,
-        QStringList {NEROVIA_DEVSIM_PATH, "--interface", "d0", "--log",
-            m_dir->filePath("boot.jsonl"), "--bootp-interval", "100", "--flash-time", "0",
-            "--boot-time", "0", "--upgrade-delay", "0"}
-            + args);
+        QStringList {
+            NEROVIA_DEVSIM_PATH, "--interface", "d0", "--log", m_dir->filePath("boot.jsonl")}
+            + NeroviaTest::fastEmulatorTiming() + args);
     return NeroviaTest::waitFor(
                [&] { return sim->state() == QProcess::NotRunning || !events("ready").isEmpty(); },
                10000)
@@ -147,16 +136,7 @@ bool tst_CliPrivilege::startDevice(const QStringList &args)
 
 QList<QJsonObject> tst_CliPrivilege::events(const QString &event) const
 {
-    QList<QJsonObject> out;
-    QFile f(m_dir->filePath("boot.jsonl"));
-    if (!f.open(QIODevice::ReadOnly))
-        return out;
-    for (const QByteArray &line : f.readAll().split('\n')) {
-        const QJsonObject o = QJsonDocument::fromJson(line).object();
-        if (!o.isEmpty() && o.value("event").toString() == event)
-            out.append(o);
-    }
-    return out;
+    return NeroviaTest::emulatorEvents(m_dir->filePath("boot.jsonl"), event);
 }
 
 CliRun tst_CliPrivilege::runAsNobody(

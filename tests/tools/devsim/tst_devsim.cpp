@@ -1,3 +1,4 @@
+#include "emulatorlog.h"
 #include "mdapreply.h"
 #include "netnslab.h"
 #include "simsocket.h"
@@ -260,19 +261,7 @@ bool tst_DevSim::startSim(const QStringList &args)
 
 QList<QJsonObject> tst_DevSim::events(const QString &name) const
 {
-    QList<QJsonObject> out;
-    QFile f(logPath);
-    if (!f.open(QIODevice::ReadOnly))
-        return out;
-    const QList<QByteArray> lines = f.readAll().split('\n');
-    for (const QByteArray &line : lines) {
-        if (line.isEmpty())
-            continue;
-        const QJsonObject o = QJsonDocument::fromJson(line).object();
-        if (name.isEmpty() || o.value(QStringLiteral("event")).toString() == name)
-            out.append(o);
-    }
-    return out;
+    return NeroviaTest::emulatorEvents(logPath, name);
 }
 
 bool tst_DevSim::waitEvent(const QString &name,

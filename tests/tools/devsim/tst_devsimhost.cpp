@@ -1,6 +1,8 @@
 #include "bootloaderclient.h"
 #include "bootloaderdevice.h"
 #include "bootloaderimage.h"
+#include "emulatorlog.h"
+#include "imagefiles.h"
 #include "macaddress.h"
 #include "mdapclient.h"
 #include "netnslab.h"
@@ -95,28 +97,16 @@ bool tst_DevSimHost::startSim(const QStringList &args)
 
 QList<QJsonObject> tst_DevSimHost::events(const QString &name) const
 {
-    QList<QJsonObject> out;
-    QFile f(logPath);
-    if (!f.open(QIODevice::ReadOnly))
-        return out;
-    for (const QByteArray &line : f.readAll().split('\n')) {
-        const QJsonObject o = QJsonDocument::fromJson(line).object();
-        if (o.value(QStringLiteral("event")).toString() == name)
-            out.append(o);
-    }
-    return out;
+    return NeroviaTest::emulatorEvents(logPath, name);
 }
 
 QString tst_DevSimHost::writeImage(const QString &version, const QString &variant)
 {
-    const QString path = dir->filePath(QStringLiteral("nv-%1.bin").arg(version));
-    QProcess p;
-    p.start(QStringLiteral(NEROVIA_DEVSIM_PATH),
-        {QStringLiteral("--write-image"), path, QStringLiteral("--image-board"),
-            QStringLiteral("NVR4410B"), QStringLiteral("--image-version"), version,
-            QStringLiteral("--image-variant"), variant, QStringLiteral("--image-config-version"),
-            QStringLiteral("1.2.3"), QStringLiteral("--image-size"), QStringLiteral("30000")});
-    return p.waitForFinished(10000) && p.exitCode() == 0 ? path : QString();
+    return NeroviaTest::writeImage(dir->filePath(QStringLiteral("nv-%1.bin").arg(version)),
+        {QStringLiteral("--image-board"), QStringLiteral("NVR4410B"),
+            QStringLiteral("--image-version"), version, QStringLiteral("--image-variant"), variant,
+            QStringLiteral("--image-config-version"), QStringLiteral("1.2.3"),
+            QStringLiteral("--image-size"), QStringLiteral("30000")});
 }
 
 void tst_DevSimHost::clientFindsAndReadsDevice()
