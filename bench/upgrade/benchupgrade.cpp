@@ -95,6 +95,8 @@ private:
     QList<QJsonObject> m_events;
 };
 
+// One whole upgrade measured phase by phase, in the order the phases happen.
+// NOLINTNEXTLINE(readability-function-cognitive-complexity)
 Round runOnce(const QString &imageDir)
 {
     Round round;
