@@ -4,6 +4,7 @@
 #include "deviceview.h"
 #include "deviceviewitem.h"
 #include "devwizard.h"
+#include "emulatorlog.h"
 #include "ipmonitor.h"
 #include "mywizard.h"
 #include "netnslab.h"
@@ -241,16 +242,7 @@ QProcess *tst_WizardUpgrade::startSim(const QStringList &args)
 
 QList<QJsonObject> tst_WizardUpgrade::events(const QString &name, const QString &log) const
 {
-    QList<QJsonObject> out;
-    QFile f(dir.filePath(log + QStringLiteral(".jsonl")));
-    if (!f.open(QIODevice::ReadOnly))
-        return out;
-    for (const QByteArray &line : f.readAll().split('\n')) {
-        const QJsonObject o = QJsonDocument::fromJson(line).object();
-        if (!o.isEmpty() && (name.isEmpty() || o.value(QStringLiteral("event")).toString() == name))
-            out.append(o);
-    }
-    return out;
+    return NeroviaTest::emulatorEvents(dir.filePath(log + QStringLiteral(".jsonl")), name);
 }
 
 QList<CConfigBackup> tst_WizardUpgrade::backups() const
@@ -623,10 +615,8 @@ void tst_WizardUpgrade::noBackupReadsNothing()
         QStringLiteral("tst_wizardupgrade_nb_%1.bin").arg(QCoreApplication::applicationPid()),
         {QStringLiteral("--image-version"), QStringLiteral("6.0.1.4.0")});
     QVERIFY(!image.isEmpty());
-    QVERIFY2(startSim({QStringLiteral("--no-isp-def"), QStringLiteral("--upgrade-delay"),
-                 QStringLiteral("0"), QStringLiteral("--bootp-interval"), QStringLiteral("100"),
-                 QStringLiteral("--flash-time"), QStringLiteral("0"), QStringLiteral("--boot-time"),
-                 QStringLiteral("0")}),
+    QVERIFY2(
+        startSim(QStringList {QStringLiteral("--no-isp-def")} + NeroviaTest::fastEmulatorTiming()),
         "the emulator did not start");
 
     CMyWizard wizard;
@@ -660,12 +650,10 @@ void tst_WizardUpgrade::passwordChangedByTheRestoredConfiguration()
         QStringLiteral("tst_wizardupgrade_pw_%1.bin").arg(QCoreApplication::applicationPid()),
         {QStringLiteral("--image-version"), QStringLiteral("6.0.1.4.0")});
     QVERIFY(!image.isEmpty());
-    QVERIFY2(startSim({QStringLiteral("--password-after-load"), QStringLiteral("changed"),
-                 QStringLiteral("--conf-date"), QStringLiteral("2026-12-01"),
-                 QStringLiteral("--upgrade-delay"), QStringLiteral("0"),
-                 QStringLiteral("--bootp-interval"), QStringLiteral("100"),
-                 QStringLiteral("--flash-time"), QStringLiteral("0"), QStringLiteral("--boot-time"),
-                 QStringLiteral("0")}),
+    QVERIFY2(
+        startSim(QStringList {QStringLiteral("--password-after-load"), QStringLiteral("changed"),
+                     QStringLiteral("--conf-date"), QStringLiteral("2026-12-01")}
+            + NeroviaTest::fastEmulatorTiming()),
         "the emulator did not start");
 
     CMyWizard wizard;
@@ -696,12 +684,10 @@ void tst_WizardUpgrade::newPasswordEnteredAfterTheRestore()
         QStringLiteral("tst_wizardupgrade_pw2_%1.bin").arg(QCoreApplication::applicationPid()),
         {QStringLiteral("--image-version"), QStringLiteral("6.0.1.4.0")});
     QVERIFY(!image.isEmpty());
-    QVERIFY2(startSim({QStringLiteral("--password-after-load"), QStringLiteral("changed"),
-                 QStringLiteral("--conf-date"), QStringLiteral("2026-12-01"),
-                 QStringLiteral("--upgrade-delay"), QStringLiteral("0"),
-                 QStringLiteral("--bootp-interval"), QStringLiteral("100"),
-                 QStringLiteral("--flash-time"), QStringLiteral("0"), QStringLiteral("--boot-time"),
-                 QStringLiteral("0")}),
+    QVERIFY2(
+        startSim(QStringList {QStringLiteral("--password-after-load"), QStringLiteral("changed"),
+                     QStringLiteral("--conf-date"), QStringLiteral("2026-12-01")}
+            + NeroviaTest::fastEmulatorTiming()),
         "the emulator did not start");
 
     // The user types the new password into the dialog.
@@ -780,11 +766,7 @@ void tst_WizardUpgrade::autoRunWithoutDelay()
         QStringLiteral("tst_wizardupgrade_now_%1.bin").arg(QCoreApplication::applicationPid()),
         {QStringLiteral("--image-version"), QStringLiteral("6.0.1.4.0")})
                  .isEmpty());
-    QVERIFY2(startSim({QStringLiteral("--upgrade-delay"), QStringLiteral("0"),
-                 QStringLiteral("--bootp-interval"), QStringLiteral("100"),
-                 QStringLiteral("--flash-time"), QStringLiteral("0"), QStringLiteral("--boot-time"),
-                 QStringLiteral("0")}),
-        "the emulator did not start");
+    QVERIFY2(startSim(NeroviaTest::fastEmulatorTiming()), "the emulator did not start");
     CApplication::instance()->setProperty(AppProperty::AutoRunTimeout, 0);
 
     CMyWizard wizard;
