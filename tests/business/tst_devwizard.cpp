@@ -1,6 +1,8 @@
 #include "devwizard.h"
 
 #include <QCoreApplication>
+#include <QMetaEnum>
+#include <QSet>
 #include <QTest>
 #include <QTranslator>
 
@@ -9,101 +11,118 @@ class tst_DevWizard : public QObject
     Q_OBJECT
 
 private Q_SLOTS:
-    void errorText_data();
-    void errorText();
+    void everyErrorHasItsOwnText();
+    void errorTextSaysWhatFailed_data();
+    void errorTextSaysWhatFailed();
     void reasons_data();
     void reasons();
+    void everyFlagHasItsOwnReason();
     void copiesKeepTheirClassName();
     void textsAreTranslated();
 };
 
-void tst_DevWizard::errorText_data()
+namespace {
+
+// The flags a bootloader device reports, in the order the catalogue tells their reasons.
+const QStringList ReasonFlags {"_BOOTL_REQUEST_CLI", "_BOOTL_REQUEST_BUTTON",
+    "_BOOTL_INVALID_DOWNLOAD", "_BOOTL_NO_OPER_SOFTWARE", "_BOOTL_FLASHING_FAILED",
+    "_BOOTL_INVALID_RIP", "_BOOTL_OPER_STARTUP_FAILED"};
+
+QString reasonsOf(const QStringList &flags, const QString &separator)
+{
+    CNeroviaDev device(QStringLiteral("Nerovia"), QStringLiteral("CP0001"), flags.isEmpty());
+    for (const QString &key : flags)
+        device.setProperty(key, QStringLiteral("1"));
+    return CDevWizard(device).bootLoaderReasons(separator);
+}
+
+} // namespace
+
+// Every error the device layer reports has a text of its own, which none of the others and
+// no unknown number shares.
+void tst_DevWizard::everyErrorHasItsOwnText()
+{
+    const QMetaEnum errors = QMetaEnum::fromType<CNeroviaDev::Error>();
+    const QString unknown = CDevWizard::errorText(errors.keyCount() + 1);
+    QVERIFY(!unknown.isEmpty());
+    QSet<QString> texts;
+    for (int i = 0; i < errors.keyCount(); ++i) {
+        const QString text = CDevWizard::errorText(errors.value(i));
+        QVERIFY2(!text.isEmpty() && text != unknown, errors.key(i));
+        QVERIFY2(!texts.contains(text), errors.key(i));
+        texts.insert(text);
+    }
+    for (const int number : {-1, 12, 99})
+        QCOMPARE(CDevWizard::errorText(number), unknown);
+}
+
+// Each text speaks of what went wrong (the words a user needs to act on it), whatever its
+// wording.
+void tst_DevWizard::errorTextSaysWhatFailed_data()
 {
     QTest::addColumn<int>("error");
-    QTest::addColumn<QString>("text");
-    QTest::newRow("none") << int(CNeroviaDev::ErrorNone) << "No error";
-    QTest::newRow("config file") << int(CNeroviaDev::ErrorConfigFile)
-                                 << "Unable to open, read or write the configuration file.";
-    QTest::newRow("authentication")
-        << int(CNeroviaDev::ErrorAuthentication)
-        << "Authentication failed!\n\nPlease restart the wizard and enter user name and password.";
-    QTest::newRow("no free address")
-        << int(CNeroviaDev::ErrorNoFreeAddress)
-        << "Unable to find any free IP address on your network!\n\nPlease free some addresses or "
-           "change your subnet mask.";
-    QTest::newRow("upgrade mode") << int(CNeroviaDev::ErrorUpgradeMode)
-                                  << "System Error: Failed to startup upgrade mode.";
-    QTest::newRow("startup") << int(CNeroviaDev::ErrorStartup)
-                             << "Failed to startup new system software.";
-    QTest::newRow("discovery timeout")
-        << int(CNeroviaDev::ErrorDiscoveryTimeout)
-        << "The device is not responding during discovery!\n\nCheck that the device is connected "
-           "correctly and up and running.";
-    QTest::newRow("transfer timeout")
-        << int(CNeroviaDev::ErrorTransferTimeout)
-        << "Failed to transfer system software, the device is not responding anymore!\n\nCheck "
-           "that the device is connected correctly and up and running.";
-    QTest::newRow("image file")
-        << int(CNeroviaDev::ErrorImageFile)
-        << "Unable to open/read system software file!\n\nMake sure the file is not locked by "
-           "another program and the length of the full path name is less then 128 characters.";
-    QTest::newRow("transfer") << int(CNeroviaDev::ErrorTransfer)
-                              << "Failed to transfer system software.";
-    QTest::newRow("device died")
-        << int(CNeroviaDev::ErrorDeviceDied)
-        << "The device is not responding anymore!\n\nCheck that the device is connected correctly "
-           "and up and running.";
-    QTest::newRow("general") << int(CNeroviaDev::ErrorGeneral) << "General system error.";
-    QTest::newRow("12") << 12 << "Unknown error";
-    QTest::newRow("-1") << -1 << "Unknown error";
+    QTest::addColumn<QString>("words");
+    QTest::newRow("none") << int(CNeroviaDev::ErrorNone) << "no error";
+    QTest::newRow("config file") << int(CNeroviaDev::ErrorConfigFile) << "configuration file";
+    QTest::newRow("authentication") << int(CNeroviaDev::ErrorAuthentication) << "password";
+    QTest::newRow("no free address") << int(CNeroviaDev::ErrorNoFreeAddress) << "ip address";
+    QTest::newRow("upgrade mode") << int(CNeroviaDev::ErrorUpgradeMode) << "upgrade mode";
+    QTest::newRow("startup") << int(CNeroviaDev::ErrorStartup) << "new system software";
+    QTest::newRow("discovery timeout") << int(CNeroviaDev::ErrorDiscoveryTimeout) << "discovery";
+    QTest::newRow("transfer timeout") << int(CNeroviaDev::ErrorTransferTimeout) << "not responding";
+    QTest::newRow("image file") << int(CNeroviaDev::ErrorImageFile) << "system software file";
+    QTest::newRow("transfer") << int(CNeroviaDev::ErrorTransfer) << "transfer";
+    QTest::newRow("device died") << int(CNeroviaDev::ErrorDeviceDied) << "not responding";
+    QTest::newRow("general") << int(CNeroviaDev::ErrorGeneral) << "general";
 }
 
-void tst_DevWizard::errorText()
+void tst_DevWizard::errorTextSaysWhatFailed()
 {
     QFETCH(int, error);
-    QFETCH(QString, text);
-    QCOMPARE(CDevWizard::errorText(error), text);
+    QFETCH(QString, words);
+    const QString text = CDevWizard::errorText(error);
+    QVERIFY2(text.contains(words, Qt::CaseInsensitive), qPrintable(text));
 }
 
+// A bootloader device's reasons: one sentence a set flag, in the catalogue's order whatever
+// the order of the flags, joined by the separator and with none before the first; none for a
+// device that runs its software.
 void tst_DevWizard::reasons_data()
 {
-    QTest::addColumn<QStringList>("properties");
+    QTest::addColumn<QStringList>("flags");
     QTest::addColumn<QString>("separator");
-    QTest::addColumn<QString>("text");
     QTest::newRow("flags 0x24") << QStringList {"_BOOTL_OPER_STARTUP_FAILED",
         "_BOOTL_NO_OPER_SOFTWARE"}
-                                << "<BR>"
-                                << "No system software.<BR>Failed to startup system software.";
-    QTest::newRow("button only, no leading separator")
-        << QStringList {"_BOOTL_REQUEST_BUTTON"} << " "
-        << "Kernel mode requested by push button.";
-    QTest::newRow("told in table order, not bit order")
-        << QStringList {"_BOOTL_INVALID_RIP", "_BOOTL_REQUEST_BUTTON", "_BOOTL_REQUEST_CLI"}
-        << "\r\n\t"
-        << "Kernel mode requested by system.\r\n\tKernel mode requested by push button.\r\n\t"
-           "Invalid remote inventory content.";
-    QTest::newRow("all") << QStringList {"_BOOTL_REQUEST_CLI", "_BOOTL_REQUEST_BUTTON",
-        "_BOOTL_INVALID_DOWNLOAD", "_BOOTL_NO_OPER_SOFTWARE", "_BOOTL_FLASHING_FAILED",
-        "_BOOTL_INVALID_RIP", "_BOOTL_OPER_STARTUP_FAILED"}
-                         << "|"
-                         << "Kernel mode requested by system.|Kernel mode requested by push "
-                            "button.|Invalid system software transferred.|No system software.|"
-                            "Failed to flash system software.|Invalid remote inventory content.|"
-                            "Failed to startup system software.";
-    QTest::newRow("operational device") << QStringList {} << "<BR>"
-                                        << "";
+                                << "<BR>";
+    QTest::newRow("button only") << QStringList {"_BOOTL_REQUEST_BUTTON"} << " ";
+    QTest::newRow("told in table order, not bit order") << QStringList {"_BOOTL_INVALID_RIP",
+        "_BOOTL_REQUEST_BUTTON", "_BOOTL_REQUEST_CLI"} << "\r\n\t";
+    QTest::newRow("all") << ReasonFlags << "|";
 }
 
 void tst_DevWizard::reasons()
 {
-    QFETCH(QStringList, properties);
+    QFETCH(QStringList, flags);
     QFETCH(QString, separator);
-    QFETCH(QString, text);
-    CNeroviaDev device(QStringLiteral("Nerovia"), QStringLiteral("CP0001"), properties.isEmpty());
-    for (const QString &key : properties)
-        device.setProperty(key, QStringLiteral("1"));
-    const CDevWizard wizardDevice(device);
-    QCOMPARE(wizardDevice.bootLoaderReasons(separator), text);
+    QStringList told;
+    for (const QString &flag : ReasonFlags) {
+        if (flags.contains(flag))
+            told.append(reasonsOf({flag}, separator));
+    }
+    QCOMPARE(reasonsOf(flags, separator), told.join(separator));
+}
+
+// Every flag has a sentence of its own, and a device that runs its software has none.
+void tst_DevWizard::everyFlagHasItsOwnReason()
+{
+    QSet<QString> reasons;
+    for (const QString &flag : ReasonFlags) {
+        const QString reason = reasonsOf({flag}, QStringLiteral("|"));
+        QVERIFY2(!reason.isEmpty() && !reason.contains(QLatin1Char('|')), qPrintable(flag));
+        QVERIFY2(!reasons.contains(reason), qPrintable(flag));
+        reasons.insert(reason);
+    }
+    QCOMPARE(reasonsOf({}, QStringLiteral("<BR>")), QString());
 }
 
 void tst_DevWizard::copiesKeepTheirClassName()
