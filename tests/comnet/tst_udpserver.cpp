@@ -9,6 +9,7 @@
 
 #include <QElapsedTimer>
 #include <QFile>
+#include <QMetaEnum>
 #include <QNetworkDatagram>
 #include <QPointer>
 #include <QProcess>
@@ -670,14 +671,17 @@ void tst_CUdpServer::socketBindAndSignals()
     QCOMPARE(any.address(), QHostAddress(quint32(0)));
 }
 
+// Each error is told by its own name, as the logs and the helper's output read it; any other
+// value as Unknown.
 void tst_CUdpServer::errorTexts()
 {
-    QCOMPARE(CUdpServer::errorText(CUdpServer::NoError), QStringLiteral("NoError"));
-    QCOMPARE(CUdpServer::errorText(CUdpServer::AlreadyBound), QStringLiteral("AlreadyBound"));
-    QCOMPARE(CUdpServer::errorText(CUdpServer::Inaccessible), QStringLiteral("Inaccessible"));
-    QCOMPARE(CUdpServer::errorText(CUdpServer::SocketRead), QStringLiteral("SocketRead"));
-    QCOMPARE(CUdpServer::errorText(CUdpServer::Unknown), QStringLiteral("Unknown"));
-    QCOMPARE(CUdpServer::errorText(CUdpServer::Error(77)), QStringLiteral("Unknown"));
+    const QMetaEnum errors = QMetaEnum::fromType<CUdpServer::Error>();
+    for (int i = 0; i < errors.keyCount(); ++i) {
+        const auto code = CUdpServer::Error(errors.value(i));
+        QCOMPARE(CUdpServer::errorText(code), QLatin1String(errors.key(i)));
+    }
+    QCOMPARE(
+        CUdpServer::errorText(CUdpServer::Error(77)), CUdpServer::errorText(CUdpServer::Unknown));
 }
 
 // "--bind-helper PORT": open a server on PORT and tell what happened (for the test above).
