@@ -154,7 +154,7 @@ void CPageDeviceImpl::showDeviceInfo(const CNeroviaDev &dev, int error)
     }
     labelName->setText(dev.friendlyName());
     if (!dev.isOperational()) {
-        labelInfo->setText(tr("The device is in kernel mode, not all information is shown."));
+        labelInfo->setText(tr("The device runs its bootloader, so not all information is shown."));
         labelInfo->show();
         imgExclamation->show();
         labelConfig->setPlainText(CDevWizard(dev).bootLoaderReasons(QStringLiteral(" ")));

@@ -42,7 +42,7 @@ void CPageFailedImpl::setActive()
         formHeading = TextLabel2->text();
     TextLabel2->setText(wiz->isNewSoftwareInstalled()
             ? tr("The Wizard upgraded your Nerovia device but could not restore its "
-                 "configuration.\nFollowing error occured:")
+                 "configuration.\nFollowing error occurred:")
             : formHeading);
     QString text;
     // The upgrade itself worked: the user must not think the device still runs the old software.

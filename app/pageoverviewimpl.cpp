@@ -90,9 +90,9 @@ void CPageOverviewImpl::setActive()
         addDeviceRows();
         table.addRow(
             tr("Upgrade to:"), check.upgradeTo + tr("  - Configuration: ") + check.configVersion);
-        if (!check.compatibility.remarkText.isEmpty())
-            table.addNote(
-                CRichTextTable::inRed(CRichTextTable::escaped(check.compatibility.remarkText)));
+        if (check.compatibility.remark != CUpgradePreflight::RemarkNone)
+            table.addNote(CRichTextTable::inRed(
+                CRichTextTable::escaped(WizardHelpers::remarkText(check.compatibility.remark))));
         switch (check.configuration) {
         case CUpgradePreflight::ConfigurationAtRisk:
             table.addNote(CRichTextTable::inRed(

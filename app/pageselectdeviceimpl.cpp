@@ -151,7 +151,7 @@ void CPageSelectDeviceImpl::showConfig(const CNeroviaDev &device)
 {
     auto prop = [&device](QLatin1String key) { return device.property(key); };
     if (!device.isOperational()) {
-        labelConfig->setText(tr("The device is in kernel mode."));
+        labelConfig->setText(tr("The device runs its bootloader."));
         labelLastConfigTitle->hide();
         labelLastConfig->hide();
     } else if (!device.isAccessGranted()) {

@@ -16,7 +16,9 @@
 #include <QLabel>
 #include <QLocale>
 #include <QPointer>
+#include <QScrollBar>
 #include <QStandardPaths>
+#include <QStyle>
 #include <QTimer>
 #include <QTreeWidget>
 
@@ -159,7 +161,7 @@ void CPageSelectImageImpl::addImage(const QString &path, const QString &board, c
     const CUpgradePreflight::Compatibility check
         = CUpgradePreflight::compatibility(device, CUpgradePreflight::ImageFacts::of(image));
     const bool compatible = check.compatible;
-    const QString &remark = check.remarkText;
+    const QString remark = WizardHelpers::remarkText(check.remark);
     if (sameBoardOnly && image.boardName() != board) {
         image.close();
         return;
@@ -217,6 +219,26 @@ void CPageSelectImageImpl::selectNewestCompatible()
         setEnabledNext(true);
     }
     labelWarning->setVisible(listBuilds->topLevelItemCount() == 0);
+    fitListToItsColumns();
+}
+
+void CPageSelectImageImpl::fitListToItsColumns()
+{
+    // The list asks for the width of all its columns, the file name whole up to about 48
+    // characters: the window grows to it (in a language with longer words, with a large
+    // font); a longer name loses its middle.
+    const int fileCap = listBuilds->fontMetrics().averageCharWidth() * 48;
+    int width = 0;
+    for (int column = 0; column < listBuilds->columnCount(); ++column) {
+        int needed = qMax(static_cast<QAbstractItemView *>(listBuilds)->sizeHintForColumn(column),
+            listBuilds->header()->sectionSizeHint(column));
+        if (column == CImageItem::FileColumn)
+            needed = qMin(needed, fileCap);
+        width += needed;
+    }
+    width += 2 * listBuilds->frameWidth()
+        + listBuilds->style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, listBuilds);
+    listBuilds->setMinimumWidth(width);
 }
 
 void CPageSelectImageImpl::setActive()
@@ -298,7 +320,7 @@ bool CPageSelectImageImpl::useDiskSelection(const QString &path)
 {
     if (path.size() > MaxPathLength) {
         CApplication::messageBox(this,
-            tr("A full path name length longer then 128 characters is not allowed.\n"
+            tr("A full path name length longer than 128 characters is not allowed.\n"
                "Please select a valid file/path."),
             CApplication::Critical, CApplication::Ok);
         return false;

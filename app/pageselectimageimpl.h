@@ -52,6 +52,8 @@ private Q_SLOTS:
     void wizardNext();
 
 private:
+    /// The list's minimum width: every column whole, the file name up to a bound.
+    void fitListToItsColumns();
     /// Reads the image folders once, at the first call.
     void scanProgramDir() const;
     void addImage(const QString &path, const QString &board, const QString &build,

@@ -3,6 +3,10 @@
 
 #include "ui_pagewelcome.h"
 
+#include <memory>
+
+class CPageWelcomeImplPrivate;
+
 /// The greeting page; a prerelease build says so.
 class CPageWelcomeImpl : public CWizardPageWelcome, private Ui::CPageWelcome
 {
@@ -19,9 +23,15 @@ public Q_SLOTS:
     void setTitle(const QString &title) override;
     void setSubTitle(const QString &subTitle) override;
 
+protected:
+    void changeEvent(QEvent *event) override;
+
 private:
+    void showProduct();
+
     friend class CPageTestAccess;
     Q_DISABLE_COPY(CPageWelcomeImpl)
+    std::unique_ptr<CPageWelcomeImplPrivate> const d;
 };
 
 #endif // PAGEWELCOMEIMPL_H

@@ -145,6 +145,10 @@ Result run(CApplication &app, const QStringList &arguments)
     }
 
     app.loadTranslators();
+    // The title was named before the translators were there: in the user's language now,
+    // unless the configuration named another one.
+    if (app.title() == QLatin1String("Nerovia Upgrade Wizard"))
+        app.setTitle(tr("Nerovia Upgrade Wizard"));
     result.launch = true;
     return result;
 }

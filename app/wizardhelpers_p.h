@@ -53,6 +53,22 @@ inline CUpgradePreflight::Options preflightOptions()
     return options;
 }
 
+// The remark of an image as the pages show it, in the user's language.
+inline QString remarkText(CUpgradePreflight::Remark remark)
+{
+    switch (remark) {
+    case CUpgradePreflight::RemarkNone:
+        break;
+    case CUpgradePreflight::RemarkNotCompatible:
+        return QCoreApplication::translate("CImageItem", "Not compatible");
+    case CUpgradePreflight::RemarkAlreadyInstalled:
+        return QCoreApplication::translate("CImageItem", "Already installed");
+    case CUpgradePreflight::RemarkDowngrade:
+        return QCoreApplication::translate("CImageItem", "Downgrade");
+    }
+    return QString();
+}
+
 inline QString exeDir()
 {
     CApplication *app = CApplication::instance();

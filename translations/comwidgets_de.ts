@@ -8,10 +8,6 @@
         <translation>Beispiel von Datenträger</translation>
     </message>
     <message>
-        <source>Browse to the approtiate file(s) and click OK.</source>
-        <translation>Wählen Sie die gewünschte(n) Datei(en) aus und klicken Sie auf „OK“.</translation>
-    </message>
-    <message>
         <source>Copy Files from:</source>
         <translation>Dateien kopieren von:</translation>
     </message>
@@ -24,12 +20,16 @@
         <translation>&amp;Abbrechen</translation>
     </message>
     <message>
-        <source>Browse...</source>
-        <translation>Durchsuchen...</translation>
-    </message>
-    <message>
         <source>Locate File</source>
         <translation>Datei suchen</translation>
+    </message>
+    <message>
+        <source>Browse to the appropriate file(s) and click OK.</source>
+        <translation>Wählen Sie die passende(n) Datei(en) aus und klicken Sie auf OK.</translation>
+    </message>
+    <message>
+        <source>&amp;Browse...</source>
+        <translation>&amp;Durchsuchen...</translation>
     </message>
 </context>
 <context>
@@ -81,7 +81,7 @@
         <translation>Fertigstellen des Beispiel-Setup-Assistenten</translation>
     </message>
     <message>
-        <source>You have successfull completed the Sample Wizard.</source>
+        <source>You have successfully completed the Sample Wizard.</source>
         <translation>Sie haben den Beispiel-Assistenten erfolgreich abgeschlossen.</translation>
     </message>
 </context>

@@ -8,10 +8,6 @@
         <translation>Exemple à partir du disque</translation>
     </message>
     <message>
-        <source>Browse to the approtiate file(s) and click OK.</source>
-        <translation>Sélectionnez le ou les fichiers voulus, puis cliquez sur OK.</translation>
-    </message>
-    <message>
         <source>Copy Files from:</source>
         <translation>Copier les fichiers depuis :</translation>
     </message>
@@ -24,12 +20,16 @@
         <translation>&amp;Annuler</translation>
     </message>
     <message>
-        <source>Browse...</source>
-        <translation>Parcourir...</translation>
-    </message>
-    <message>
         <source>Locate File</source>
         <translation>Rechercher le fichier</translation>
+    </message>
+    <message>
+        <source>Browse to the appropriate file(s) and click OK.</source>
+        <translation>Sélectionnez le ou les fichiers appropriés et cliquez sur OK.</translation>
+    </message>
+    <message>
+        <source>&amp;Browse...</source>
+        <translation>&amp;Parcourir...</translation>
     </message>
 </context>
 <context>
@@ -81,7 +81,7 @@
         <translation>Fin de l’assistant d’installation d’exemple</translation>
     </message>
     <message>
-        <source>You have successfull completed the Sample Wizard.</source>
+        <source>You have successfully completed the Sample Wizard.</source>
         <translation>Vous avez terminé l’assistant d’exemple avec succès.</translation>
     </message>
 </context>

@@ -2,6 +2,60 @@
 <!DOCTYPE TS>
 <TS version="2.1" language="de_DE">
 <context>
+    <name>CAddressLease</name>
+    <message>
+        <source>this lease already holds an address on %1</source>
+        <translation>diese Zuteilung hält bereits eine Adresse an %1</translation>
+    </message>
+    <message>
+        <source>there is no port %1 on this computer (in this network namespace)</source>
+        <translation>auf diesem Computer (in diesem Netzwerk-Namensraum) gibt es keinen Anschluss %1</translation>
+    </message>
+    <message>
+        <source>%1 is not an Ethernet port</source>
+        <translation>%1 ist kein Ethernet-Anschluss</translation>
+    </message>
+    <message>
+        <source>port %1 is down; bring it up: sudo ip link set %1 up</source>
+        <translation>Anschluss %1 ist abgeschaltet; schalten Sie ihn ein: sudo ip link set %1 up</translation>
+    </message>
+    <message>
+        <source>port %1 has no link: is the cable in and the device switched on?</source>
+        <translation>Anschluss %1 hat keine Verbindung: Steckt das Kabel, ist das Gerät eingeschaltet?</translation>
+    </message>
+    <message>
+        <source>port %1 has an IPv4 address already; it needs no temporary one</source>
+        <translation>Anschluss %1 hat bereits eine IPv4-Adresse; er braucht keine vorübergehende</translation>
+    </message>
+    <message>
+        <source>another program holds a temporary address on port %1</source>
+        <translation>ein anderes Programm hält eine vorübergehende Adresse an Anschluss %1</translation>
+    </message>
+    <message>
+        <source>no network is free for a temporary address on %1: every candidate is taken by a route or another interface</source>
+        <translation>für eine vorübergehende Adresse an %1 ist kein Netz frei: jedes mögliche ist von einer Route oder einer anderen Schnittstelle belegt</translation>
+    </message>
+    <message>
+        <source>port %1 cannot be given a temporary address: %2</source>
+        <translation>Anschluss %1 kann keine vorübergehende Adresse erhalten: %2</translation>
+    </message>
+    <message>
+        <source>port %1 could not be given a temporary address: %2</source>
+        <translation>Anschluss %1 konnte keine vorübergehende Adresse erhalten: %2</translation>
+    </message>
+</context>
+<context>
+    <name>CAddressLeasePrivate</name>
+    <message>
+        <source>the temporary address %1 was removed from %2</source>
+        <translation>die vorübergehende Adresse %1 wurde von %2 entfernt</translation>
+    </message>
+    <message>
+        <source>the socket helper that held the temporary address %1 on %2 ended</source>
+        <translation>das Socket-Hilfsprogramm, das die vorübergehende Adresse %1 an %2 hielt, hat sich beendet</translation>
+    </message>
+</context>
+<context>
     <name>CBackupsCommand</name>
     <message>
         <source>Lists the backups below %1, of device ID or of all devices, newest first: device, time (UTC), state (pending: saved before an upgrade and not yet back on the device; restored; saved: taken with nerovia-cli backup), files, folder.</source>
@@ -61,10 +115,6 @@
     <message>
         <source>%1 %2 can be opened</source>
         <translation>%1 %2 lässt sich öffnen</translation>
-    </message>
-    <message>
-        <source>a program of user %1</source>
-        <translation>ein Programm des Benutzers %1</translation>
     </message>
     <message>
         <source>%1 %2 cannot be opened: missing privilege (%3)</source>
@@ -183,18 +233,6 @@
         <translation>das Socket-Hilfsprogramm %1 antwortet nicht: %2</translation>
     </message>
     <message>
-        <source>through the socket helper</source>
-        <translation>über das Socket-Hilfsprogramm</translation>
-    </message>
-    <message>
-        <source>raw socket %1</source>
-        <translation>Raw-Socket %1</translation>
-    </message>
-    <message>
-        <source>Checks the interfaces with a usable IPv4 address, whether the BOOTP port 67 (on each interface) and the TFTP port 69 can be opened (and who holds them, on which interfaces, when not), whether ICMP probing works and whether the device search groups can be joined on each interface. Each line is a verdict; a failed one is followed by its remedy.</source>
-        <translation>Prüft die Schnittstellen mit einer nutzbaren IPv4-Adresse, ob sich der BOOTP-Port 67 (auf jeder Schnittstelle) und der TFTP-Port 69 öffnen lassen (und wer sie auf welchen Schnittstellen belegt, falls nicht), ob ICMP-Proben funktionieren und ob den Suchgruppen der Geräte auf jeder Schnittstelle beigetreten werden kann. Jede Zeile ist ein Ergebnis; auf ein fehlgeschlagenes folgt die Abhilfe.</translation>
-    </message>
-    <message>
         <source>%1 on %2</source>
         <translation>%1 auf %2</translation>
     </message>
@@ -209,6 +247,34 @@
     <message>
         <source>, tied to %1</source>
         <translation>, gebunden an %1</translation>
+    </message>
+    <message>
+        <source>Checks the interfaces with a usable IPv4 address (and the ports that are up with a cable but have none: they get a temporary address), whether the BOOTP port 67 (on each interface) and the TFTP port 69 can be opened (and who holds them, on which interfaces, when not), whether ICMP probing works and whether the device search groups can be joined on each interface. Each line is a verdict; a failed one is followed by its remedy.</source>
+        <translation>Prüft die Schnittstellen mit einer nutzbaren IPv4-Adresse (und die Anschlüsse, die mit Kabel eingeschaltet sind, aber keine haben: sie erhalten eine vorübergehende Adresse), ob sich der BOOTP-Port 67 (an jeder Schnittstelle) und der TFTP-Port 69 öffnen lassen (und, wenn nicht, wer sie an welchen Schnittstellen hält), ob ICMP-Proben funktionieren und ob sich die Gruppen der Gerätesuche an jeder Schnittstelle beitreten lassen. Jede Zeile ist ein Urteil; einem fehlgeschlagenen folgt seine Abhilfe.</translation>
+    </message>
+    <message>
+        <source>port %1 is up with a cable but has no IPv4 address: recover and upgrade will give it a temporary address while they run</source>
+        <translation>Anschluss %1 ist mit Kabel eingeschaltet, hat aber keine IPv4-Adresse: recover und upgrade geben ihm für ihre Dauer eine vorübergehende Adresse</translation>
+    </message>
+    <message>
+        <source>port %1 is up with a cable but has no IPv4 address, and this user cannot give it a temporary one</source>
+        <translation>Anschluss %1 ist mit Kabel eingeschaltet, hat aber keine IPv4-Adresse, und dieser Benutzer kann ihm keine vorübergehende geben</translation>
+    </message>
+    <message>
+        <source>; or give the port an address: sudo ip addr add 192.168.1.64/24 dev %1</source>
+        <translation>; oder geben Sie dem Anschluss eine Adresse: sudo ip addr add 192.168.1.64/24 dev %1</translation>
+    </message>
+    <message>
+        <source>, bound to %1 only</source>
+        <translation>, nur an %1 gebunden</translation>
+    </message>
+    <message>
+        <source>socket helper %1 is set up and answers, started through pkexec (polkit lets this session start it)</source>
+        <translation>Socket-Hilfsprogramm %1 ist eingerichtet und antwortet, gestartet über pkexec (polkit erlaubt es dieser Sitzung)</translation>
+    </message>
+    <message>
+        <source>probes through the socket helper</source>
+        <translation>Proben über das Socket-Hilfsprogramm</translation>
     </message>
 </context>
 <context>
@@ -424,6 +490,22 @@ Run &quot;%1 --help&quot; for the options.
         <source>Access to the device has failed !</source>
         <translation>Der Zugriff auf das Gerät ist fehlgeschlagen!</translation>
     </message>
+    <message>
+        <source>Please enter user name and password.</source>
+        <translation>Bitte geben Sie Benutzername und Kennwort ein.</translation>
+    </message>
+    <message>
+        <source>The device was busy and did not try the password.</source>
+        <translation>Das Gerät war beschäftigt und hat das Kennwort nicht geprüft.</translation>
+    </message>
+    <message>
+        <source>The password was not accepted.</source>
+        <translation>Das Kennwort wurde nicht angenommen.</translation>
+    </message>
+    <message>
+        <source>The device did not answer the login.</source>
+        <translation>Das Gerät hat auf die Anmeldung nicht geantwortet.</translation>
+    </message>
 </context>
 <context>
     <name>CDevDetails</name>
@@ -483,10 +565,6 @@ Run &quot;%1 --help&quot; for the options.
         <translation>Betriebsbereit</translation>
     </message>
     <message>
-        <source>Kernel mode</source>
-        <translation>Kernelmodus</translation>
-    </message>
-    <message>
         <source>IP Address(es):</source>
         <translation>IP-Adresse(n):</translation>
     </message>
@@ -525,6 +603,10 @@ Run &quot;%1 --help&quot; for the options.
     <message>
         <source>Info:</source>
         <translation>Info:</translation>
+    </message>
+    <message>
+        <source>Bootloader</source>
+        <translation>Bootloader</translation>
     </message>
 </context>
 <context>
@@ -578,14 +660,6 @@ Check that the device is connected correctly and up and running.</source>
 Prüfen Sie, ob das Gerät richtig angeschlossen und betriebsbereit ist.</translation>
     </message>
     <message>
-        <source>Unable to open/read system software file!
-
-Make sure the file is not locked by another program and the length of the full path name is less then 128 characters.</source>
-        <translation>Die Systemsoftware-Datei kann nicht geöffnet oder gelesen werden!
-
-Stellen Sie sicher, dass die Datei nicht von einem anderen Programm gesperrt ist und der vollständige Pfad kürzer als 128 Zeichen ist.</translation>
-    </message>
-    <message>
         <source>Failed to transfer system software.</source>
         <translation>Die Systemsoftware konnte nicht übertragen werden.</translation>
     </message>
@@ -600,14 +674,6 @@ Prüfen Sie, ob das Gerät richtig angeschlossen und betriebsbereit ist.</transl
     <message>
         <source>General system error.</source>
         <translation>Allgemeiner Systemfehler.</translation>
-    </message>
-    <message>
-        <source>Kernel mode requested by system.</source>
-        <translation>Kernelmodus vom System angefordert.</translation>
-    </message>
-    <message>
-        <source>Kernel mode requested by push button.</source>
-        <translation>Kernelmodus per Taste angefordert.</translation>
     </message>
     <message>
         <source>Invalid system software transferred.</source>
@@ -632,6 +698,22 @@ Prüfen Sie, ob das Gerät richtig angeschlossen und betriebsbereit ist.</transl
     <message>
         <source>Unknown error</source>
         <translation>Unbekannter Fehler</translation>
+    </message>
+    <message>
+        <source>Unable to open/read system software file!
+
+Make sure the file is not locked by another program and the length of the full path name is less than 128 characters.</source>
+        <translation>Die Systemsoftware-Datei kann nicht geöffnet oder gelesen werden!
+
+Stellen Sie sicher, dass die Datei nicht von einem anderen Programm gesperrt ist und der vollständige Pfadname kürzer als 128 Zeichen ist.</translation>
+    </message>
+    <message>
+        <source>The system started the bootloader.</source>
+        <translation>Das System hat den Bootloader gestartet.</translation>
+    </message>
+    <message>
+        <source>The bootloader was started with the push button.</source>
+        <translation>Der Bootloader wurde mit dem Taster gestartet.</translation>
     </message>
 </context>
 <context>
@@ -735,6 +817,63 @@ Prüfen Sie, ob das Gerät richtig angeschlossen und betriebsbereit ist.</transl
         <source>Board</source>
         <translation>Platine</translation>
     </message>
+    <message>
+        <source>runs its bootloader</source>
+        <translation>läuft im Bootloader</translation>
+    </message>
+    <message>
+        <source>locked, asks for a password</source>
+        <translation>gesperrt, verlangt ein Kennwort</translation>
+    </message>
+    <message>
+        <source>%1, %2</source>
+        <translation>%1, %2</translation>
+    </message>
+</context>
+<context>
+    <name>CDownloadPorts</name>
+    <message>
+        <source>port %1 on %2 is held by another program</source>
+        <translation>Port %1 an %2 wird von einem anderen Programm gehalten</translation>
+    </message>
+    <message>
+        <source>port %1 on %2 is held by %3</source>
+        <translation>Port %1 an %2 wird von %3 gehalten</translation>
+    </message>
+    <message>
+        <source>port %1 on %2 may not be opened by this user</source>
+        <translation>Port %1 an %2 darf von diesem Benutzer nicht geöffnet werden</translation>
+    </message>
+    <message>
+        <source>port %1 on %2 cannot be opened: %3</source>
+        <translation>Port %1 an %2 lässt sich nicht öffnen: %3</translation>
+    </message>
+    <message>
+        <source>The Wizard may not open the UDP ports that the upgrade needs (BOOTP port 67, TFTP port 69), so it does not start the upgrade; the device is left as it is.</source>
+        <translation>Der Assistent darf die UDP-Ports, die die Aktualisierung braucht (BOOTP-Port 67, TFTP-Port 69), nicht öffnen und startet die Aktualisierung daher nicht; das Gerät bleibt, wie es ist.</translation>
+    </message>
+    <message>
+        <source>The Wizard can&apos;t run because it can&apos;t open the required UDP ports (BOOTP port 67, TFTP port 69).
+Please make sure that no BOOTP or DHCP server is running on this system.
+
+%1</source>
+        <translation>Der Assistent kann nicht ausgeführt werden, weil er die benötigten UDP-Ports (BOOTP-Port 67, TFTP-Port 69) nicht öffnen kann.
+Stellen Sie sicher, dass auf diesem System kein BOOTP- oder DHCP-Server läuft.
+
+%1</translation>
+    </message>
+    <message>
+        <source>Remark: %1; a device connected there cannot be upgraded.</source>
+        <translation>Hinweis: %1; ein dort angeschlossenes Gerät kann nicht aktualisiert werden.</translation>
+    </message>
+    <message>
+        <source>The Wizard can&apos;t answer the device&apos;s bootloader, so it does not start the upgrade; the device is left as it is.
+%1
+Stop that program while upgrading, or connect the device to another network interface.</source>
+        <translation>Der Assistent kann dem Bootloader des Geräts nicht antworten und startet die Aktualisierung daher nicht; das Gerät bleibt, wie es ist.
+%1
+Beenden Sie dieses Programm während der Aktualisierung oder schließen Sie das Gerät an eine andere Netzwerkschnittstelle an.</translation>
+    </message>
 </context>
 <context>
     <name>CEnterPasswordDlg</name>
@@ -833,16 +972,39 @@ Prüfen Sie, ob das Gerät richtig angeschlossen und betriebsbereit ist.</transl
         <translation>%1 Bytes nach %2 geschrieben</translation>
     </message>
     <message>
-        <source>Writes the file to standard output, or to FILE with -o: a regular file is replaced only once the whole file has arrived, a character device or FIFO is written into, a directory is refused. --base64 moves the bytes unchanged, which binary files need (devices of protocol version 1.2 and later).</source>
-        <translation>Schreibt die Datei auf die Standardausgabe oder mit -o nach FILE: eine normale Datei wird erst ersetzt, wenn die ganze Datei angekommen ist, in ein zeichenorientiertes Gerät oder eine FIFO wird geschrieben, ein Verzeichnis wird abgelehnt. --base64 überträgt die Bytes unverändert, was Binärdateien brauchen (Geräte ab Protokollversion 1.2).</translation>
-    </message>
-    <message>
         <source>cannot write %1: it is a directory</source>
         <translation>kann %1 nicht schreiben: es ist ein Verzeichnis</translation>
     </message>
     <message>
         <source>cannot write %1: there is no folder %2</source>
         <translation>kann %1 nicht schreiben: es gibt keinen Ordner %2</translation>
+    </message>
+    <message>
+        <source>Writes the file to standard output, or to FILE with -o: a regular file is replaced only once the whole file has arrived (keeping its permissions, but never a set-ID bit), a character device or FIFO is written into, a directory is refused, and so is a symbolic link unless --follow-symlinks is given. --base64 moves the bytes unchanged, which binary files need (devices of protocol version 1.2 and later).</source>
+        <translation>Schreibt die Datei auf die Standardausgabe oder mit -o in DATEI: Eine normale Datei wird erst ersetzt, wenn die ganze Datei angekommen ist (mit ihren Rechten, aber nie mit einem Set-ID-Bit), in ein Zeichengerät oder eine FIFO wird geschrieben, ein Verzeichnis wird abgelehnt und ebenso ein symbolischer Link, außer mit --follow-symlinks. --base64 überträgt die Bytes unverändert, was Binärdateien brauchen (Geräte ab Protokollversion 1.2).</translation>
+    </message>
+    <message>
+        <source>When FILE is a symbolic link, write to the file it points to (by default a link is refused: in a shared folder another user may have put it there).</source>
+        <translation>Ist DATEI ein symbolischer Link, in die Datei schreiben, auf die er zeigt (sonst wird ein Link abgelehnt: in einem gemeinsamen Ordner kann ihn ein anderer Benutzer angelegt haben).</translation>
+    </message>
+    <message>
+        <source>cannot write %1: it is a symbolic link (--follow-symlinks writes to the file it points to)</source>
+        <translation>%1 kann nicht geschrieben werden: es ist ein symbolischer Link (--follow-symlinks schreibt in die Datei, auf die er zeigt)</translation>
+    </message>
+</context>
+<context>
+    <name>CImageItem</name>
+    <message>
+        <source>Not compatible</source>
+        <translation>Nicht kompatibel</translation>
+    </message>
+    <message>
+        <source>Already installed</source>
+        <translation>Bereits installiert</translation>
+    </message>
+    <message>
+        <source>Downgrade</source>
+        <translation>Ältere Version</translation>
     </message>
 </context>
 <context>
@@ -942,6 +1104,10 @@ Prüfen Sie, ob das Gerät richtig angeschlossen und betriebsbereit ist.</transl
         <source>not asked for its information: the time was up</source>
         <translation>nicht nach seinen Angaben gefragt: die Zeit war um</translation>
     </message>
+    <message>
+        <source>port %1 is up with a cable but has no IPv4 address: nothing is found on it until it has one (see nerovia-cli check)</source>
+        <translation>Anschluss %1 ist mit Kabel eingeschaltet, hat aber keine IPv4-Adresse: dort wird nichts gefunden, bis er eine hat (siehe nerovia-cli check)</translation>
+    </message>
 </context>
 <context>
     <name>CMyWizard</name>
@@ -972,14 +1138,6 @@ If you don&apos;t know which address to use, try IP address: 10.1.0.1 with subne
 Bitte richten Sie eine ein und versuchen Sie es erneut.
 
 Wenn Sie nicht wissen, welche Adresse Sie verwenden sollen, versuchen Sie die IP-Adresse 10.1.0.1 mit der Subnetzmaske 255.0.0.0.</translation>
-    </message>
-    <message>
-        <source>The Wizard can&apos;t run because it can&apos;t open the required TCP/IP ports.
-Please make sure that no BOOTP or DHCP server is running on this system.                   
-</source>
-        <translation>Der Assistent kann nicht laufen, weil er die benötigten TCP/IP-Ports nicht öffnen kann.
-Bitte stellen Sie sicher, dass auf diesem System kein BOOTP- oder DHCP-Server läuft.                   
-</translation>
     </message>
     <message>
         <source>Nerovia devices found</source>
@@ -1014,12 +1172,6 @@ Bitte stellen Sie sicher, dass auf diesem System kein BOOTP- oder DHCP-Server l�
         <translation>Gesamtfortschritt</translation>
     </message>
     <message>
-        <source>The Wizard can&apos;t run because it may not open the required TCP/IP ports (BOOTP port 67, TFTP port 69).
-%1.</source>
-        <translation>Der Assistent kann nicht laufen, weil er die benötigten TCP/IP-Ports (BOOTP-Port 67, TFTP-Port 69) nicht öffnen darf.
-%1.</translation>
-    </message>
-    <message>
         <source>An earlier upgrade of %1 did not put its configuration back. The backup of %2 is kept in %3:
 %4
 
@@ -1047,6 +1199,10 @@ Diese Konfiguration jetzt wiederherstellen?</translation>
     <message>
         <source>cannot write %1: %2</source>
         <translation>kann %1 nicht schreiben: %2</translation>
+    </message>
+    <message>
+        <source>%1 is a symbolic link; --follow-symlinks writes to the file it points to</source>
+        <translation>%1 ist ein symbolischer Link; --follow-symlinks schreibt in die Datei, auf die er zeigt</translation>
     </message>
 </context>
 <context>
@@ -1158,16 +1314,16 @@ Diese Konfiguration jetzt wiederherstellen?</translation>
         <translation>&lt;config&gt;</translation>
     </message>
     <message>
-        <source>The device is in kernel mode, only limited information is available.</source>
-        <translation>Das Gerät ist im Kernelmodus, es sind nur eingeschränkte Angaben verfügbar.</translation>
-    </message>
-    <message>
-        <source>Details</source>
-        <translation>Details</translation>
-    </message>
-    <message>
         <source>To continue, click Next.</source>
         <translation>Klicken Sie auf „Weiter“, um fortzufahren.</translation>
+    </message>
+    <message>
+        <source>The device runs its bootloader, so only limited information is available.</source>
+        <translation>Das Gerät läuft im Bootloader, daher sind nur wenige Angaben verfügbar.</translation>
+    </message>
+    <message>
+        <source>&amp;Details</source>
+        <translation>&amp;Details</translation>
     </message>
 </context>
 <context>
@@ -1181,12 +1337,12 @@ Diese Konfiguration jetzt wiederherstellen?</translation>
         <translation>Kennwortgeschützt</translation>
     </message>
     <message>
-        <source>The device is in kernel mode, not all information is shown.</source>
-        <translation>Das Gerät ist im Kernelmodus, es werden nicht alle Angaben angezeigt.</translation>
-    </message>
-    <message>
         <source>Factory Defaults</source>
         <translation>Werkseinstellungen</translation>
+    </message>
+    <message>
+        <source>The device runs its bootloader, so not all information is shown.</source>
+        <translation>Das Gerät läuft im Bootloader, daher werden nicht alle Angaben angezeigt.</translation>
     </message>
 </context>
 <context>
@@ -1230,18 +1386,18 @@ Diese Konfiguration jetzt wiederherstellen?</translation>
         <translation>Bitte warten Sie, während der Assistent die folgenden Schritte ausführt.</translation>
     </message>
     <message>
-        <source>The Wizard was unable to upgrade your Nerovia device.
-Following error occured:</source>
-        <translation>Der Assistent konnte Ihr Nerovia-Gerät nicht aktualisieren.
-Folgender Fehler ist aufgetreten:</translation>
-    </message>
-    <message>
         <source>&lt;dummy&gt;</source>
         <translation>&lt;dummy&gt;</translation>
     </message>
     <message>
         <source>To retry, go back or restart the Wizard.</source>
         <translation>Um es erneut zu versuchen, gehen Sie zurück oder starten Sie den Assistenten neu.</translation>
+    </message>
+    <message>
+        <source>The Wizard was unable to upgrade your Nerovia device.
+Following error occurred:</source>
+        <translation>Der Assistent konnte Ihr Nerovia-Gerät nicht aktualisieren.
+Folgender Fehler ist aufgetreten:</translation>
     </message>
 </context>
 <context>
@@ -1255,18 +1411,18 @@ Folgender Fehler ist aufgetreten:</translation>
         <translation>Das vollständige Diagnoseprotokoll ist %1.</translation>
     </message>
     <message>
-        <source>The Wizard upgraded your Nerovia device but could not restore its configuration.
-Following error occured:</source>
-        <translation>Der Assistent hat Ihr Nerovia-Gerät aktualisiert, konnte aber seine Konfiguration nicht wiederherstellen.
-Folgender Fehler ist aufgetreten:</translation>
-    </message>
-    <message>
         <source>The new system software is installed on your Nerovia device, but your configuration has not been restored yet.</source>
         <translation>Die neue Systemsoftware ist auf Ihrem Nerovia-Gerät installiert, Ihre Konfiguration wurde aber noch nicht wiederhergestellt.</translation>
     </message>
     <message>
         <source>A copy of your configuration is kept in %1.</source>
         <translation>Eine Kopie Ihrer Konfiguration liegt in %1.</translation>
+    </message>
+    <message>
+        <source>The Wizard upgraded your Nerovia device but could not restore its configuration.
+Following error occurred:</source>
+        <translation>Der Assistent hat Ihr Nerovia-Gerät aktualisiert, konnte aber seine Konfiguration nicht wiederherstellen.
+Folgender Fehler ist aufgetreten:</translation>
     </message>
 </context>
 <context>
@@ -1460,10 +1616,6 @@ Folgender Fehler ist aufgetreten:</translation>
         <translation>Zuletzt konfiguriert:</translation>
     </message>
     <message>
-        <source>Device Details</source>
-        <translation>Gerätedetails</translation>
-    </message>
-    <message>
         <source>Name</source>
         <translation>Name</translation>
     </message>
@@ -1483,6 +1635,10 @@ Folgender Fehler ist aufgetreten:</translation>
         <source>Board</source>
         <translation>Platine</translation>
     </message>
+    <message>
+        <source>Device &amp;Details</source>
+        <translation>Geräte&amp;details</translation>
+    </message>
 </context>
 <context>
     <name>CPageSelectDeviceImpl</name>
@@ -1495,16 +1651,16 @@ Folgender Fehler ist aufgetreten:</translation>
         <translation>Kennwortgeschützt</translation>
     </message>
     <message>
-        <source>The device is in kernel mode.</source>
-        <translation>Das Gerät ist im Kernelmodus.</translation>
-    </message>
-    <message>
         <source>Password Protected.</source>
         <translation>Kennwortgeschützt.</translation>
     </message>
     <message>
         <source>Factory Defaults</source>
         <translation>Werkseinstellungen</translation>
+    </message>
+    <message>
+        <source>The device runs its bootloader.</source>
+        <translation>Das Gerät läuft im Bootloader.</translation>
     </message>
 </context>
 <context>
@@ -1550,14 +1706,14 @@ Folgender Fehler ist aufgetreten:</translation>
         <translation>Hinweis</translation>
     </message>
     <message>
-        <source>Have Disk...</source>
-        <translation>Datenträger...</translation>
-    </message>
-    <message>
         <source>There are no system software files found for your device.
 If you want to specify another file, click Have Disk.</source>
         <translation>Für Ihr Gerät wurden keine Systemsoftware-Dateien gefunden.
 Eine andere Datei wählen Sie mit „Datenträger“.</translation>
+    </message>
+    <message>
+        <source>Have &amp;Disk...</source>
+        <translation>&amp;Datenträger...</translation>
     </message>
 </context>
 <context>
@@ -1579,16 +1735,16 @@ Eine andere Datei wählen Sie mit „Datenträger“.</translation>
         <translation>Systemsoftware-Dateien (*.%1);;Alle Dateien (*.*)</translation>
     </message>
     <message>
-        <source>A full path name length longer then 128 characters is not allowed.
-Please select a valid file/path.</source>
-        <translation>Ein vollständiger Pfad mit mehr als 128 Zeichen ist nicht zulässig.
-Bitte wählen Sie eine gültige Datei bzw. einen gültigen Pfad.</translation>
-    </message>
-    <message>
         <source>No system software file was found at &quot;%1&quot;.
 If you want to specify another file, click Have Disk.</source>
         <translation>Unter „%1“ wurde keine Systemsoftware-Datei gefunden.
 Eine andere Datei wählen Sie mit „Datenträger“.</translation>
+    </message>
+    <message>
+        <source>A full path name length longer than 128 characters is not allowed.
+Please select a valid file/path.</source>
+        <translation>Ein vollständiger Pfadname mit mehr als 128 Zeichen ist nicht zulässig.
+Bitte wählen Sie eine gültige Datei bzw. einen gültigen Pfad.</translation>
     </message>
 </context>
 <context>
@@ -1626,16 +1782,16 @@ Eine andere Datei wählen Sie mit „Datenträger“.</translation>
         <translation>Die neue Systemsoftware wird auf dem Gerät installiert.</translation>
     </message>
     <message>
-        <source>You current configuration is being restored.</source>
-        <translation>Ihre aktuelle Konfiguration wird wiederhergestellt.</translation>
-    </message>
-    <message>
         <source>Task:</source>
         <translation>Schritt:</translation>
     </message>
     <message>
         <source>Total:</source>
         <translation>Gesamt:</translation>
+    </message>
+    <message>
+        <source>Your current configuration is being restored.</source>
+        <translation>Ihre aktuelle Konfiguration wird wiederhergestellt.</translation>
     </message>
 </context>
 <context>
@@ -1704,6 +1860,25 @@ Eine andere Datei wählen Sie mit „Datenträger“.</translation>
     <message>
         <source>nothing arrived within %1 s</source>
         <translation>innerhalb von %1 s ist nichts angekommen</translation>
+    </message>
+</context>
+<context>
+    <name>CPortAccess</name>
+    <message>
+        <source>this program holds the privileges itself (it runs as root)</source>
+        <translation>dieses Programm hat die Rechte selbst (es läuft als root)</translation>
+    </message>
+    <message>
+        <source>through the socket helper, as a member of the group %1</source>
+        <translation>über das Socket-Hilfsprogramm, als Mitglied der Gruppe %1</translation>
+    </message>
+    <message>
+        <source>through the socket helper, which the desktop&apos;s authorization (polkit) lets this session start</source>
+        <translation>über das Socket-Hilfsprogramm, das die Berechtigungsverwaltung des Desktops (polkit) dieser Sitzung zu starten erlaubt</translation>
+    </message>
+    <message>
+        <source>temporary addresses for ports without one: %1</source>
+        <translation>vorübergehende Adressen für Anschlüsse ohne Adresse: %1</translation>
     </message>
 </context>
 <context>
@@ -1895,10 +2070,6 @@ Eine andere Datei wählen Sie mit „Datenträger“.</translation>
 <context>
     <name>CSocketHelper</name>
     <message>
-        <source>as root: scripts/setup-privileges.sh PREFIX (or: chown root:%1 %2; chmod 0750 %2; setcap cap_net_bind_service,cap_net_raw+ep %2)</source>
-        <translation>als root: scripts/setup-privileges.sh PREFIX (oder: chown root:%1 %2; chmod 0750 %2; setcap cap_net_bind_service,cap_net_raw+ep %2)</translation>
-    </message>
-    <message>
         <source>only members of the group %1 may open ports 67 and 69 and send ICMP probes; join it with: sudo usermod -aG %1 %2 (then log in again)</source>
         <translation>nur Mitglieder der Gruppe %1 dürfen die Ports 67 und 69 öffnen und ICMP-Proben senden; treten Sie ihr bei mit: sudo usermod -aG %1 %2 (danach neu anmelden)</translation>
     </message>
@@ -1921,6 +2092,14 @@ Eine andere Datei wählen Sie mit „Datenträger“.</translation>
     <message>
         <source>the socket helper %1 is missing; install the program (sudo cmake --install build sets the helper up) and join the group %2: sudo usermod -aG %2 %3 (then log in again); or run it as root</source>
         <translation>das Socket-Hilfsprogramm %1 fehlt; installieren Sie das Programm (sudo cmake --install build richtet das Hilfsprogramm ein) und treten Sie der Gruppe %2 bei: sudo usermod -aG %2 %3 (danach neu anmelden); oder führen Sie es als root aus</translation>
+    </message>
+    <message>
+        <source>as root: scripts/setup-privileges.sh PREFIX (or: chown root:%1 %2; chmod 0750 %2; setcap cap_net_bind_service,cap_net_admin,cap_net_raw+ep %2)</source>
+        <translation>als root: scripts/setup-privileges.sh PRÄFIX (oder: chown root:%1 %2; chmod 0750 %2; setcap cap_net_bind_service,cap_net_admin,cap_net_raw+ep %2)</translation>
+    </message>
+    <message>
+        <source>; at the computer itself, a desktop session may start the socket helper without the group (polkit)</source>
+        <translation>; direkt am Computer darf eine Desktop-Sitzung das Socket-Hilfsprogramm auch ohne die Gruppe starten (polkit)</translation>
     </message>
 </context>
 <context>
@@ -1952,6 +2131,13 @@ Die Konfigurationsdatei wird nicht beachtet!</translation>
     </message>
 </context>
 <context>
+    <name>CUdpPortUsers</name>
+    <message>
+        <source>a program of user %1</source>
+        <translation>ein Programm des Benutzers %1</translation>
+    </message>
+</context>
+<context>
     <name>CUpgradeCommand</name>
     <message>
         <source>Reads the configuration files that an upgrade saves and writes them, with a manifest, into a new folder DIR/ID/TIME/ (DIR defaults to %1). Prints the folder.</source>
@@ -1968,10 +2154,6 @@ Die Konfigurationsdatei wird nicht beachtet!</translation>
     <message>
         <source>Read no configuration from the device and restore none.</source>
         <translation>Keine Konfiguration vom Gerät lesen und keine wiederherstellen.</translation>
-    </message>
-    <message>
-        <source>Upgrade even when the image is not meant for the device&apos;s board.</source>
-        <translation>Auch dann aktualisieren, wenn das Abbild nicht für die Platine des Geräts bestimmt ist.</translation>
     </message>
     <message>
         <source>User name for the devices (default: none).</source>
@@ -2116,6 +2298,41 @@ Die Konfigurationsdatei wird nicht beachtet!</translation>
     <message>
         <source>cannot open BOOTP port 67 and TFTP port 69 to answer the devices&apos; bootloaders: another program holds them, a DHCP or BOOTP server perhaps (see nerovia-cli check)</source>
         <translation>BOOTP-Port 67 und TFTP-Port 69 lassen sich nicht öffnen, um den Bootloadern der Geräte zu antworten: ein anderes Programm belegt sie, vielleicht ein DHCP- oder BOOTP-Server (siehe nerovia-cli check)</translation>
+    </message>
+    <message>
+        <source>Upgrade even when the image is not meant for the device&apos;s board, or is the version the device runs already or an older one.</source>
+        <translation>Auch aktualisieren, wenn das Abbild nicht für die Platine des Geräts bestimmt ist oder die Version ist, die das Gerät schon hat, oder eine ältere.</translation>
+    </message>
+    <message>
+        <source>%1 runs %2; %3 is %4 (--force upgrades anyway)</source>
+        <translation>%1 hat %2; %3 ist %4 (--force aktualisiert trotzdem)</translation>
+    </message>
+    <message>
+        <source>an older version</source>
+        <translation>eine ältere Version</translation>
+    </message>
+    <message>
+        <source>the same version</source>
+        <translation>dieselbe Version</translation>
+    </message>
+    <message>
+        <source>the device&apos;s bootloader %1 cannot take an upgrade over its USB link; connect it by Ethernet (--force upgrades anyway)</source>
+        <translation>der Bootloader %1 des Geräts kann keine Aktualisierung über seine USB-Verbindung annehmen; schließen Sie es über Ethernet an (--force aktualisiert trotzdem)</translation>
+    </message>
+</context>
+<context>
+    <name>CUpgradeSession</name>
+    <message>
+        <source>The device runs its bootloader: its configuration can be restored once it runs its system software.</source>
+        <translation>Das Gerät läuft im Bootloader: seine Konfiguration lässt sich wiederherstellen, sobald es seine Systemsoftware ausführt.</translation>
+    </message>
+    <message>
+        <source>The configuration cannot be saved: %1. The device was left as it is; an upgrade without a backup would lose it.</source>
+        <translation>Die Konfiguration kann nicht gesichert werden: %1. Das Gerät blieb, wie es ist; eine Aktualisierung ohne Sicherung würde sie verlieren.</translation>
+    </message>
+    <message>
+        <source>The configuration backup could not be written to %1 (%2). The device was left as it is.</source>
+        <translation>Die Sicherung der Konfiguration konnte nicht nach %1 geschrieben werden (%2). Das Gerät blieb, wie es ist.</translation>
     </message>
 </context>
 </TS>

@@ -2,6 +2,60 @@
 <!DOCTYPE TS>
 <TS version="2.1" language="fr_FR">
 <context>
+    <name>CAddressLease</name>
+    <message>
+        <source>this lease already holds an address on %1</source>
+        <translation>cette attribution détient déjà une adresse sur %1</translation>
+    </message>
+    <message>
+        <source>there is no port %1 on this computer (in this network namespace)</source>
+        <translation>il n’y a pas de port %1 sur cet ordinateur (dans cet espace de noms réseau)</translation>
+    </message>
+    <message>
+        <source>%1 is not an Ethernet port</source>
+        <translation>%1 n’est pas un port Ethernet</translation>
+    </message>
+    <message>
+        <source>port %1 is down; bring it up: sudo ip link set %1 up</source>
+        <translation>le port %1 est désactivé ; activez-le : sudo ip link set %1 up</translation>
+    </message>
+    <message>
+        <source>port %1 has no link: is the cable in and the device switched on?</source>
+        <translation>le port %1 n’a pas de liaison : le câble est-il branché et l’appareil allumé ?</translation>
+    </message>
+    <message>
+        <source>port %1 has an IPv4 address already; it needs no temporary one</source>
+        <translation>le port %1 a déjà une adresse IPv4 ; il n’a pas besoin d’une adresse temporaire</translation>
+    </message>
+    <message>
+        <source>another program holds a temporary address on port %1</source>
+        <translation>un autre programme détient une adresse temporaire sur le port %1</translation>
+    </message>
+    <message>
+        <source>no network is free for a temporary address on %1: every candidate is taken by a route or another interface</source>
+        <translation>aucun réseau n’est libre pour une adresse temporaire sur %1 : chaque candidat est pris par une route ou une autre interface</translation>
+    </message>
+    <message>
+        <source>port %1 cannot be given a temporary address: %2</source>
+        <translation>le port %1 ne peut pas recevoir d’adresse temporaire : %2</translation>
+    </message>
+    <message>
+        <source>port %1 could not be given a temporary address: %2</source>
+        <translation>le port %1 n’a pas pu recevoir d’adresse temporaire : %2</translation>
+    </message>
+</context>
+<context>
+    <name>CAddressLeasePrivate</name>
+    <message>
+        <source>the temporary address %1 was removed from %2</source>
+        <translation>l’adresse temporaire %1 a été retirée de %2</translation>
+    </message>
+    <message>
+        <source>the socket helper that held the temporary address %1 on %2 ended</source>
+        <translation>le programme d’aide aux sockets qui détenait l’adresse temporaire %1 sur %2 s’est terminé</translation>
+    </message>
+</context>
+<context>
     <name>CBackupsCommand</name>
     <message>
         <source>Lists the backups below %1, of device ID or of all devices, newest first: device, time (UTC), state (pending: saved before an upgrade and not yet back on the device; restored; saved: taken with nerovia-cli backup), files, folder.</source>
@@ -61,10 +115,6 @@
     <message>
         <source>%1 %2 can be opened</source>
         <translation>%1 %2 peut être ouvert</translation>
-    </message>
-    <message>
-        <source>a program of user %1</source>
-        <translation>un programme de l’utilisateur %1</translation>
     </message>
     <message>
         <source>%1 %2 cannot be opened: missing privilege (%3)</source>
@@ -183,18 +233,6 @@
         <translation>le programme d’aide aux sockets %1 ne répond pas : %2</translation>
     </message>
     <message>
-        <source>through the socket helper</source>
-        <translation>par le programme d’aide aux sockets</translation>
-    </message>
-    <message>
-        <source>raw socket %1</source>
-        <translation>socket brut %1</translation>
-    </message>
-    <message>
-        <source>Checks the interfaces with a usable IPv4 address, whether the BOOTP port 67 (on each interface) and the TFTP port 69 can be opened (and who holds them, on which interfaces, when not), whether ICMP probing works and whether the device search groups can be joined on each interface. Each line is a verdict; a failed one is followed by its remedy.</source>
-        <translation>Vérifie les interfaces dotées d’une adresse IPv4 utilisable, si le port BOOTP 67 (sur chaque interface) et le port TFTP 69 peuvent être ouverts (et qui les occupe, sur quelles interfaces, sinon), si les sondes ICMP fonctionnent et si les groupes de recherche des appareils peuvent être rejoints sur chaque interface. Chaque ligne est un verdict ; un échec est suivi de son remède.</translation>
-    </message>
-    <message>
         <source>%1 on %2</source>
         <translation>%1 sur %2</translation>
     </message>
@@ -209,6 +247,34 @@
     <message>
         <source>, tied to %1</source>
         <translation>, lié à %1</translation>
+    </message>
+    <message>
+        <source>Checks the interfaces with a usable IPv4 address (and the ports that are up with a cable but have none: they get a temporary address), whether the BOOTP port 67 (on each interface) and the TFTP port 69 can be opened (and who holds them, on which interfaces, when not), whether ICMP probing works and whether the device search groups can be joined on each interface. Each line is a verdict; a failed one is followed by its remedy.</source>
+        <translation>Vérifie les interfaces disposant d’une adresse IPv4 utilisable (et les ports actifs avec un câble mais sans adresse : ils reçoivent une adresse temporaire), si le port BOOTP 67 (sur chaque interface) et le port TFTP 69 peuvent être ouverts (et, sinon, qui les détient et sur quelles interfaces), si les sondes ICMP fonctionnent et si les groupes de recherche d’appareils peuvent être rejoints sur chaque interface. Chaque ligne est un verdict ; un échec est suivi de son remède.</translation>
+    </message>
+    <message>
+        <source>port %1 is up with a cable but has no IPv4 address: recover and upgrade will give it a temporary address while they run</source>
+        <translation>le port %1 est actif avec un câble mais n’a pas d’adresse IPv4 : recover et upgrade lui donneront une adresse temporaire pendant leur exécution</translation>
+    </message>
+    <message>
+        <source>port %1 is up with a cable but has no IPv4 address, and this user cannot give it a temporary one</source>
+        <translation>le port %1 est actif avec un câble mais n’a pas d’adresse IPv4, et cet utilisateur ne peut pas lui en donner une temporaire</translation>
+    </message>
+    <message>
+        <source>; or give the port an address: sudo ip addr add 192.168.1.64/24 dev %1</source>
+        <translation>; ou donnez une adresse au port : sudo ip addr add 192.168.1.64/24 dev %1</translation>
+    </message>
+    <message>
+        <source>, bound to %1 only</source>
+        <translation>, lié à %1 seulement</translation>
+    </message>
+    <message>
+        <source>socket helper %1 is set up and answers, started through pkexec (polkit lets this session start it)</source>
+        <translation>le programme d’aide aux sockets %1 est installé et répond, démarré par pkexec (polkit l’autorise pour cette session)</translation>
+    </message>
+    <message>
+        <source>probes through the socket helper</source>
+        <translation>sondes par le programme d’aide aux sockets</translation>
     </message>
 </context>
 <context>
@@ -424,6 +490,22 @@ Run &quot;%1 --help&quot; for the options.
         <source>Access to the device has failed !</source>
         <translation>L’accès à l’appareil a échoué !</translation>
     </message>
+    <message>
+        <source>Please enter user name and password.</source>
+        <translation>Veuillez saisir le nom d’utilisateur et le mot de passe.</translation>
+    </message>
+    <message>
+        <source>The device was busy and did not try the password.</source>
+        <translation>L’appareil était occupé et n’a pas essayé le mot de passe.</translation>
+    </message>
+    <message>
+        <source>The password was not accepted.</source>
+        <translation>Le mot de passe n’a pas été accepté.</translation>
+    </message>
+    <message>
+        <source>The device did not answer the login.</source>
+        <translation>L’appareil n’a pas répondu à la connexion.</translation>
+    </message>
 </context>
 <context>
     <name>CDevDetails</name>
@@ -483,10 +565,6 @@ Run &quot;%1 --help&quot; for the options.
         <translation>Opérationnel</translation>
     </message>
     <message>
-        <source>Kernel mode</source>
-        <translation>Mode noyau</translation>
-    </message>
-    <message>
         <source>IP Address(es):</source>
         <translation>Adresse(s) IP :</translation>
     </message>
@@ -525,6 +603,10 @@ Run &quot;%1 --help&quot; for the options.
     <message>
         <source>Info:</source>
         <translation>Infos :</translation>
+    </message>
+    <message>
+        <source>Bootloader</source>
+        <translation>Chargeur d’amorçage</translation>
     </message>
 </context>
 <context>
@@ -578,14 +660,6 @@ Check that the device is connected correctly and up and running.</source>
 Vérifiez que l’appareil est correctement branché et en état de marche.</translation>
     </message>
     <message>
-        <source>Unable to open/read system software file!
-
-Make sure the file is not locked by another program and the length of the full path name is less then 128 characters.</source>
-        <translation>Impossible d’ouvrir ou de lire le fichier du logiciel système !
-
-Assurez-vous que le fichier n’est pas verrouillé par un autre programme et que son chemin complet compte moins de 128 caractères.</translation>
-    </message>
-    <message>
         <source>Failed to transfer system software.</source>
         <translation>Impossible de transférer le logiciel système.</translation>
     </message>
@@ -600,14 +674,6 @@ Vérifiez que l’appareil est correctement branché et en état de marche.</tra
     <message>
         <source>General system error.</source>
         <translation>Erreur système générale.</translation>
-    </message>
-    <message>
-        <source>Kernel mode requested by system.</source>
-        <translation>Mode noyau demandé par le système.</translation>
-    </message>
-    <message>
-        <source>Kernel mode requested by push button.</source>
-        <translation>Mode noyau demandé par le bouton-poussoir.</translation>
     </message>
     <message>
         <source>Invalid system software transferred.</source>
@@ -632,6 +698,22 @@ Vérifiez que l’appareil est correctement branché et en état de marche.</tra
     <message>
         <source>Unknown error</source>
         <translation>Erreur inconnue</translation>
+    </message>
+    <message>
+        <source>Unable to open/read system software file!
+
+Make sure the file is not locked by another program and the length of the full path name is less than 128 characters.</source>
+        <translation>Impossible d’ouvrir ou de lire le fichier du logiciel système !
+
+Vérifiez que le fichier n’est pas verrouillé par un autre programme et que le chemin complet compte moins de 128 caractères.</translation>
+    </message>
+    <message>
+        <source>The system started the bootloader.</source>
+        <translation>Le système a démarré le chargeur d’amorçage.</translation>
+    </message>
+    <message>
+        <source>The bootloader was started with the push button.</source>
+        <translation>Le chargeur d’amorçage a été démarré par le bouton-poussoir.</translation>
     </message>
 </context>
 <context>
@@ -735,6 +817,63 @@ Vérifiez que l’appareil est correctement branché et en état de marche.</tra
         <source>Board</source>
         <translation>Carte</translation>
     </message>
+    <message>
+        <source>runs its bootloader</source>
+        <translation>fonctionne sous son chargeur d’amorçage</translation>
+    </message>
+    <message>
+        <source>locked, asks for a password</source>
+        <translation>verrouillé, demande un mot de passe</translation>
+    </message>
+    <message>
+        <source>%1, %2</source>
+        <translation>%1, %2</translation>
+    </message>
+</context>
+<context>
+    <name>CDownloadPorts</name>
+    <message>
+        <source>port %1 on %2 is held by another program</source>
+        <translation>le port %1 sur %2 est détenu par un autre programme</translation>
+    </message>
+    <message>
+        <source>port %1 on %2 is held by %3</source>
+        <translation>le port %1 sur %2 est détenu par %3</translation>
+    </message>
+    <message>
+        <source>port %1 on %2 may not be opened by this user</source>
+        <translation>le port %1 sur %2 ne peut pas être ouvert par cet utilisateur</translation>
+    </message>
+    <message>
+        <source>port %1 on %2 cannot be opened: %3</source>
+        <translation>le port %1 sur %2 ne peut pas être ouvert : %3</translation>
+    </message>
+    <message>
+        <source>The Wizard may not open the UDP ports that the upgrade needs (BOOTP port 67, TFTP port 69), so it does not start the upgrade; the device is left as it is.</source>
+        <translation>L’assistant n’a pas le droit d’ouvrir les ports UDP nécessaires à la mise à niveau (port BOOTP 67, port TFTP 69) ; il ne démarre donc pas la mise à niveau et l’appareil reste tel quel.</translation>
+    </message>
+    <message>
+        <source>The Wizard can&apos;t run because it can&apos;t open the required UDP ports (BOOTP port 67, TFTP port 69).
+Please make sure that no BOOTP or DHCP server is running on this system.
+
+%1</source>
+        <translation>L’assistant ne peut pas s’exécuter, car il ne peut pas ouvrir les ports UDP requis (port BOOTP 67, port TFTP 69).
+Vérifiez qu’aucun serveur BOOTP ou DHCP ne fonctionne sur ce système.
+
+%1</translation>
+    </message>
+    <message>
+        <source>Remark: %1; a device connected there cannot be upgraded.</source>
+        <translation>Remarque : %1 ; un appareil qui y est connecté ne peut pas être mis à niveau.</translation>
+    </message>
+    <message>
+        <source>The Wizard can&apos;t answer the device&apos;s bootloader, so it does not start the upgrade; the device is left as it is.
+%1
+Stop that program while upgrading, or connect the device to another network interface.</source>
+        <translation>L’assistant ne peut pas répondre au chargeur d’amorçage de l’appareil ; il ne démarre donc pas la mise à niveau et l’appareil reste tel quel.
+%1
+Arrêtez ce programme pendant la mise à niveau ou connectez l’appareil à une autre interface réseau.</translation>
+    </message>
 </context>
 <context>
     <name>CEnterPasswordDlg</name>
@@ -833,16 +972,39 @@ Vérifiez que l’appareil est correctement branché et en état de marche.</tra
         <translation>%1 octets écrits dans %2</translation>
     </message>
     <message>
-        <source>Writes the file to standard output, or to FILE with -o: a regular file is replaced only once the whole file has arrived, a character device or FIFO is written into, a directory is refused. --base64 moves the bytes unchanged, which binary files need (devices of protocol version 1.2 and later).</source>
-        <translation>Écrit le fichier sur la sortie standard, ou dans FILE avec -o : un fichier ordinaire n’est remplacé qu’une fois le fichier entier reçu, un périphérique caractère ou une FIFO est écrit directement, un répertoire est refusé. --base64 transfère les octets sans les modifier, ce dont les fichiers binaires ont besoin (appareils de version de protocole 1.2 et suivantes).</translation>
-    </message>
-    <message>
         <source>cannot write %1: it is a directory</source>
         <translation>impossible d’écrire %1 : c’est un dossier</translation>
     </message>
     <message>
         <source>cannot write %1: there is no folder %2</source>
         <translation>impossible d’écrire %1 : le dossier %2 n’existe pas</translation>
+    </message>
+    <message>
+        <source>Writes the file to standard output, or to FILE with -o: a regular file is replaced only once the whole file has arrived (keeping its permissions, but never a set-ID bit), a character device or FIFO is written into, a directory is refused, and so is a symbolic link unless --follow-symlinks is given. --base64 moves the bytes unchanged, which binary files need (devices of protocol version 1.2 and later).</source>
+        <translation>Écrit le fichier sur la sortie standard, ou dans FICHIER avec -o : un fichier ordinaire n’est remplacé qu’une fois le fichier entier arrivé (en gardant ses droits, mais jamais un bit set-ID), un périphérique caractère ou une FIFO est écrit tel quel, un répertoire est refusé, de même qu’un lien symbolique sauf avec --follow-symlinks. --base64 transmet les octets sans les modifier, ce dont les fichiers binaires ont besoin (appareils de version de protocole 1.2 et plus).</translation>
+    </message>
+    <message>
+        <source>When FILE is a symbolic link, write to the file it points to (by default a link is refused: in a shared folder another user may have put it there).</source>
+        <translation>Si FICHIER est un lien symbolique, écrire dans le fichier qu’il désigne (par défaut un lien est refusé : dans un dossier partagé, un autre utilisateur a pu le placer).</translation>
+    </message>
+    <message>
+        <source>cannot write %1: it is a symbolic link (--follow-symlinks writes to the file it points to)</source>
+        <translation>impossible d’écrire %1 : c’est un lien symbolique (--follow-symlinks écrit dans le fichier qu’il désigne)</translation>
+    </message>
+</context>
+<context>
+    <name>CImageItem</name>
+    <message>
+        <source>Not compatible</source>
+        <translation>Incompatible</translation>
+    </message>
+    <message>
+        <source>Already installed</source>
+        <translation>Déjà installé</translation>
+    </message>
+    <message>
+        <source>Downgrade</source>
+        <translation>Version antérieure</translation>
     </message>
 </context>
 <context>
@@ -942,6 +1104,10 @@ Vérifiez que l’appareil est correctement branché et en état de marche.</tra
         <source>not asked for its information: the time was up</source>
         <translation>ses informations n’ont pas été demandées : le temps était écoulé</translation>
     </message>
+    <message>
+        <source>port %1 is up with a cable but has no IPv4 address: nothing is found on it until it has one (see nerovia-cli check)</source>
+        <translation>le port %1 est actif avec un câble mais n’a pas d’adresse IPv4 : rien n’y est trouvé tant qu’il n’en a pas (voir nerovia-cli check)</translation>
+    </message>
 </context>
 <context>
     <name>CMyWizard</name>
@@ -972,14 +1138,6 @@ If you don&apos;t know which address to use, try IP address: 10.1.0.1 with subne
 Veuillez en configurer une et réessayer.
 
 Si vous ne savez pas quelle adresse utiliser, essayez l’adresse IP 10.1.0.1 avec le masque de sous-réseau 255.0.0.0.</translation>
-    </message>
-    <message>
-        <source>The Wizard can&apos;t run because it can&apos;t open the required TCP/IP ports.
-Please make sure that no BOOTP or DHCP server is running on this system.                   
-</source>
-        <translation>L’assistant ne peut pas fonctionner car il ne peut pas ouvrir les ports TCP/IP nécessaires.
-Veuillez vérifier qu’aucun serveur BOOTP ou DHCP ne fonctionne sur ce système.                   
-</translation>
     </message>
     <message>
         <source>Nerovia devices found</source>
@@ -1014,12 +1172,6 @@ Veuillez vérifier qu’aucun serveur BOOTP ou DHCP ne fonctionne sur ce systèm
         <translation>Progression totale</translation>
     </message>
     <message>
-        <source>The Wizard can&apos;t run because it may not open the required TCP/IP ports (BOOTP port 67, TFTP port 69).
-%1.</source>
-        <translation>L’assistant ne peut pas fonctionner car il n’a pas le droit d’ouvrir les ports TCP/IP nécessaires (port BOOTP 67, port TFTP 69).
-%1.</translation>
-    </message>
-    <message>
         <source>An earlier upgrade of %1 did not put its configuration back. The backup of %2 is kept in %3:
 %4
 
@@ -1047,6 +1199,10 @@ Restaurer cette configuration maintenant ?</translation>
     <message>
         <source>cannot write %1: %2</source>
         <translation>impossible d’écrire %1 : %2</translation>
+    </message>
+    <message>
+        <source>%1 is a symbolic link; --follow-symlinks writes to the file it points to</source>
+        <translation>%1 est un lien symbolique ; --follow-symlinks écrit dans le fichier qu’il désigne</translation>
     </message>
 </context>
 <context>
@@ -1158,16 +1314,16 @@ Restaurer cette configuration maintenant ?</translation>
         <translation>&lt;config&gt;</translation>
     </message>
     <message>
-        <source>The device is in kernel mode, only limited information is available.</source>
-        <translation>L’appareil est en mode noyau, seules des informations limitées sont disponibles.</translation>
-    </message>
-    <message>
-        <source>Details</source>
-        <translation>Détails</translation>
-    </message>
-    <message>
         <source>To continue, click Next.</source>
         <translation>Pour continuer, cliquez sur Suivant.</translation>
+    </message>
+    <message>
+        <source>The device runs its bootloader, so only limited information is available.</source>
+        <translation>L’appareil fonctionne sous son chargeur d’amorçage ; seules quelques informations sont disponibles.</translation>
+    </message>
+    <message>
+        <source>&amp;Details</source>
+        <translation>&amp;Détails</translation>
     </message>
 </context>
 <context>
@@ -1181,12 +1337,12 @@ Restaurer cette configuration maintenant ?</translation>
         <translation>Protégé par mot de passe</translation>
     </message>
     <message>
-        <source>The device is in kernel mode, not all information is shown.</source>
-        <translation>L’appareil est en mode noyau, toutes les informations ne sont pas affichées.</translation>
-    </message>
-    <message>
         <source>Factory Defaults</source>
         <translation>Réglages d’usine</translation>
+    </message>
+    <message>
+        <source>The device runs its bootloader, so not all information is shown.</source>
+        <translation>L’appareil fonctionne sous son chargeur d’amorçage ; toutes les informations ne sont pas affichées.</translation>
     </message>
 </context>
 <context>
@@ -1230,18 +1386,18 @@ Restaurer cette configuration maintenant ?</translation>
         <translation>Veuillez patienter pendant que l’assistant effectue les opérations suivantes.</translation>
     </message>
     <message>
-        <source>The Wizard was unable to upgrade your Nerovia device.
-Following error occured:</source>
-        <translation>L’assistant n’a pas pu mettre à niveau votre appareil Nerovia.
-L’erreur suivante s’est produite :</translation>
-    </message>
-    <message>
         <source>&lt;dummy&gt;</source>
         <translation>&lt;dummy&gt;</translation>
     </message>
     <message>
         <source>To retry, go back or restart the Wizard.</source>
         <translation>Pour réessayer, revenez en arrière ou redémarrez l’assistant.</translation>
+    </message>
+    <message>
+        <source>The Wizard was unable to upgrade your Nerovia device.
+Following error occurred:</source>
+        <translation>L’assistant n’a pas pu mettre à niveau votre appareil Nerovia.
+L’erreur suivante s’est produite :</translation>
     </message>
 </context>
 <context>
@@ -1255,18 +1411,18 @@ L’erreur suivante s’est produite :</translation>
         <translation>Le journal de diagnostic complet est %1.</translation>
     </message>
     <message>
-        <source>The Wizard upgraded your Nerovia device but could not restore its configuration.
-Following error occured:</source>
-        <translation>L’assistant a mis à niveau votre appareil Nerovia mais n’a pas pu restaurer sa configuration.
-L’erreur suivante s’est produite :</translation>
-    </message>
-    <message>
         <source>The new system software is installed on your Nerovia device, but your configuration has not been restored yet.</source>
         <translation>Le nouveau logiciel système est installé sur votre appareil Nerovia, mais votre configuration n’a pas encore été restaurée.</translation>
     </message>
     <message>
         <source>A copy of your configuration is kept in %1.</source>
         <translation>Une copie de votre configuration est conservée dans %1.</translation>
+    </message>
+    <message>
+        <source>The Wizard upgraded your Nerovia device but could not restore its configuration.
+Following error occurred:</source>
+        <translation>L’assistant a mis à niveau votre appareil Nerovia mais n’a pas pu restaurer sa configuration.
+L’erreur suivante s’est produite :</translation>
     </message>
 </context>
 <context>
@@ -1460,10 +1616,6 @@ L’erreur suivante s’est produite :</translation>
         <translation>Dernière configuration :</translation>
     </message>
     <message>
-        <source>Device Details</source>
-        <translation>Détails de l’appareil</translation>
-    </message>
-    <message>
         <source>Name</source>
         <translation>Nom</translation>
     </message>
@@ -1483,6 +1635,10 @@ L’erreur suivante s’est produite :</translation>
         <source>Board</source>
         <translation>Carte</translation>
     </message>
+    <message>
+        <source>Device &amp;Details</source>
+        <translation>&amp;Détails de l’appareil</translation>
+    </message>
 </context>
 <context>
     <name>CPageSelectDeviceImpl</name>
@@ -1495,16 +1651,16 @@ L’erreur suivante s’est produite :</translation>
         <translation>Protégé par mot de passe</translation>
     </message>
     <message>
-        <source>The device is in kernel mode.</source>
-        <translation>L’appareil est en mode noyau.</translation>
-    </message>
-    <message>
         <source>Password Protected.</source>
         <translation>Protégé par mot de passe.</translation>
     </message>
     <message>
         <source>Factory Defaults</source>
         <translation>Réglages d’usine</translation>
+    </message>
+    <message>
+        <source>The device runs its bootloader.</source>
+        <translation>L’appareil fonctionne sous son chargeur d’amorçage.</translation>
     </message>
 </context>
 <context>
@@ -1550,14 +1706,14 @@ L’erreur suivante s’est produite :</translation>
         <translation>Remarque</translation>
     </message>
     <message>
-        <source>Have Disk...</source>
-        <translation>Disque fourni...</translation>
-    </message>
-    <message>
         <source>There are no system software files found for your device.
 If you want to specify another file, click Have Disk.</source>
         <translation>Aucun fichier de logiciel système n’a été trouvé pour votre appareil.
 Pour indiquer un autre fichier, cliquez sur Disque fourni.</translation>
+    </message>
+    <message>
+        <source>Have &amp;Disk...</source>
+        <translation>&amp;Disque fourni...</translation>
     </message>
 </context>
 <context>
@@ -1579,16 +1735,16 @@ Pour indiquer un autre fichier, cliquez sur Disque fourni.</translation>
         <translation>Fichiers de logiciel système (*.%1);;Tous les fichiers (*.*)</translation>
     </message>
     <message>
-        <source>A full path name length longer then 128 characters is not allowed.
-Please select a valid file/path.</source>
-        <translation>Un chemin complet de plus de 128 caractères n’est pas autorisé.
-Veuillez choisir un fichier ou un chemin valide.</translation>
-    </message>
-    <message>
         <source>No system software file was found at &quot;%1&quot;.
 If you want to specify another file, click Have Disk.</source>
         <translation>Aucun fichier de logiciel système n’a été trouvé à « %1 ».
 Pour indiquer un autre fichier, cliquez sur Disque fourni.</translation>
+    </message>
+    <message>
+        <source>A full path name length longer than 128 characters is not allowed.
+Please select a valid file/path.</source>
+        <translation>Un chemin complet de plus de 128 caractères n’est pas autorisé.
+Veuillez sélectionner un fichier ou un chemin valide.</translation>
     </message>
 </context>
 <context>
@@ -1626,16 +1782,16 @@ Pour indiquer un autre fichier, cliquez sur Disque fourni.</translation>
         <translation>Installation du nouveau logiciel système sur l’appareil.</translation>
     </message>
     <message>
-        <source>You current configuration is being restored.</source>
-        <translation>Restauration de votre configuration actuelle.</translation>
-    </message>
-    <message>
         <source>Task:</source>
         <translation>Tâche :</translation>
     </message>
     <message>
         <source>Total:</source>
         <translation>Total :</translation>
+    </message>
+    <message>
+        <source>Your current configuration is being restored.</source>
+        <translation>Votre configuration actuelle est en cours de restauration.</translation>
     </message>
 </context>
 <context>
@@ -1704,6 +1860,25 @@ Pour indiquer un autre fichier, cliquez sur Disque fourni.</translation>
     <message>
         <source>nothing arrived within %1 s</source>
         <translation>rien n’est arrivé en %1 s</translation>
+    </message>
+</context>
+<context>
+    <name>CPortAccess</name>
+    <message>
+        <source>this program holds the privileges itself (it runs as root)</source>
+        <translation>ce programme détient lui-même les privilèges (il s’exécute en tant que root)</translation>
+    </message>
+    <message>
+        <source>through the socket helper, as a member of the group %1</source>
+        <translation>par le programme d’aide aux sockets, en tant que membre du groupe %1</translation>
+    </message>
+    <message>
+        <source>through the socket helper, which the desktop&apos;s authorization (polkit) lets this session start</source>
+        <translation>par le programme d’aide aux sockets, que l’autorisation du bureau (polkit) permet à cette session de démarrer</translation>
+    </message>
+    <message>
+        <source>temporary addresses for ports without one: %1</source>
+        <translation>adresses temporaires pour les ports qui n’en ont pas : %1</translation>
     </message>
 </context>
 <context>
@@ -1895,10 +2070,6 @@ Pour indiquer un autre fichier, cliquez sur Disque fourni.</translation>
 <context>
     <name>CSocketHelper</name>
     <message>
-        <source>as root: scripts/setup-privileges.sh PREFIX (or: chown root:%1 %2; chmod 0750 %2; setcap cap_net_bind_service,cap_net_raw+ep %2)</source>
-        <translation>en tant que root : scripts/setup-privileges.sh PREFIX (ou : chown root:%1 %2; chmod 0750 %2; setcap cap_net_bind_service,cap_net_raw+ep %2)</translation>
-    </message>
-    <message>
         <source>only members of the group %1 may open ports 67 and 69 and send ICMP probes; join it with: sudo usermod -aG %1 %2 (then log in again)</source>
         <translation>seuls les membres du groupe %1 peuvent ouvrir les ports 67 et 69 et envoyer des sondes ICMP ; rejoignez-le avec : sudo usermod -aG %1 %2 (puis reconnectez-vous)</translation>
     </message>
@@ -1921,6 +2092,14 @@ Pour indiquer un autre fichier, cliquez sur Disque fourni.</translation>
     <message>
         <source>the socket helper %1 is missing; install the program (sudo cmake --install build sets the helper up) and join the group %2: sudo usermod -aG %2 %3 (then log in again); or run it as root</source>
         <translation>le programme d’aide aux sockets %1 manque ; installez le programme (sudo cmake --install build installe le programme d’aide) et rejoignez le groupe %2 : sudo usermod -aG %2 %3 (puis reconnectez-vous) ; ou lancez-le en tant que root</translation>
+    </message>
+    <message>
+        <source>as root: scripts/setup-privileges.sh PREFIX (or: chown root:%1 %2; chmod 0750 %2; setcap cap_net_bind_service,cap_net_admin,cap_net_raw+ep %2)</source>
+        <translation>en tant que root : scripts/setup-privileges.sh PRÉFIXE (ou : chown root:%1 %2 ; chmod 0750 %2 ; setcap cap_net_bind_service,cap_net_admin,cap_net_raw+ep %2)</translation>
+    </message>
+    <message>
+        <source>; at the computer itself, a desktop session may start the socket helper without the group (polkit)</source>
+        <translation>; à l’ordinateur même, une session de bureau peut démarrer le programme d’aide aux sockets sans le groupe (polkit)</translation>
     </message>
 </context>
 <context>
@@ -1952,6 +2131,13 @@ Le fichier de configuration est ignoré !</translation>
     </message>
 </context>
 <context>
+    <name>CUdpPortUsers</name>
+    <message>
+        <source>a program of user %1</source>
+        <translation>un programme de l’utilisateur %1</translation>
+    </message>
+</context>
+<context>
     <name>CUpgradeCommand</name>
     <message>
         <source>Reads the configuration files that an upgrade saves and writes them, with a manifest, into a new folder DIR/ID/TIME/ (DIR defaults to %1). Prints the folder.</source>
@@ -1968,10 +2154,6 @@ Le fichier de configuration est ignoré !</translation>
     <message>
         <source>Read no configuration from the device and restore none.</source>
         <translation>Ne lire aucune configuration de l’appareil et n’en restaurer aucune.</translation>
-    </message>
-    <message>
-        <source>Upgrade even when the image is not meant for the device&apos;s board.</source>
-        <translation>Mettre à niveau même si l’image n’est pas destinée à la carte de l’appareil.</translation>
     </message>
     <message>
         <source>User name for the devices (default: none).</source>
@@ -2116,6 +2298,41 @@ Le fichier de configuration est ignoré !</translation>
     <message>
         <source>cannot open BOOTP port 67 and TFTP port 69 to answer the devices&apos; bootloaders: another program holds them, a DHCP or BOOTP server perhaps (see nerovia-cli check)</source>
         <translation>impossible d’ouvrir le port BOOTP 67 et le port TFTP 69 pour répondre aux chargeurs d’amorçage des appareils : un autre programme les occupe, peut-être un serveur DHCP ou BOOTP (voir nerovia-cli check)</translation>
+    </message>
+    <message>
+        <source>Upgrade even when the image is not meant for the device&apos;s board, or is the version the device runs already or an older one.</source>
+        <translation>Mettre à niveau même si l’image n’est pas destinée à la carte de l’appareil, ou s’il s’agit de la version que l’appareil exécute déjà ou d’une version antérieure.</translation>
+    </message>
+    <message>
+        <source>%1 runs %2; %3 is %4 (--force upgrades anyway)</source>
+        <translation>%1 exécute %2 ; %3 est %4 (--force met à niveau malgré tout)</translation>
+    </message>
+    <message>
+        <source>an older version</source>
+        <translation>une version antérieure</translation>
+    </message>
+    <message>
+        <source>the same version</source>
+        <translation>la même version</translation>
+    </message>
+    <message>
+        <source>the device&apos;s bootloader %1 cannot take an upgrade over its USB link; connect it by Ethernet (--force upgrades anyway)</source>
+        <translation>le chargeur d’amorçage %1 de l’appareil ne peut pas recevoir de mise à niveau par sa liaison USB ; connectez-le par Ethernet (--force met à niveau malgré tout)</translation>
+    </message>
+</context>
+<context>
+    <name>CUpgradeSession</name>
+    <message>
+        <source>The device runs its bootloader: its configuration can be restored once it runs its system software.</source>
+        <translation>L’appareil fonctionne sous son chargeur d’amorçage : sa configuration pourra être restaurée dès qu’il exécutera son logiciel système.</translation>
+    </message>
+    <message>
+        <source>The configuration cannot be saved: %1. The device was left as it is; an upgrade without a backup would lose it.</source>
+        <translation>La configuration ne peut pas être sauvegardée : %1. L’appareil est resté tel quel ; une mise à niveau sans sauvegarde la perdrait.</translation>
+    </message>
+    <message>
+        <source>The configuration backup could not be written to %1 (%2). The device was left as it is.</source>
+        <translation>La sauvegarde de la configuration n’a pas pu être écrite dans %1 (%2). L’appareil est resté tel quel.</translation>
     </message>
 </context>
 </TS>

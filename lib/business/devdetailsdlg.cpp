@@ -108,7 +108,7 @@ QString CDevDetailsDlg::detailsText() const
     table.addRow(CDevDetailsDlg::tr("Device Name:"), device.friendlyName());
     table.addRow(CDevDetailsDlg::tr("Serial Number:"), device.antId());
     table.addRow(CDevDetailsDlg::tr("Mode:"),
-        operational ? CDevDetailsDlg::tr("Operational") : CDevDetailsDlg::tr("Kernel mode"));
+        operational ? CDevDetailsDlg::tr("Operational") : CDevDetailsDlg::tr("Bootloader"));
     if (operational) {
         table.addMarkupRow(CDevDetailsDlg::tr("IP Address(es):"), addressesText(device));
         table.addRow(

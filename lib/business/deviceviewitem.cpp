@@ -37,8 +37,23 @@ CDeviceViewItem::CDeviceViewItem(CDeviceView *view, const CNeroviaDev &device)
         icon = QStringLiteral("devicebootloader");
     else if (!d->device->isAccessGranted())
         icon = QStringLiteral("devicepassw");
+    showState(icon);
+}
+
+void CDeviceViewItem::showState(const QString &icon)
+{
     d->iconName = icon;
     setIcon(NameColumn, embeddedIcon(icon));
+    // A screen reader reads the picture's meaning with the name.
+    QString state;
+    if (icon == QLatin1String("devicebootloader"))
+        state = CDeviceView::tr("runs its bootloader");
+    else if (icon == QLatin1String("devicepassw"))
+        state = CDeviceView::tr("locked, asks for a password");
+    setData(NameColumn, Qt::AccessibleDescriptionRole, state);
+    setData(NameColumn, Qt::AccessibleTextRole,
+        state.isEmpty() ? text(NameColumn)
+                        : CDeviceView::tr("%1, %2").arg(text(NameColumn), state));
 }
 
 CDeviceViewItem::~CDeviceViewItem()
@@ -130,10 +145,8 @@ void CDeviceViewItem::slotDeviceActionFinished(
         if (version == QLatin1String("Unknown") && d->view)
             Q_EMIT d->view->processUnknownVersion(version);
         setDetailColumns(this, firstAddress(*d->device), version, d->device->boardName());
-        if (d->device->isAccessGranted()) {
-            d->iconName = QStringLiteral("device");
-            setIcon(NameColumn, embeddedIcon(d->iconName));
-        }
+        if (d->device->isAccessGranted())
+            showState(QStringLiteral("device"));
     }
     emitSignal(&CDeviceViewItem::devicePropertiesUpdated, this);
 }
@@ -144,8 +157,7 @@ void CDeviceViewItem::slotDeviceActionFailed(
     if (action == CNeroviaDev::ActionGetInfo && d->device) {
         if (error == CNeroviaDev::ErrorAuthentication) {
             setDetailColumns(this, noAccess, noAccess, noAccess);
-            d->iconName = QStringLiteral("devicepassw");
-            setIcon(NameColumn, embeddedIcon(d->iconName));
+            showState(QStringLiteral("devicepassw"));
         } else {
             setDetailColumns(this, failed, failed, failed);
         }

@@ -42,6 +42,10 @@ public Q_SLOTS:
         CNeroviaDev::Action action, CNeroviaDev::Error error, const QString &details);
 
 private:
+    /// The row's picture (device, devicepassw, devicebootloader) and its meaning in words, for
+    /// screen readers.
+    void showState(const QString &icon);
+
     Q_DISABLE_COPY(CDeviceViewItem)
     std::unique_ptr<CDeviceViewItemPrivate> const d;
 };

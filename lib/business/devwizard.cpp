@@ -32,7 +32,7 @@ const char *const errorTexts[] = {
     QT_TRANSLATE_NOOP("CDevWizard",
         "Unable to open/read system software file!\n\nMake sure the "
         "file is not locked by another program and the length of "
-        "the full path name is less then 128 characters."),
+        "the full path name is less than 128 characters."),
     QT_TRANSLATE_NOOP("CDevWizard", "Failed to transfer system software."),
     QT_TRANSLATE_NOOP("CDevWizard",
         "The device is not responding anymore!\n\nCheck that the "
@@ -48,9 +48,9 @@ struct Reason
 
 // In the order the reasons are told, which is not the order of the flag bits.
 constexpr Reason reasons[] = {
-    {"_BOOTL_REQUEST_CLI", QT_TRANSLATE_NOOP("CDevWizard", "Kernel mode requested by system.")},
+    {"_BOOTL_REQUEST_CLI", QT_TRANSLATE_NOOP("CDevWizard", "The system started the bootloader.")},
     {"_BOOTL_REQUEST_BUTTON",
-        QT_TRANSLATE_NOOP("CDevWizard", "Kernel mode requested by push button.")},
+        QT_TRANSLATE_NOOP("CDevWizard", "The bootloader was started with the push button.")},
     {"_BOOTL_INVALID_DOWNLOAD",
         QT_TRANSLATE_NOOP("CDevWizard", "Invalid system software transferred.")},
     {"_BOOTL_NO_OPER_SOFTWARE", QT_TRANSLATE_NOOP("CDevWizard", "No system software.")},

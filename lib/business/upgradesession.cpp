@@ -509,8 +509,8 @@ bool CUpgradeSessionPrivate::checkDetected()
     using S = CUpgradeSession;
     backupThisRun = device->isOperational() && backsUp(facts());
     if (mode != S::ModeUpgrade && !device->isOperational()) {
-        errorDetails = QStringLiteral("The device runs its bootloader: its configuration "
-                                      "can be restored once it runs its system software.");
+        errorDetails = CUpgradeSession::tr("The device runs its bootloader: its configuration "
+                                           "can be restored once it runs its system software.");
         fail(CNeroviaDev::ErrorGeneral);
         return false;
     }
@@ -761,8 +761,8 @@ void CUpgradeSessionPrivate::checkBounds(const QString &arrived)
         = CConfigBackup::limitText(int(configFiles.size()) + 2, largestFile, bytesSaved);
     if (why.isEmpty())
         return;
-    errorDetails = QStringLiteral("The configuration cannot be saved: %1. The device was left as "
-                                  "it is; an upgrade without a backup would lose it.")
+    errorDetails = CUpgradeSession::tr("The configuration cannot be saved: %1. The device was "
+                                       "left as it is; an upgrade without a backup would lose it.")
                        .arg(why);
     qCWarning(lcUpgradeSession, "%s", qPrintable(errorDetails));
     errorCode = CNeroviaDev::ErrorConfigFile;
@@ -787,8 +787,8 @@ bool CUpgradeSessionPrivate::saveBackup(bool evenEmpty)
     if (backupRoot.isEmpty() || (saved.isEmpty() && !evenEmpty))
         return true;
     if (!saved.save(backupRoot)) {
-        errorDetails = QStringLiteral("The configuration backup could not be written to %1 (%2). "
-                                      "The device was left as it is.")
+        errorDetails = CUpgradeSession::tr("The configuration backup could not be written to %1 "
+                                           "(%2). The device was left as it is.")
                            .arg(backupRoot, saved.errorText());
         qCWarning(lcUpgradeSession, "%s", qPrintable(errorDetails));
         return false;

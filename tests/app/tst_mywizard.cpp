@@ -119,7 +119,9 @@ void tst_MyWizard::pages()
         "CPageOverviewImpl", "CPageUpgradeImpl", "CPageFailedImpl", "CPageCompletionImpl"};
     for (int i = 0; i < wizard.pageCount(); ++i) {
         QCOMPARE(wizard.page(i)->metaObject()->className(), classes[i]);
-        QVERIFY2(wizard.page(i)->minimumWidth() >= 500 && wizard.page(i)->minimumHeight() >= 330,
+        // 500 by 330 at least, more where the page's texts need it.
+        QVERIFY2(wizard.page(i)->minimumSizeHint().width() >= 500
+                && wizard.page(i)->minimumSizeHint().height() >= 330,
             classes[i]);
         if (i != CMyWizard::PageLicense)
             QCOMPARE(wizard.page(i)->appropriate(), i != CMyWizard::PageFailed);
@@ -241,10 +243,14 @@ void tst_MyWizard::wrongRememberedSizeIsPutRight()
     QCOMPARE(later.size(), wrong);
     QTRY_COMPARE(later.size(), size);
     QCOMPARE(memory.size("key"), size);
-    // And kept: the window does not follow a resize.
+    // The user may make the window larger, never smaller than its pages need.
     later.resize(size + QSize(10, 10));
+    QTRY_COMPARE(later.size(), size + QSize(10, 10));
+    later.resize(size - QSize(50, 50));
     QCoreApplication::processEvents();
-    QCOMPARE(later.size(), size);
+    QVERIFY2(later.width() >= later.minimumWidth() && later.height() >= later.minimumHeight()
+            && later.minimumWidth() >= 500,
+        qPrintable(QStringLiteral("%1x%2").arg(later.width()).arg(later.height())));
     CApplication::instance()->setProperty(AppProperty::Finished, QStringLiteral("1"));
     later.close();
 }

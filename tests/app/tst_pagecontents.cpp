@@ -341,7 +341,7 @@ void tst_PageContents::haveDiskPathLength()
         QCOMPARE(form->listBuilds->topLevelItemCount(), 0);
     } else {
         QCOMPARE(answerer.texts,
-            QStringList {QStringLiteral("A full path name length longer then 128 characters is "
+            QStringList {QStringLiteral("A full path name length longer than 128 characters is "
                                         "not allowed.\nPlease select a valid file/path.")});
         QCOMPARE(form->listBuilds->topLevelItemCount(), 1);
     }

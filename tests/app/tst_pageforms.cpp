@@ -107,7 +107,7 @@ void tst_PageForms::formTextsTranslateInTheFormContext()
         QVERIFY(list);
         QCOMPARE(list->headerItem()->text(CImageItem::RemarkColumn), QStringLiteral("Bemerkung"));
         QCOMPARE(image->findChild<QPushButton *>(QStringLiteral("btnHaveDisk"))->text(),
-            QStringLiteral("Datenträger..."));
+            QStringLiteral("&Datenträger..."));
         QCOMPARE(wizard.page(CMyWizard::PageWelcome)
                      ->findChild<QLabel *>(QStringLiteral("labelContinue"))
                      ->text(),

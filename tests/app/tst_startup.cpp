@@ -201,7 +201,9 @@ void tst_Startup::sequence()
         *app, {QStringLiteral("wizard"), QStringLiteral("-f:CP12"), QStringLiteral("-nb")});
     QVERIFY(result.launch);
     QCOMPARE(result.deviceFilter, QStringLiteral("CP12"));
-    QCOMPARE(app->title(), QStringLiteral("Nerovia Upgrade Wizard"));
+    // The title, named before the translators were loaded, is in the chosen language: the
+    // window's and every message box's caption.
+    QCOMPARE(app->title(), QStringLiteral("Nerovia-Upgrade-Assistent"));
     QCOMPARE(app->settingsPath(), QStringLiteral("/Nerovia/UpgradeWizard/"));
     QCOMPARE(app->iconName(), QStringLiteral("neroviaIcon16x16.png"));
     // The menu entry's name, for docks and Wayland shells (the window's app id).

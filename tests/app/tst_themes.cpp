@@ -34,6 +34,8 @@ private Q_SLOTS:
     void textIsReadable_data();
     void textIsReadable();
     void controlsHaveAccessibleNames();
+    void logosStandOutOnTheTheme_data();
+    void logosStandOutOnTheTheme();
 
 private:
     std::unique_ptr<NeroviaTest::NetnsLab> lab;
@@ -56,6 +58,43 @@ double contrast(QRgb a, QRgb b)
     const double la = luminance(a);
     const double lb = luminance(b);
     return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
+}
+
+QRgb dominantColour(const QImage &image)
+{
+    QHash<QRgb, int> counts;
+    for (int y = 0; y < image.height(); ++y) {
+        for (int x = 0; x < image.width(); ++x)
+            ++counts[image.pixel(x, y) | 0xff000000];
+    }
+    QRgb dominant = 0;
+    int most = -1;
+    for (auto it = counts.cbegin(); it != counts.cend(); ++it) {
+        if (it.value() > most) {
+            most = it.value();
+            dominant = it.key();
+        }
+    }
+    return dominant;
+}
+
+// The weakest of the colours that cover a part of a picture worth seeing (2.5 % of its area or
+// more; anti-aliased edges cover less), against the picture's background.
+double weakestInk(const QImage &image)
+{
+    QHash<QRgb, int> counts;
+    for (int y = 0; y < image.height(); ++y) {
+        for (int x = 0; x < image.width(); ++x)
+            ++counts[image.pixel(x, y) | 0xff000000];
+    }
+    const QRgb background = dominantColour(image);
+    const int worth = image.width() * image.height() / 40;
+    double weakest = 21.0;
+    for (auto it = counts.cbegin(); it != counts.cend(); ++it) {
+        if (it.key() != background && it.value() >= worth)
+            weakest = std::min(weakest, contrast(background, it.key()));
+    }
+    return weakest;
 }
 
 // The background is the most frequent colour of the area; the text is the pixel that differs
@@ -182,8 +221,14 @@ void tst_Themes::textIsReadable()
 void tst_Themes::controlsHaveAccessibleNames()
 {
     CMyWizard wizard;
+    wizard.setWindowTitle(QStringLiteral("Nerovia Upgrade Wizard"));
     wizard.show();
     QVERIFY(QTest::qWaitForWindowExposed(&wizard));
+    // The window is a dialogue named by its title, not a nameless container.
+    QAccessibleInterface *window = QAccessible::queryAccessibleInterface(&wizard);
+    QVERIFY(window);
+    QCOMPARE(window->role(), QAccessible::Dialog);
+    QCOMPARE(window->text(QAccessible::Name), QStringLiteral("Nerovia Upgrade Wizard"));
     QStringList faults;
     for (int index = 0; index < wizard.pageCount(); ++index) {
         wizard.showPage(wizard.page(index));
@@ -214,6 +259,49 @@ void tst_Themes::controlsHaveAccessibleNames()
                             + QLatin1String(" tells no state");
             }
         }
+    }
+    QVERIFY2(faults.isEmpty(), qPrintable(faults.join(QLatin1Char('\n'))));
+}
+
+void tst_Themes::logosStandOutOnTheTheme_data()
+{
+    QTest::addColumn<bool>("dark");
+    QTest::newRow("light") << false;
+    QTest::newRow("dark") << true;
+}
+
+// The product logo of the Welcome page and the logo beside the buttons sit on the theme's own
+// background (no box of another colour), and every colour of them stands out from it by 3:1
+// (the level for graphics; their dark text had 1.79:1 in a dark theme).
+void tst_Themes::logosStandOutOnTheTheme()
+{
+    QFETCH(bool, dark);
+    QApplication::setPalette(dark ? darkPalette() : QApplication::style()->standardPalette());
+    CMyWizard wizard;
+    wizard.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&wizard));
+    wizard.showPage(wizard.page(CMyWizard::PageWelcome));
+    QCoreApplication::processEvents();
+    const QImage render = wizard.grab().toImage();
+    const qreal ratio = render.devicePixelRatio();
+    const auto area = [&](const QWidget *widget) {
+        const QRect r(widget->mapTo(&wizard, QPoint(0, 0)), widget->size());
+        return render.copy(QRect(r.topLeft() * ratio, r.size() * ratio));
+    };
+    QStringList faults;
+    auto *product = wizard.page(CMyWizard::PageWelcome)->findChild<QLabel *>("PixmapLabel1");
+    auto *logo = wizard.findChild<QLabel *>(QStringLiteral("logo"));
+    QVERIFY(product && logo);
+    for (QLabel *label : {product, logo}) {
+        const QImage part = area(label);
+        const QColor behind = label->parentWidget()->palette().color(QPalette::Window);
+        if (QColor(dominantColour(part)) != behind)
+            faults << QStringLiteral("%1 sits on %2, not on the background %3")
+                          .arg(label->objectName(), QColor(dominantColour(part)).name(),
+                              behind.name());
+        const double value = weakestInk(part);
+        if (value < 3.0)
+            faults << QStringLiteral("%1: %2:1").arg(label->objectName()).arg(value, 0, 'f', 2);
     }
     QVERIFY2(faults.isEmpty(), qPrintable(faults.join(QLatin1Char('\n'))));
 }

@@ -167,9 +167,9 @@ void tst_WizardPages::deviceInfo_data()
     QTest::newRow("locked") << 0
                             << "The device is password protected, not all information is shown."
                             << "Password Protected";
-    QTest::newRow("bootloader") << 1
-                                << "The device is in kernel mode, not all information is shown."
-                                << "reasons";
+    QTest::newRow("bootloader")
+        << 1 << "The device runs its bootloader, so not all information is shown."
+        << "reasons";
 }
 
 void tst_WizardPages::deviceInfo()
@@ -186,7 +186,7 @@ void tst_WizardPages::deviceInfo()
         dev.setProperty(QStringLiteral("_BOOTL_REQUEST_CLI"), QStringLiteral("1"));
         dev.setProperty(QStringLiteral("_BOOTL_NO_OPER_SOFTWARE"), QStringLiteral("1"));
         config = CDevWizard(dev).bootLoaderReasons(QStringLiteral(" "));
-        QCOMPARE(config, QStringLiteral("Kernel mode requested by system. No system software."));
+        QCOMPARE(config, QStringLiteral("The system started the bootloader. No system software."));
     }
     dev.setProperty(QStringLiteral("CONF_REGION"), QStringLiteral("EU"));
     dev.setProperty(QStringLiteral("CONF_PROVIDER"), QStringLiteral("Nerovia"));
@@ -238,7 +238,7 @@ void tst_WizardPages::selectDeviceRows()
     QVERIFY2(page->enabledNext(), "the chosen device is selected again when it reappears");
     QVERIFY(form->deviceView->selectedItem());
     QCOMPARE(form->deviceView->selectedItem()->device()->antId(), QStringLiteral("NV0001"));
-    QCOMPARE(form->labelConfig->text(), QStringLiteral("The device is in kernel mode."));
+    QCOMPARE(form->labelConfig->text(), QStringLiteral("The device runs its bootloader."));
     QVERIFY(form->btnDetails->isEnabled());
 
     CPageTestAccess::deviceDied(page, chosen);
@@ -268,7 +268,7 @@ void tst_WizardPages::selectDeviceBackStartsAFreshList()
     CPageTestAccess::deviceFound(
         page, CNeroviaDev(QStringLiteral("Nerovia"), QStringLiteral("NV1"), false));
     QVERIFY(page->enabledNext());
-    QCOMPARE(form->labelConfig->text(), QStringLiteral("The device is in kernel mode."));
+    QCOMPARE(form->labelConfig->text(), QStringLiteral("The device runs its bootloader."));
 }
 
 NEROVIA_WIZARD_TEST_MAIN(tst_WizardPages)

@@ -181,7 +181,7 @@ void tst_DevDetailsDlg::bootLoaderDevice()
         "IP Address(es): 10.0.0.1/24<br></td></tr>"
         "<tr><td><b>Device Name:</b></td><td>Nerovia</td></tr>"
         "<tr><td><b>Serial Number:</b></td><td>CP0615JT1AB</td></tr>"
-        "<tr><td><b>Mode:</b></td><td>Kernel mode</td></tr>"
+        "<tr><td><b>Mode:</b></td><td>Bootloader</td></tr>"
         "<tr><td><b>Physical Address:</b></td><td>00:14:7f:01:02:03</td></tr>"
         "<tr><td><b>Firmware Version:</b></td><td>6.1.7.2</td></tr>"
         "<tr><td><b>TP Version:</b></td><td>?</td></tr>"

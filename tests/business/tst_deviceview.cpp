@@ -162,6 +162,12 @@ void tst_DeviceView::bootLoaderRow()
     CDeviceViewItem *item = view.addDevice(device);
     QCOMPARE(item->iconName(), QStringLiteral("devicebootloader"));
     QCOMPARE(detailColumns(item), (QStringList {"", "", "BANT-R"}));
+    // A screen reader says what the picture shows.
+    QCOMPARE(item->data(CDeviceViewItem::NameColumn, Qt::AccessibleDescriptionRole).toString(),
+        QStringLiteral("runs its bootloader"));
+    QVERIFY(item->data(CDeviceViewItem::NameColumn, Qt::AccessibleTextRole)
+                .toString()
+                .endsWith(QStringLiteral(", runs its bootloader")));
 }
 
 void tst_DeviceView::lockedDeviceAwaitsItsInfo()
@@ -210,6 +216,10 @@ void tst_DeviceView::infoResults()
             CNeroviaDev::ActionGetInfo, CNeroviaDev::Error(error), QStringLiteral("details"));
     QCOMPARE(detailColumns(item), columns == QStringList {"<filled>"} ? filled(item) : columns);
     QCOMPARE(item->iconName(), icon);
+    // The lock is told in words too.
+    QCOMPARE(item->data(CDeviceViewItem::NameColumn, Qt::AccessibleDescriptionRole).toString(),
+        icon == QLatin1String("devicepassw") ? QStringLiteral("locked, asks for a password")
+                                             : QString());
 }
 
 void tst_DeviceView::unknownVersionCanBeReplaced()

@@ -73,13 +73,13 @@ void tst_HaveDiskDlg::layoutAndTexts_data()
     QTest::addColumn<QString>("text");
     QTest::newRow("imgIconDisk") << "imgIconDisk" << QRect(20, 10, 48, 36) << QString();
     QTest::newRow("labelText") << "labelText" << QRect(70, 11, 255, 35)
-                               << "Browse to the approtiate file(s) and click OK.";
+                               << "Browse to the appropriate file(s) and click OK.";
     QTest::newRow("labelCopyFrom")
         << "labelCopyFrom" << QRect(74, 96, 255, 16) << "Copy Files from:";
     QTest::newRow("LineEdit1") << "LineEdit1" << QRect(69, 116, 260, 21) << QString();
     QTest::newRow("btnOK") << "btnOK" << QRect(340, 11, 75, 25) << "&OK";
     QTest::newRow("btnCancel") << "btnCancel" << QRect(340, 41, 75, 25) << "&Cancel";
-    QTest::newRow("btnBrowse") << "btnBrowse" << QRect(340, 115, 75, 25) << "Browse...";
+    QTest::newRow("btnBrowse") << "btnBrowse" << QRect(340, 115, 75, 25) << "&Browse...";
 }
 
 void tst_HaveDiskDlg::layoutAndTexts()

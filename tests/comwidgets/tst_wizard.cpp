@@ -7,6 +7,7 @@
 
 #include <QApplication>
 #include <QBoxLayout>
+#include <QCheckBox>
 #include <QCloseEvent>
 #include <QFrame>
 #include <QLabel>
@@ -16,6 +17,8 @@
 #include <QSignalSpy>
 #include <QStackedWidget>
 #include <QTest>
+#include <QTextEdit>
+#include <QTreeWidget>
 #include <QWindow>
 
 #include <functional>
@@ -131,6 +134,8 @@ private Q_SLOTS:
     void ownPicturesSkipTheBuiltInOnes_data();
     void ownPicturesSkipTheBuiltInOnes();
 
+    void enterPressesTheDefaultButton_data();
+    void enterPressesTheDefaultButton();
     void navigation_data();
     void navigation();
     void nextPageReturningCurrentReactivatesIt();
@@ -201,7 +206,8 @@ void tst_Wizard::windowParts()
     QVERIFY(flags.testFlag(Qt::WindowTitleHint));
     QVERIFY(flags.testFlag(Qt::WindowSystemMenuHint));
     QVERIFY(flags.testFlag(Qt::WindowMinimizeButtonHint));
-    QVERIFY(!flags.testFlag(Qt::WindowMaximizeButtonHint));
+    // It may be resized: what its pages need in the language and font is its minimum.
+    QVERIFY(flags.testFlag(Qt::WindowMaximizeButtonHint));
 
     QVERIFY(wizard.findChild<QStackedWidget *>(QStringLiteral("qt_widgetstack")));
     QCOMPARE(wizard.backButton()->text(), QStringLiteral("< &Back"));
@@ -251,7 +257,7 @@ void tst_Wizard::pageStyleDefaults_data()
     QTest::newRow("completion") << "completion"
                                 << "111011"
                                 << "Completing the Sample Setup Wizard"
-                                << "You have successfull completed the Sample Wizard.";
+                                << "You have successfully completed the Sample Wizard.";
 }
 
 void tst_Wizard::pageStyleDefaults()
@@ -279,7 +285,8 @@ void tst_Wizard::pageStyleDefaults()
     QCOMPARE(actual, flags);
     QCOMPARE(page->title(), title);
     QCOMPARE(page->subTitle(), subTitle);
-    QCOMPARE(page->minimumSize(), QSize(500, 330));
+    // 500 by 330 at least, more where the content needs it.
+    QVERIFY(page->minimumSizeHint().width() >= 500 && page->minimumSizeHint().height() >= 330);
     QCOMPARE(page->wizard(), &wizard);
     QVERIFY(page->textButtonBack().isEmpty());
     QVERIFY(page->textButtonNext().isEmpty());
@@ -327,7 +334,8 @@ void tst_Wizard::welcomeStyleWidgets()
         QCOMPARE(title->font().pointSize(), 13);
         QVERIFY(title->wordWrap());
         QCOMPARE(title->minimumWidth(), 100);
-        QCOMPARE(title->maximumHeight(), 44);
+        // Two lines of the title: 44 pixels with the usual font, more with a larger one.
+        QVERIFY(title->maximumHeight() >= 44);
         const auto *subTitle = header->findChild<QLabel *>(QStringLiteral("d->labelSubTitle"));
         QVERIFY(subTitle);
         QVERIFY(subTitle->wordWrap());
@@ -347,7 +355,9 @@ void tst_Wizard::interiorStyleWidgets()
 
     const auto *header = page.findChild<QFrame *>(QStringLiteral("headerFrame"));
     QVERIFY(header);
-    QCOMPARE(header->height(), 60);
+    // 60 pixels high at least: more where the font needs it for the title and sub-title.
+    QVERIFY(header->height() >= 60);
+    QCOMPARE(header->minimumHeight(), 60);
     QCOMPARE(header->minimumWidth(), 200);
     QCOMPARE(header->width(), 520);
     QCOMPARE(header->palette().color(QPalette::Window), QColor(255, 255, 255));
@@ -361,7 +371,8 @@ void tst_Wizard::interiorStyleWidgets()
     QVERIFY(title);
     QCOMPARE(title->font().weight(), QFont::Bold);
     QCOMPARE(title->indent(), 5);
-    QCOMPARE(title->height(), 20);
+    QVERIFY(title->height() >= 20);
+    QVERIFY(title->height() >= title->sizeHint().height());
 
     const auto *subTitleFrame = titleFrame->findChild<QFrame *>(QStringLiteral("subTitleFrame"));
     QVERIFY(subTitleFrame);
@@ -372,7 +383,10 @@ void tst_Wizard::interiorStyleWidgets()
     const auto *subTitle = subTitleFrame->findChild<QLabel *>(QStringLiteral("labelSubTitle"));
     QVERIFY(subTitle);
     QVERIFY(subTitle->wordWrap());
-    QCOMPARE(subTitle->height(), 35);
+    QVERIFY(subTitle->height() >= 35);
+    QVERIFY(subTitle->height() >= subTitle->heightForWidth(subTitle->width()));
+    const QRect inHeader(subTitle->mapTo(header, QPoint(0, 0)), subTitle->size());
+    QVERIFY2(header->rect().contains(inHeader), "the sub-title stays inside the header");
 
     const auto *image = header->findChild<QLabel *>(QStringLiteral("labelImage"));
     QVERIFY(image);
@@ -386,7 +400,7 @@ void tst_Wizard::interiorStyleWidgets()
     QVERIFY(page.contentLayout());
     auto *content = new QLabel(QStringLiteral("content"));
     page.contentLayout()->addWidget(content);
-    QTRY_VERIFY(content->mapTo(&page, QPoint(0, 0)).y() >= 60);
+    QTRY_VERIFY(content->mapTo(&page, QPoint(0, 0)).y() >= header->height());
 }
 
 void tst_Wizard::bareAndForeignPages()
@@ -510,6 +524,58 @@ void tst_Wizard::ownPicturesSkipTheBuiltInOnes()
             QCOMPARE(iconLabel->pixmap().cacheKey(), icon.cacheKey());
         else
             QCOMPARE(iconLabel->pixmap().size(), QSize(50, 50) * iconLabel->devicePixelRatioF());
+    }
+}
+
+void tst_Wizard::enterPressesTheDefaultButton_data()
+{
+    QTest::addColumn<QString>("focus");
+    QTest::addColumn<bool>("moves");
+    // The licence text, the device and image lists, a page's own buttons: Enter is Next.
+    QTest::newRow("read-only text") << "text" << true;
+    QTest::newRow("list") << "list" << true;
+    QTest::newRow("a page's button") << "button" << true;
+    QTest::newRow("check box") << "check" << true;
+    // Where Enter writes a line, it stays there.
+    QTest::newRow("text being edited") << "editable" << false;
+}
+
+void tst_Wizard::enterPressesTheDefaultButton()
+{
+    QFETCH(QString, focus);
+    QFETCH(bool, moves);
+    CWizard wizard;
+    auto *first = new CWizardPageInterior(&wizard);
+    auto *second = new CWizardPageInterior(&wizard);
+    wizard.addPage(first);
+    wizard.addPage(second);
+    QWidget *target = nullptr;
+    if (focus == QLatin1String("text") || focus == QLatin1String("editable")) {
+        auto *text = new QTextEdit(QStringLiteral("agreement"));
+        text->setReadOnly(focus == QLatin1String("text"));
+        target = text;
+    } else if (focus == QLatin1String("list")) {
+        auto *list = new QTreeWidget;
+        new QTreeWidgetItem(list, {QStringLiteral("row")});
+        list->setCurrentItem(list->topLevelItem(0));
+        target = list;
+    } else if (focus == QLatin1String("button")) {
+        target = new QPushButton(QStringLiteral("Details"));
+    } else {
+        target = new QCheckBox(QStringLiteral("sure"));
+    }
+    first->contentLayout()->addWidget(target);
+    wizard.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&wizard));
+    wizard.activateWindow();
+    target->setFocus();
+    QTRY_VERIFY(target->hasFocus());
+    QTest::keyClick(target, Qt::Key_Return);
+    if (moves) {
+        QTRY_COMPARE(wizard.currentPage(), second);
+    } else {
+        QCoreApplication::processEvents();
+        QCOMPARE(wizard.currentPage(), first);
     }
 }
 

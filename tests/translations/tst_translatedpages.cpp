@@ -1,7 +1,10 @@
 #include "application.h"
 #include "appproperties.h"
+#include "enterpassworddlg.h"
+#include "imageitem.h"
 #include "mywizard.h"
 #include "netnslab.h"
+#include "pageselectimageimpl.h"
 #include "testsupport.h"
 #include "tscatalogue.h"
 #include "wizardpage.h"
@@ -11,8 +14,11 @@
 #include <QDir>
 #include <QFile>
 #include <QGroupBox>
+#include <QHeaderView>
 #include <QLabel>
+#include <QLayout>
 #include <QRegularExpression>
+#include <QScopeGuard>
 #include <QSet>
 #include <QStandardPaths>
 #include <QTemporaryDir>
@@ -39,6 +45,8 @@ private Q_SLOTS:
     void pagesShowNoEnglish();
     void agreementInTheLanguage_data();
     void agreementInTheLanguage();
+    void nothingIsCut_data();
+    void nothingIsCut();
 
 private:
     void install(const QString &language);
@@ -213,6 +221,161 @@ void tst_TranslatedPages::agreementInTheLanguage()
     QVERIFY(file.open(QIODevice::ReadOnly | QIODevice::Text));
     const QString expected = QString::fromUtf8(file.readAll());
     QCOMPARE(edit->toPlainText().trimmed(), expected.trimmed());
+}
+
+void tst_TranslatedPages::nothingIsCut_data()
+{
+    QTest::addColumn<QString>("language");
+    QTest::addColumn<int>("pointSize");
+    QTest::newRow("en, the desktop's font") << QStringLiteral("en") << 0;
+    QTest::newRow("fr, 16 pt") << QStringLiteral("fr") << 16;
+    QTest::newRow("de, 16 pt") << QStringLiteral("de") << 16;
+}
+
+// In every language and with a large font the window grows to what its pages need: no label
+// is cut, the image list shows every column and whole file names, the titles follow the font,
+// and the window is never smaller than the pages' own minimum.
+void tst_TranslatedPages::nothingIsCut()
+{
+    QFETCH(QString, language);
+    QFETCH(int, pointSize);
+    if (language != QLatin1String("en"))
+        install(language);
+    const QFont before = QApplication::font();
+    const auto restoreFont = qScopeGuard([&before] { QApplication::setFont(before); });
+    if (pointSize > 0) {
+        QFont large = before;
+        large.setPointSize(pointSize);
+        QApplication::setFont(large);
+    }
+    const qreal base = QApplication::font().pointSizeF();
+
+    QTemporaryDir folder;
+    for (const QString &version : {QStringLiteral("5.2.0.8.1"), QStringLiteral("5.1.0.0.0")}) {
+        QString error;
+        QVERIFY2(!WizardTest::writeImage(folder.filePath(QStringLiteral("nerovia-nvr4410b-%1-"
+                                                                        "release.bin")
+                                                             .arg(version)),
+                     {QStringLiteral("--image-version"), version}, &error)
+                      .isEmpty(),
+            qPrintable(error));
+    }
+    CMyWizard wizard;
+    CNeroviaDev device = WizardTest::operationalDevice();
+    device.setProperty(QStringLiteral("_PROD_FRIENDLY_NAME"), QStringLiteral("Nerovia 4410"));
+    wizard.selectDevice(device);
+    wizard.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&wizard));
+    QStringList faults;
+    const auto cut = [](const QLabel *label) {
+        if (label->text().isEmpty() || label->pixmap().isNull() == false)
+            return false;
+        if (label->wordWrap())
+            return label->heightForWidth(label->width()) > label->height();
+        return label->minimumSizeHint().width() > label->width()
+            || label->sizeHint().height() > label->height();
+    };
+    const QString renderDir = qEnvironmentVariable("NEROVIA_RENDER_DIR");
+    if (!renderDir.isEmpty())
+        QDir().mkpath(renderDir);
+    for (int index = 0; index < wizard.pageCount(); ++index) {
+        CWizardPage *page = wizard.page(index);
+        // The Discover page starts a new search: the device is chosen again after it.
+        wizard.selectDevice(device);
+        wizard.showPage(page);
+        if (index == CMyWizard::PageSelectImage) {
+            QVERIFY(static_cast<CPageSelectImageImpl *>(page)->useDiskSelection(folder.path()));
+            QVERIFY(wizard.openImageFile(
+                folder.filePath(QStringLiteral("nerovia-nvr4410b-5.2.0.8.1-release.bin"))));
+        }
+        // The window grows once the layouts have seen the page's new content, as the event
+        // loop lets them.
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+        QVERIFY2(NeroviaTest::waitFor(
+                     [&wizard] {
+                         const QLayout *top = wizard.layout();
+                         const QSize needed = top->totalMinimumSize();
+                         return wizard.width() >= needed.width()
+                             && wizard.height() >= needed.height()
+                             && wizard.height() >= top->totalMinimumHeightForWidth(wizard.width());
+                     },
+                     5000),
+            qPrintable(QStringLiteral("page %1: the window does not grow").arg(index)));
+        const QString name = QString::fromLatin1(page->metaObject()->className());
+        for (QLabel *label : page->findChildren<QLabel *>()) {
+            const QRect inWindow(label->mapTo(&wizard, QPoint(0, 0)), label->size());
+            if (label->isVisibleTo(&wizard) && !wizard.rect().contains(inWindow))
+                faults << QStringLiteral("%1: %2 is outside the window")
+                              .arg(name, label->objectName());
+            if (label->isVisibleTo(&wizard) && cut(label))
+                faults << QStringLiteral("%1: %2 \"%3\" is cut (%4x%5)")
+                              .arg(name, label->objectName(), label->text().left(50))
+                              .arg(label->width())
+                              .arg(label->height());
+        }
+        if (auto *title = page->findChild<QLabel *>(QStringLiteral("labelTitle"))) {
+            if (title->font().pointSizeF() < base)
+                faults << QStringLiteral("%1: title at %2 pt with a %3 pt font")
+                              .arg(name)
+                              .arg(title->font().pointSizeF())
+                              .arg(base);
+        }
+        if (auto *list = page->findChild<QTreeWidget *>(QStringLiteral("listBuilds"))) {
+            QVERIFY(list->topLevelItemCount() > 0);
+            // The remarks ("Already installed", "Downgrade") are in the language too.
+            for (int row = 0; row < list->topLevelItemCount(); ++row) {
+                const QString remark = list->topLevelItem(row)->text(CImageItem::RemarkColumn);
+                const QString expected = QCoreApplication::translate(
+                    "CImageItem", row == 0 ? "Downgrade" : "Already installed");
+                if (remark != expected
+                    || (language != QLatin1String("en")
+                        && remark == QLatin1String(row == 0 ? "Downgrade" : "Already installed")))
+                    faults << QStringLiteral("%1: remark \"%2\"").arg(name, remark);
+            }
+            const QRect viewport = list->viewport()->rect();
+            for (int column = 0; column < list->columnCount(); ++column) {
+                const QRect cell = list->visualRect(list->model()->index(0, column));
+                if (list->header()->sectionSize(column)
+                        < static_cast<QAbstractItemView *>(list)->sizeHintForColumn(column)
+                    || !viewport.contains(cell))
+                    faults
+                        << QStringLiteral("%1: image list column %2 is cut").arg(name).arg(column);
+            }
+        }
+        if (!renderDir.isEmpty())
+            wizard.grab().save(QStringLiteral("%1/cut-%2-%3-%4.png")
+                                   .arg(renderDir, language)
+                                   .arg(pointSize)
+                                   .arg(index, 2, 10, QLatin1Char('0')));
+    }
+    // The password dialog after a refusal: the reason above the request.
+    {
+        CEnterPasswordDlg dialog(&wizard, QString(), false);
+        dialog.setTarget(QStringLiteral("NV0001"));
+        dialog.setInfo(
+            QCoreApplication::translate("CDevAuthHandler", "The password was not accepted.")
+            + QLatin1Char('\n')
+            + QCoreApplication::translate(
+                "CDevAuthHandler", "Please enter user name and password."));
+        dialog.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+        QCoreApplication::processEvents();
+        for (QLabel *label : dialog.findChildren<QLabel *>()) {
+            if (label->isVisibleTo(&dialog) && cut(label))
+                faults << QStringLiteral("CEnterPasswordDlg: %1 \"%2\" is cut (%3x%4)")
+                              .arg(label->objectName(), label->text().left(50))
+                              .arg(label->width())
+                              .arg(label->height());
+        }
+        dialog.close();
+    }
+    QVERIFY2(wizard.width() >= 500 && wizard.height() >= 330,
+        qPrintable(QStringLiteral("%1x%2").arg(wizard.width()).arg(wizard.height())));
+    CApplication::instance()->setProperty(AppProperty::Finished, QStringLiteral("1"));
+    wizard.close();
+    CApplication::instance()->removeProperty(AppProperty::Finished);
+    QVERIFY2(faults.isEmpty(), qPrintable(faults.join(QLatin1Char('\n'))));
 }
 
 NEROVIA_WIZARD_TEST_MAIN(tst_TranslatedPages)

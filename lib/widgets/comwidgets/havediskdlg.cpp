@@ -41,7 +41,7 @@ CHaveDiskDlg::CHaveDiskDlg(QWidget *parent, const char *name, bool modal)
     d->imgIconDisk->setPixmap(disk);
     d->imgIconDisk->setVisible(!disk.isNull());
 
-    d->labelText = new QLabel(tr("Browse to the approtiate file(s) and click OK."), this);
+    d->labelText = new QLabel(tr("Browse to the appropriate file(s) and click OK."), this);
     d->labelText->setObjectName(QStringLiteral("labelText"));
     d->labelText->setGeometry(70, 11, 255, 35);
     d->labelText->setWordWrap(true);
@@ -63,7 +63,7 @@ CHaveDiskDlg::CHaveDiskDlg(QWidget *parent, const char *name, bool modal)
     d->btnCancel->setObjectName(QStringLiteral("btnCancel"));
     d->btnCancel->setGeometry(340, 41, 75, 25);
 
-    d->btnBrowse = new QPushButton(tr("Browse..."), this);
+    d->btnBrowse = new QPushButton(tr("&Browse..."), this);
     d->btnBrowse->setObjectName(QStringLiteral("btnBrowse"));
     d->btnBrowse->setGeometry(340, 115, 75, 25);
 

@@ -1,6 +1,7 @@
 #include "picture.h"
 
 #include <QGuiApplication>
+#include <QHash>
 #include <QImage>
 #include <QPainter>
 #include <QScreen>
@@ -102,6 +103,71 @@ QIcon icon(const QString &name, const QSize &size)
 int drawnCount()
 {
     return drawn;
+}
+
+namespace {
+
+double channel(int value)
+{
+    const double c = value / 255.0;
+    return c <= 0.03928 ? c / 12.92 : std::pow((c + 0.055) / 1.055, 2.4);
+}
+
+double luminance(const QColor &c)
+{
+    return 0.2126 * channel(c.red()) + 0.7152 * channel(c.green()) + 0.0722 * channel(c.blue());
+}
+
+double contrast(double a, double b)
+{
+    return (std::max(a, b) + 0.05) / (std::min(a, b) + 0.05);
+}
+
+} // namespace
+
+QPixmap readableOn(const QPixmap &picture, const QColor &background)
+{
+    // Pictures are drawn for a light background. On a dark one, each colour that would not
+    // stand out by 4.5:1 (the level for text) is lightened, its hue kept: a dark logo text
+    // becomes a light one, the alpha of anti-aliased edges stays.
+    constexpr double Needed = 4.5;
+    const double behind = luminance(background);
+    if (picture.isNull() || behind > 0.2)
+        return picture;
+    QImage image = picture.toImage().convertToFormat(QImage::Format_ARGB32);
+    bool changed = false;
+    QHash<QRgb, QRgb> done;
+    for (int y = 0; y < image.height(); ++y) {
+        auto *line = reinterpret_cast<QRgb *>(image.scanLine(y));
+        for (int x = 0; x < image.width(); ++x) {
+            const QRgb pixel = line[x];
+            if (qAlpha(pixel) == 0)
+                continue;
+            const QRgb opaque = pixel | 0xff000000;
+            auto known = done.constFind(opaque);
+            if (known == done.cend()) {
+                QColor colour = QColor::fromRgb(opaque);
+                if (contrast(luminance(colour), behind) < Needed) {
+                    const QColor hsl = colour.toHsl();
+                    for (int l = hsl.lightness(); l <= 255; l += 4) {
+                        colour = QColor::fromHsl(hsl.hslHue(), hsl.hslSaturation(), qMin(l, 255));
+                        if (contrast(luminance(colour), behind) >= Needed)
+                            break;
+                    }
+                }
+                known = done.insert(opaque, colour.rgb());
+            }
+            if (*known != opaque) {
+                line[x] = (*known & 0x00ffffff) | (pixel & 0xff000000);
+                changed = true;
+            }
+        }
+    }
+    if (!changed)
+        return picture;
+    QPixmap readable = QPixmap::fromImage(image);
+    readable.setDevicePixelRatio(picture.devicePixelRatio());
+    return readable;
 }
 
 } // namespace CPicture

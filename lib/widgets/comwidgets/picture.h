@@ -1,6 +1,7 @@
 #ifndef PICTURE_H
 #define PICTURE_H
 
+#include <QColor>
 #include <QIcon>
 #include <QImage>
 #include <QPixmap>
@@ -32,6 +33,9 @@ void prepare(const QString &name, const QSize &size, qreal ratio);
 void dropPrepared();
 /// An icon with the picture drawn at 1x and 2x (and at the screen's ratio).
 QIcon icon(const QString &name, const QSize &size);
+/// The picture as it stands out on background: unchanged on a light background; on a dark
+/// one, its colours that would show with less contrast than text needs (4.5:1) lightened.
+QPixmap readableOn(const QPixmap &picture, const QColor &background);
 /// How many pictures this process has drawn from their SVG sources: drawing one is not cheap,
 /// and start-up measurements and tests count them.
 int drawnCount();

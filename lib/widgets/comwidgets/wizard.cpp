@@ -4,11 +4,14 @@
 #include "picture.h"
 #include "wizardpage.h"
 
+#include <QAccessible>
+#include <QAccessibleWidget>
 #include <QBoxLayout>
 #include <QCloseEvent>
 #include <QFrame>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QLayout>
 #include <QList>
 #include <QPointer>
 #include <QPushButton>
@@ -38,6 +41,8 @@ public:
     QPushButton *cancel = nullptr;
     QPushButton *help = nullptr;
     QLabel *logo = nullptr;
+    // The logo as given; the label shows it readable on the window's background.
+    QPixmap logoSource;
     QFrame *separator = nullptr;
     QShortcut *backKey = nullptr;
     QShortcut *nextKey = nullptr;
@@ -63,15 +68,35 @@ public:
     }
 };
 
+namespace {
+
+// A screen reader meets the wizard as the dialogue it is, not as a plain container ("filler").
+QAccessibleInterface *accessibleWizard(const QString &className, QObject *object)
+{
+    auto *wizard = qobject_cast<CWizard *>(object);
+    if (!wizard || className != QLatin1String("CWizard"))
+        return nullptr;
+    return new QAccessibleWidget(wizard, QAccessible::Dialog);
+}
+
+} // namespace
+
 CWizard::CWizard(QWidget *parent, const char *name)
+    // The window may be resized (and maximized): its pages' layouts give its minimum, which
+    // grows with the language and the font, so that no text is cut.
     : CWidget(parent,
         Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint
-            | Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint
-            | Qt::MSWindowsFixedSizeDialogHint)
+            | Qt::WindowMinimizeButtonHint | Qt::WindowMaximizeButtonHint
+            | Qt::WindowCloseButtonHint)
     , d(new CWizardPrivate)
 {
     if (name)
         setObjectName(QString::fromLatin1(name));
+    static const bool factoryInstalled = [] {
+        QAccessible::installFactory(accessibleWizard);
+        return true;
+    }();
+    Q_UNUSED(factoryInstalled)
 
     d->stack = new QStackedWidget(this);
     d->stack->setObjectName(QStringLiteral("qt_widgetstack"));
@@ -223,8 +248,16 @@ void CWizard::setVisible(bool visible)
 
 void CWizard::setLogoPixmap(const QPixmap &pixmap)
 {
-    d->logo->setPixmap(pixmap);
+    d->logoSource = pixmap;
+    d->logo->setPixmap(CPicture::readableOn(pixmap, palette().color(QPalette::Window)));
     d->logo->setVisible(!pixmap.isNull());
+}
+
+void CWizard::changeEvent(QEvent *event)
+{
+    CWidget::changeEvent(event);
+    if (event->type() == QEvent::PaletteChange && !d->logoSource.isNull())
+        d->logo->setPixmap(CPicture::readableOn(d->logoSource, palette().color(QPalette::Window)));
 }
 
 CWizardPage *CWizard::nextPage(CWizardPage *current, CWizardPage *next)
@@ -331,6 +364,33 @@ void CWizard::slotFinish()
     close();
 }
 
+bool CWizard::event(QEvent *event)
+{
+    const bool handled = CWidget::event(event);
+    if (event->type() == QEvent::LayoutRequest)
+        fitHeightToWidth();
+    return handled;
+}
+
+void CWizard::resizeEvent(QResizeEvent *event)
+{
+    CWidget::resizeEvent(event);
+    fitHeightToWidth();
+}
+
+void CWizard::fitHeightToWidth()
+{
+    // Wrapped text needs more lines where the window is narrower, or the words are longer:
+    // the window is never lower than what its pages need at its width.
+    QLayout *top = layout();
+    if (!top || !top->hasHeightForWidth())
+        return;
+    const int needed
+        = qMax(top->totalMinimumSize().height(), top->totalMinimumHeightForWidth(width()));
+    if (needed != minimumHeight())
+        setMinimumHeight(needed);
+}
+
 void CWizard::keyPressEvent(QKeyEvent *event)
 {
     if (event->key() == Qt::Key_Escape) {
@@ -338,6 +398,18 @@ void CWizard::keyPressEvent(QKeyEvent *event)
         if (!d->current || d->current->enabledCancel())
             close();
         return;
+    }
+    // Enter presses the default button (Next, or Finish where it is enabled) wherever the key
+    // reaches the window: from a list, a read-only text, a check box or another button,
+    // which leave it to the window (no QDialog does it for a wizard).
+    if ((event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter)
+        && event->modifiers() == Qt::NoModifier && d->current) {
+        QPushButton *target
+            = d->current->enabledFinish() && d->finish->isVisible() ? d->finish : d->next;
+        if (target->isVisible() && target->isEnabled()) {
+            target->animateClick();
+            return;
+        }
     }
     CWidget::keyPressEvent(event);
 }

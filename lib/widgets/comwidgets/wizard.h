@@ -73,11 +73,16 @@ Q_SIGNALS:
     void helpClicked();
 
 protected:
+    bool event(QEvent *event) override;
+    void changeEvent(QEvent *event) override;
     void keyPressEvent(QKeyEvent *event) override;
     void closeEvent(QCloseEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
 
 private:
     friend class CWizardPage;
+    /// The minimum height the pages' wrapped texts need at the window's width.
+    void fitHeightToWidth();
     void refreshButtons();
     void layOut();
     void pageRemoved();

@@ -56,10 +56,21 @@ CWizardPage::CWizardPage(QWidget *parent, const char *name, Qt::WindowFlags flag
     if (name)
         setObjectName(QString::fromLatin1(name));
     d->wizard = qobject_cast<CWizard *>(parent);
-    setMinimumSize(500, 330);
 }
 
 CWizardPage::~CWizardPage() = default;
+
+QSize CWizardPage::minimumSizeHint() const
+{
+    // A hint, not a fixed minimum: what the page's texts need in the language and font grows
+    // it beyond 500 by 330 (an explicit minimum would hide that from the layouts).
+    return QWidget::minimumSizeHint().expandedTo(QSize(MinimumWidth, MinimumHeight));
+}
+
+QSize CWizardPage::sizeHint() const
+{
+    return QWidget::sizeHint().expandedTo(minimumSizeHint());
+}
 
 void CWizardPage::setStyleLabels(QLabel *title, QLabel *subTitle, QLabel *picture)
 {

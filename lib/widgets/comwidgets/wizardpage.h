@@ -63,6 +63,12 @@ public:
     /// The wizard the page was created in; null when its parent was not a CWizard.
     CWizard *wizard() const;
 
+    /// The smallest a page is: 500 by 330, or what its content needs where that is more.
+    static constexpr int MinimumWidth = 500;
+    static constexpr int MinimumHeight = 330;
+    QSize minimumSizeHint() const override;
+    QSize sizeHint() const override;
+
 public Q_SLOTS:
     virtual void setTitle(const QString &title);
     virtual void setSubTitle(const QString &subTitle);

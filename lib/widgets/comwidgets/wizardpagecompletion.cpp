@@ -14,7 +14,7 @@ CWizardPageCompletion::CWizardPageCompletion(
     QWidget *parent, const char *name, Qt::WindowFlags flags)
     : CWizardPage(parent, name, flags)
     , d(new CWizardPageCompletionPrivate(this, tr("Completing the Sample Setup Wizard"),
-          tr("You have successfull completed the Sample Wizard.")))
+          tr("You have successfully completed the Sample Wizard.")))
 {
     setStyleLabels(d->labelTitle, d->labelSubTitle, d->labelImage);
     setDefaultFlags(true, true, true, false, true);

@@ -25,7 +25,8 @@ CWizardPageInterior::CWizardPageInterior(QWidget *parent, const char *name, Qt::
     d->headerFrame = new QFrame(this);
     d->headerFrame->setObjectName(QStringLiteral("headerFrame"));
     setContentAreaColors(d->headerFrame);
-    d->headerFrame->setFixedHeight(60);
+    // 60 pixels high, or what a large font needs for the title and two lines of sub-title.
+    d->headerFrame->setMinimumHeight(60);
     d->headerFrame->setMinimumWidth(200);
 
     auto *headerFrameLayout = new QHBoxLayout(d->headerFrame);
@@ -47,7 +48,7 @@ CWizardPageInterior::CWizardPageInterior(QWidget *parent, const char *name, Qt::
     titleFont.setWeight(QFont::Bold);
     d->labelTitle->setFont(titleFont);
     d->labelTitle->setIndent(5);
-    d->labelTitle->setFixedHeight(20);
+    d->labelTitle->setMinimumHeight(20);
     titleFrameLayout->addWidget(d->labelTitle);
 
     d->subTitleFrame = new QFrame(d->titleFrame);
@@ -64,7 +65,7 @@ CWizardPageInterior::CWizardPageInterior(QWidget *parent, const char *name, Qt::
         d->subTitleFrame);
     d->labelSubTitle->setObjectName(QStringLiteral("labelSubTitle"));
     d->labelSubTitle->setWordWrap(true);
-    d->labelSubTitle->setFixedHeight(35);
+    d->labelSubTitle->setMinimumHeight(35);
     d->labelSubTitle->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     subTitleFrameLayout->addWidget(d->labelSubTitle);
     titleFrameLayout->addWidget(d->subTitleFrame);

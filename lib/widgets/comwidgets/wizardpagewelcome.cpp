@@ -64,7 +64,8 @@ CWizardPageWelcomePrivate::CWizardPageWelcomePrivate(
     headerFrame = new QFrame(page);
     headerFrame->setObjectName(QStringLiteral("d->headerFrame"));
     setContentAreaColors(headerFrame);
-    headerFrame->setMaximumHeight(100);
+    // At most 100 pixels high, unless the font needs more for the title and the sub-title.
+    headerFrame->setMaximumHeight(qMax(100, QFontMetrics(page->font()).height() * 7));
 
     auto *headerFrameLayout = new QVBoxLayout(headerFrame);
     headerFrameLayout->setObjectName(QStringLiteral("headerFrameLayout"));
@@ -74,12 +75,13 @@ CWizardPageWelcomePrivate::CWizardPageWelcomePrivate(
     labelTitle = new QLabel(title, headerFrame);
     labelTitle->setObjectName(QStringLiteral("d->labelTitle"));
     setContentAreaColors(labelTitle);
+    // 13 points with the usual desktop font, larger with a larger one.
     QFont titleFont = labelTitle->font();
-    titleFont.setPointSize(13);
+    titleFont.setPointSizeF(qMax<qreal>(13, titleFont.pointSizeF() * 1.3));
     labelTitle->setFont(titleFont);
     labelTitle->setWordWrap(true);
     labelTitle->setMinimumWidth(100);
-    labelTitle->setMaximumHeight(44);
+    labelTitle->setMaximumHeight(qMax(44, QFontMetrics(titleFont).lineSpacing() * 2 + 4));
     headerFrameLayout->addWidget(labelTitle);
 
     labelSubTitle = new QLabel(subTitle, headerFrame);

@@ -15,8 +15,8 @@
         <translation>Bemerkung</translation>
     </message>
     <message>
-        <source>Have Disk...</source>
-        <translation>Datenträger...</translation>
+        <source>Have &amp;Disk...</source>
+        <translation>&amp;Datenträger...</translation>
     </message>
 </context>
 <context>
