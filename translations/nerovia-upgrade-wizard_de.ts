@@ -1382,10 +1382,6 @@ Diese Konfiguration jetzt wiederherstellen?</translation>
         <translation>Software-Aktualisierung</translation>
     </message>
     <message>
-        <source>Please wait while the Wizard completes the following actions.</source>
-        <translation>Bitte warten Sie, während der Assistent die folgenden Schritte ausführt.</translation>
-    </message>
-    <message>
         <source>&lt;dummy&gt;</source>
         <translation>&lt;dummy&gt;</translation>
     </message>
@@ -2031,10 +2027,6 @@ Bitte wählen Sie eine gültige Datei bzw. einen gültigen Pfad.</translation>
         <translation>Abbild übertragen; warte bis zu %1 s, bis %2 es startet ...</translation>
     </message>
     <message>
-        <source>cannot wait for the device</source>
-        <translation>kann nicht auf das Gerät warten</translation>
-    </message>
-    <message>
         <source>%1 is back in operational mode (its build cannot be read without its password)</source>
         <translation>%1 ist wieder im Betriebsmodus (sein Build ist ohne sein Kennwort nicht lesbar)</translation>
     </message>
@@ -2333,6 +2325,22 @@ Die Konfigurationsdatei wird nicht beachtet!</translation>
     <message>
         <source>The configuration backup could not be written to %1 (%2). The device was left as it is.</source>
         <translation>Die Sicherung der Konfiguration konnte nicht nach %1 geschrieben werden (%2). Das Gerät blieb, wie es ist.</translation>
+    </message>
+    <message>
+        <source>The device&apos;s bootloader asked for an address once and did not ask again.</source>
+        <translation>Der Bootloader des Geräts hat einmal nach einer Adresse gefragt und dann nicht wieder.</translation>
+    </message>
+    <message>
+        <source>The device did not start its bootloader: no request for an address came from it.</source>
+        <translation>Das Gerät hat seinen Bootloader nicht gestartet: von ihm kam keine Anfrage nach einer Adresse.</translation>
+    </message>
+    <message>
+        <source>The transfer of the system software did not end in time.</source>
+        <translation>Die Übertragung der Systemsoftware wurde nicht rechtzeitig fertig.</translation>
+    </message>
+    <message>
+        <source>The device did not come back with its new system software after the transfer.</source>
+        <translation>Das Gerät hat sich nach der Übertragung nicht mit seiner neuen Systemsoftware zurückgemeldet.</translation>
     </message>
 </context>
 </TS>

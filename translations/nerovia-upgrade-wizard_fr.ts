@@ -1382,10 +1382,6 @@ Restaurer cette configuration maintenant ?</translation>
         <translation>Mise à niveau du logiciel</translation>
     </message>
     <message>
-        <source>Please wait while the Wizard completes the following actions.</source>
-        <translation>Veuillez patienter pendant que l’assistant effectue les opérations suivantes.</translation>
-    </message>
-    <message>
         <source>&lt;dummy&gt;</source>
         <translation>&lt;dummy&gt;</translation>
     </message>
@@ -2031,10 +2027,6 @@ Veuillez sélectionner un fichier ou un chemin valide.</translation>
         <translation>image transférée ; attente jusqu’à %1 s du démarrage par %2 ...</translation>
     </message>
     <message>
-        <source>cannot wait for the device</source>
-        <translation>impossible d’attendre l’appareil</translation>
-    </message>
-    <message>
         <source>%1 is back in operational mode (its build cannot be read without its password)</source>
         <translation>%1 est de nouveau en mode opérationnel (son build ne peut pas être lu sans son mot de passe)</translation>
     </message>
@@ -2333,6 +2325,22 @@ Le fichier de configuration est ignoré !</translation>
     <message>
         <source>The configuration backup could not be written to %1 (%2). The device was left as it is.</source>
         <translation>La sauvegarde de la configuration n’a pas pu être écrite dans %1 (%2). L’appareil est resté tel quel.</translation>
+    </message>
+    <message>
+        <source>The device&apos;s bootloader asked for an address once and did not ask again.</source>
+        <translation>Le chargeur d’amorçage de l’appareil a demandé une adresse une fois, puis ne l’a plus redemandée.</translation>
+    </message>
+    <message>
+        <source>The device did not start its bootloader: no request for an address came from it.</source>
+        <translation>L’appareil n’a pas démarré son chargeur d’amorçage : aucune demande d’adresse n’est venue de lui.</translation>
+    </message>
+    <message>
+        <source>The transfer of the system software did not end in time.</source>
+        <translation>Le transfert du logiciel système ne s’est pas terminé à temps.</translation>
+    </message>
+    <message>
+        <source>The device did not come back with its new system software after the transfer.</source>
+        <translation>L’appareil n’est pas revenu avec son nouveau logiciel système après le transfert.</translation>
     </message>
 </context>
 </TS>
