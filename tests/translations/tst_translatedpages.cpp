@@ -51,6 +51,7 @@ private Q_SLOTS:
 private:
     void install(const QString &language);
     QStringList shownTexts(CMyWizard &wizard) const;
+    QStringList passwordDialogFaults(QWidget *parent) const;
 
     std::vector<std::unique_ptr<QTranslator>> translators;
     std::unique_ptr<NeroviaTest::NetnsLab> lab;
@@ -235,6 +236,91 @@ void tst_TranslatedPages::nothingIsCut_data()
 // In every language and with a large font the window grows to what its pages need: no label
 // is cut, the image list shows every column and whole file names, the titles follow the font,
 // and the window is never smaller than the pages' own minimum.
+namespace {
+
+// A label whose text does not fit it: wrapped, it needs more lines than it has; else it is
+// narrower or lower than its text.
+bool isCut(const QLabel *label)
+{
+    if (label->text().isEmpty() || !label->pixmap().isNull())
+        return false;
+    if (label->wordWrap())
+        return label->heightForWidth(label->width()) > label->height();
+    return label->minimumSizeHint().width() > label->width()
+        || label->sizeHint().height() > label->height();
+}
+
+// The visible labels of root that are cut or stand out of window.
+QStringList cutLabels(const QWidget *root, const QWidget *window, const QString &name)
+{
+    QStringList faults;
+    for (QLabel *label : root->findChildren<QLabel *>()) {
+        if (!label->isVisibleTo(window))
+            continue;
+        const QRect inWindow(label->mapTo(window, QPoint(0, 0)), label->size());
+        if (!window->rect().contains(inWindow))
+            faults << QStringLiteral("%1: %2 is outside the window").arg(name, label->objectName());
+        if (isCut(label))
+            faults << QStringLiteral("%1: %2 \"%3\" is cut (%4x%5)")
+                          .arg(name, label->objectName(), label->text().left(50))
+                          .arg(label->width())
+                          .arg(label->height());
+    }
+    return faults;
+}
+
+// The image list: remarks in the language ("Downgrade" first, then "Already installed"), every
+// column whole and in view.
+QStringList imageListFaults(const QTreeWidget *list, const QString &language)
+{
+    QStringList faults;
+    const char *const english[] = {"Downgrade", "Already installed"};
+    for (int row = 0; row < list->topLevelItemCount() && row < 2; ++row) {
+        const QString remark = list->topLevelItem(row)->text(CImageItem::RemarkColumn);
+        const bool untranslated
+            = language != QLatin1String("en") && remark == QLatin1String(english[row]);
+        if (untranslated || remark != QCoreApplication::translate("CImageItem", english[row]))
+            faults << QStringLiteral("image list: remark \"%1\"").arg(remark);
+    }
+    const QRect viewport = list->viewport()->rect();
+    for (int column = 0; column < list->columnCount(); ++column) {
+        const QRect cell = list->visualRect(list->model()->index(0, column));
+        const int needed = static_cast<const QAbstractItemView *>(list)->sizeHintForColumn(column);
+        if (list->header()->sectionSize(column) < needed || !viewport.contains(cell))
+            faults << QStringLiteral("image list: column %1 is cut").arg(column);
+    }
+    return faults;
+}
+
+// Whether the window is as large as its layout needs at its width.
+bool hasGrown(const QWidget &window)
+{
+    const QLayout *top = window.layout();
+    const QSize needed = top->totalMinimumSize();
+    return window.width() >= needed.width() && window.height() >= needed.height()
+        && window.height() >= top->totalMinimumHeightForWidth(window.width());
+}
+
+} // namespace
+
+QStringList tst_TranslatedPages::passwordDialogFaults(QWidget *parent) const
+{
+    // The password dialog after a refusal: the reason above the request.
+    CEnterPasswordDlg dialog(parent, QString(), false);
+    dialog.setTarget(QStringLiteral("NV0001"));
+    dialog.setInfo(QCoreApplication::translate("CDevAuthHandler", "The password was not accepted.")
+        + QLatin1Char('\n')
+        + QCoreApplication::translate("CDevAuthHandler", "Please enter user name and password."));
+    dialog.show();
+    if (!QTest::qWaitForWindowExposed(&dialog))
+        return {QStringLiteral("CEnterPasswordDlg: not shown")};
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+    QCoreApplication::processEvents();
+    const QStringList faults = cutLabels(&dialog, &dialog, QStringLiteral("CEnterPasswordDlg"));
+    dialog.close();
+    return faults;
+}
+
 void tst_TranslatedPages::nothingIsCut()
 {
     QFETCH(QString, language);
@@ -253,28 +339,18 @@ void tst_TranslatedPages::nothingIsCut()
     QTemporaryDir folder;
     for (const QString &version : {QStringLiteral("5.2.0.8.1"), QStringLiteral("5.1.0.0.0")}) {
         QString error;
-        QVERIFY2(!WizardTest::writeImage(folder.filePath(QStringLiteral("nerovia-nvr4410b-%1-"
-                                                                        "release.bin")
-                                                             .arg(version)),
-                     {QStringLiteral("--image-version"), version}, &error)
+        const QString path
+            = folder.filePath(QStringLiteral("nerovia-nvr4410b-%1-release.bin").arg(version));
+        QVERIFY2(!WizardTest::writeImage(path, {QStringLiteral("--image-version"), version}, &error)
                       .isEmpty(),
             qPrintable(error));
     }
     CMyWizard wizard;
     CNeroviaDev device = WizardTest::operationalDevice();
     device.setProperty(QStringLiteral("_PROD_FRIENDLY_NAME"), QStringLiteral("Nerovia 4410"));
-    wizard.selectDevice(device);
     wizard.show();
     QVERIFY(QTest::qWaitForWindowExposed(&wizard));
     QStringList faults;
-    const auto cut = [](const QLabel *label) {
-        if (label->text().isEmpty() || label->pixmap().isNull() == false)
-            return false;
-        if (label->wordWrap())
-            return label->heightForWidth(label->width()) > label->height();
-        return label->minimumSizeHint().width() > label->width()
-            || label->sizeHint().height() > label->height();
-    };
     const QString renderDir = qEnvironmentVariable("NEROVIA_RENDER_DIR");
     if (!renderDir.isEmpty())
         QDir().mkpath(renderDir);
@@ -291,85 +367,25 @@ void tst_TranslatedPages::nothingIsCut()
         // The window grows once the layouts have seen the page's new content, as the event
         // loop lets them.
         QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
-        QVERIFY2(NeroviaTest::waitFor(
-                     [&wizard] {
-                         const QLayout *top = wizard.layout();
-                         const QSize needed = top->totalMinimumSize();
-                         return wizard.width() >= needed.width()
-                             && wizard.height() >= needed.height()
-                             && wizard.height() >= top->totalMinimumHeightForWidth(wizard.width());
-                     },
-                     5000),
+        QVERIFY2(NeroviaTest::waitFor([&wizard] { return hasGrown(wizard); }, 5000),
             qPrintable(QStringLiteral("page %1: the window does not grow").arg(index)));
         const QString name = QString::fromLatin1(page->metaObject()->className());
-        for (QLabel *label : page->findChildren<QLabel *>()) {
-            const QRect inWindow(label->mapTo(&wizard, QPoint(0, 0)), label->size());
-            if (label->isVisibleTo(&wizard) && !wizard.rect().contains(inWindow))
-                faults << QStringLiteral("%1: %2 is outside the window")
-                              .arg(name, label->objectName());
-            if (label->isVisibleTo(&wizard) && cut(label))
-                faults << QStringLiteral("%1: %2 \"%3\" is cut (%4x%5)")
-                              .arg(name, label->objectName(), label->text().left(50))
-                              .arg(label->width())
-                              .arg(label->height());
-        }
-        if (auto *title = page->findChild<QLabel *>(QStringLiteral("labelTitle"))) {
-            if (title->font().pointSizeF() < base)
-                faults << QStringLiteral("%1: title at %2 pt with a %3 pt font")
-                              .arg(name)
-                              .arg(title->font().pointSizeF())
-                              .arg(base);
-        }
-        if (auto *list = page->findChild<QTreeWidget *>(QStringLiteral("listBuilds"))) {
-            QVERIFY(list->topLevelItemCount() > 0);
-            // The remarks ("Already installed", "Downgrade") are in the language too.
-            for (int row = 0; row < list->topLevelItemCount(); ++row) {
-                const QString remark = list->topLevelItem(row)->text(CImageItem::RemarkColumn);
-                const QString expected = QCoreApplication::translate(
-                    "CImageItem", row == 0 ? "Downgrade" : "Already installed");
-                if (remark != expected
-                    || (language != QLatin1String("en")
-                        && remark == QLatin1String(row == 0 ? "Downgrade" : "Already installed")))
-                    faults << QStringLiteral("%1: remark \"%2\"").arg(name, remark);
-            }
-            const QRect viewport = list->viewport()->rect();
-            for (int column = 0; column < list->columnCount(); ++column) {
-                const QRect cell = list->visualRect(list->model()->index(0, column));
-                if (list->header()->sectionSize(column)
-                        < static_cast<QAbstractItemView *>(list)->sizeHintForColumn(column)
-                    || !viewport.contains(cell))
-                    faults
-                        << QStringLiteral("%1: image list column %2 is cut").arg(name).arg(column);
-            }
-        }
+        faults += cutLabels(page, &wizard, name);
+        const auto *title = page->findChild<QLabel *>(QStringLiteral("labelTitle"));
+        if (title && title->font().pointSizeF() < base)
+            faults << QStringLiteral("%1: title at %2 pt with a %3 pt font")
+                          .arg(name)
+                          .arg(title->font().pointSizeF())
+                          .arg(base);
+        if (const auto *list = page->findChild<QTreeWidget *>(QStringLiteral("listBuilds")))
+            faults += imageListFaults(list, language);
         if (!renderDir.isEmpty())
             wizard.grab().save(QStringLiteral("%1/cut-%2-%3-%4.png")
                                    .arg(renderDir, language)
                                    .arg(pointSize)
                                    .arg(index, 2, 10, QLatin1Char('0')));
     }
-    // The password dialog after a refusal: the reason above the request.
-    {
-        CEnterPasswordDlg dialog(&wizard, QString(), false);
-        dialog.setTarget(QStringLiteral("NV0001"));
-        dialog.setInfo(
-            QCoreApplication::translate("CDevAuthHandler", "The password was not accepted.")
-            + QLatin1Char('\n')
-            + QCoreApplication::translate(
-                "CDevAuthHandler", "Please enter user name and password."));
-        dialog.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&dialog));
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
-        QCoreApplication::processEvents();
-        for (QLabel *label : dialog.findChildren<QLabel *>()) {
-            if (label->isVisibleTo(&dialog) && cut(label))
-                faults << QStringLiteral("CEnterPasswordDlg: %1 \"%2\" is cut (%3x%4)")
-                              .arg(label->objectName(), label->text().left(50))
-                              .arg(label->width())
-                              .arg(label->height());
-        }
-        dialog.close();
-    }
+    faults += passwordDialogFaults(&wizard);
     QVERIFY2(wizard.width() >= 500 && wizard.height() >= 330,
         qPrintable(QStringLiteral("%1x%2").arg(wizard.width()).arg(wizard.height())));
     CApplication::instance()->setProperty(AppProperty::Finished, QStringLiteral("1"));

@@ -123,6 +123,23 @@ double contrast(double a, double b)
     return (std::max(a, b) + 0.05) / (std::min(a, b) + 0.05);
 }
 
+constexpr double Needed = 4.5;
+
+// The colour, lightened with its hue kept until it stands out from a dark background.
+QColor lightenedFor(const QColor &colour, double behind)
+{
+    if (contrast(luminance(colour), behind) >= Needed)
+        return colour;
+    const QColor hsl = colour.toHsl();
+    QColor lighter = colour;
+    for (int l = hsl.lightness(); l <= 255; l += 4) {
+        lighter = QColor::fromHsl(hsl.hslHue(), hsl.hslSaturation(), l);
+        if (contrast(luminance(lighter), behind) >= Needed)
+            break;
+    }
+    return lighter;
+}
+
 } // namespace
 
 QPixmap readableOn(const QPixmap &picture, const QColor &background)
@@ -130,7 +147,6 @@ QPixmap readableOn(const QPixmap &picture, const QColor &background)
     // Pictures are drawn for a light background. On a dark one, each colour that would not
     // stand out by 4.5:1 (the level for text) is lightened, its hue kept: a dark logo text
     // becomes a light one, the alpha of anti-aliased edges stays.
-    constexpr double Needed = 4.5;
     const double behind = luminance(background);
     if (picture.isNull() || behind > 0.2)
         return picture;
@@ -145,18 +161,8 @@ QPixmap readableOn(const QPixmap &picture, const QColor &background)
                 continue;
             const QRgb opaque = pixel | 0xff000000;
             auto known = done.constFind(opaque);
-            if (known == done.cend()) {
-                QColor colour = QColor::fromRgb(opaque);
-                if (contrast(luminance(colour), behind) < Needed) {
-                    const QColor hsl = colour.toHsl();
-                    for (int l = hsl.lightness(); l <= 255; l += 4) {
-                        colour = QColor::fromHsl(hsl.hslHue(), hsl.hslSaturation(), qMin(l, 255));
-                        if (contrast(luminance(colour), behind) >= Needed)
-                            break;
-                    }
-                }
-                known = done.insert(opaque, colour.rgb());
-            }
+            if (known == done.cend())
+                known = done.insert(opaque, lightenedFor(QColor::fromRgb(opaque), behind).rgb());
             if (*known != opaque) {
                 line[x] = (*known & 0x00ffffff) | (pixel & 0xff000000);
                 changed = true;
