@@ -21,19 +21,24 @@ QList<CUdpPortUsers::Socket> CUdpPortUsers::clashing(
 QString CUdpPortUsers::describe(const QList<Holder> &holders, const QList<Socket> &sockets)
 {
     QStringList names;
-    for (const Holder &h : holders) {
-        // A program name is whatever its owner called it: printable text only.
-        QString program;
-        for (const QChar c : h.program.left(32))
-            program += c.isPrint() ? c : QLatin1Char('?');
-        names.append(QStringLiteral("%1 (pid %2)").arg(program).arg(h.pid));
-    }
+    for (const Holder &h : holders)
+        names.append(QStringLiteral("%1 (pid %2)").arg(h.program).arg(h.pid));
     if (!names.isEmpty())
         return names.join(QLatin1String(", "));
     if (!sockets.isEmpty())
         return QCoreApplication::translate("CUdpPortUsers", "a program of user %1")
             .arg(sockets.first().uid);
     return QString();
+}
+
+QString CUdpPortUsers::programName(const QByteArray &comm)
+{
+    // A program name is whatever its owner called it (the file it runs, or PR_SET_NAME): it
+    // reaches terminals, logs and message boxes, so printable text only.
+    QString program;
+    for (const QChar c : QString::fromLocal8Bit(comm.trimmed()).left(32))
+        program += c.isPrint() ? c : QLatin1Char('?');
+    return program;
 }
 
 QList<CUdpPortUsers::Socket> CUdpPortUsers::parseProcNetUdp(const QByteArray &text, quint16 port)

@@ -31,6 +31,7 @@ public:
     struct Holder
     {
         qint64 pid = 0;
+        /// Printable characters only: another user chooses it.
         QString program;
     };
 
@@ -48,6 +49,9 @@ public:
 
     /// Parses a /proc/net/udp text; lines that do not parse are skipped.
     static QList<Socket> parseProcNetUdp(const QByteArray &text, quint16 port);
+    /// A process's name as read from /proc (comm) made printable: control characters
+    /// become '?', at most 32 characters.
+    static QString programName(const QByteArray &comm);
     /// The inode of a "socket:[12345]" link text, 0 for anything else.
     static quint64 socketInode(const QByteArray &linkText);
 };

@@ -110,7 +110,7 @@ QList<CUdpPortUsers::Holder> CUdpPortUsers::holders(const QList<Socket> &sockets
             holder.pid = pid;
             QFile comm(QStringLiteral("/proc/%1/comm").arg(pid));
             if (comm.open(QIODevice::ReadOnly))
-                holder.program = QString::fromLocal8Bit(comm.readAll().trimmed());
+                holder.program = programName(comm.readAll());
             found.append(holder);
             break;
         }

@@ -25,6 +25,7 @@ private Q_SLOTS:
     void dhcpServerOnBootpPortIsNamed();
     void dhcpServerOnAnotherInterfaceLeavesThisOneFree();
     void tftpServerOnPort69IsNamed();
+    void holderNameReachesTheTerminalPrintable();
     void tftpServerOnAnotherAddressLeavesThisOneFree();
     void missingPrivilegeIsReported();
     void portWithoutAddressIsNamed();
@@ -203,6 +204,30 @@ void tst_CliCheck::tftpServerOnPort69IsNamed()
     QVERIFY2(tftp.value("verdict").toString().contains("another TFTP server: socat (pid "),
         qPrintable(run.describe()));
     QVERIFY(findCheck(run.result(), "bootp-port", "0.0.0.0:67@h0").value("ok").toBool());
+}
+
+// A program's name is chosen by whoever runs it: one that holds the port under a name with
+// terminal escapes is named in the verdict and the remedy without them.
+void tst_CliCheck::holderNameReachesTheTerminalPrintable()
+{
+    const QString socat = QStandardPaths::findExecutable("socat");
+    if (socat.isEmpty())
+        QSKIP("socat is missing");
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString hostile = dir.filePath(QString::fromLatin1("\x1b[2Jev\x07il"));
+    QVERIFY(QFile::copy(socat, hostile));
+    QProcess *server = m_lab->start(m_host, {hostile, "-u", "UDP-RECV:69,bind=10.77.0.1", "-"});
+    QVERIFY(server);
+    QVERIFY2(waitForUdpPort(m_host, 69), "the renamed socat did not open port 69");
+
+    const CliRun text = runCli(inHost(), {"check"});
+    QCOMPARE(text.exitCode, 5);
+    QVERIFY2(
+        text.out.contains("another TFTP server: ?[2Jev?il (pid "), qPrintable(text.describe()));
+    QVERIFY2(text.out.contains("stop ?[2Jev?il"), qPrintable(text.describe()));
+    for (const QByteArray &output : {text.out, text.err})
+        QVERIFY2(!output.contains('\x1b') && !output.contains('\x07'), qPrintable(text.describe()));
 }
 
 // dnsmasq --bind-interfaces serves TFTP on the addresses of its interfaces only: port 69 of the
