@@ -6,18 +6,21 @@
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QEventLoop>
 #include <QSet>
 #include <QTextStream>
+#include <QTimer>
 
 #include <algorithm>
 #include <cstdio>
+#include <functional>
 
 namespace {
 
 struct Round
 {
     int afterFirstSearch = 0;
-    qint64 allListedMs = -1;
+    double allListedMs = -1;
     int died = 0;
     QString dropped;
 };
@@ -44,6 +47,29 @@ qint64 udpRcvbufErrors(DeviceLab &lab)
             return values.at(at).toLongLong();
     }
     return -1;
+}
+
+// The event loop handles every datagram as it arrives: a loop that sleeps between its looks
+// (QTest::qWaitFor() sleeps 10 ms) lets the replies wait, and measures its own sleeps.
+bool runUntilAllListed(CNeroviaDevFinder &finder, const std::function<bool()> &allListed, int ms)
+{
+    if (allListed())
+        return true;
+    QEventLoop loop;
+    QTimer::singleShot(ms, &loop, &QEventLoop::quit);
+    QObject::connect(&finder, &CNeroviaDevFinder::deviceFound, &loop, [&](const CNeroviaDev &) {
+        if (allListed())
+            loop.quit();
+    });
+    loop.exec();
+    return allListed();
+}
+
+void runFor(int ms)
+{
+    QEventLoop loop;
+    QTimer::singleShot(ms, &loop, &QEventLoop::quit);
+    loop.exec();
 }
 
 } // namespace
@@ -79,30 +105,33 @@ int main(int argc, char **argv)
                 if (clock.elapsed() < intervalMs)
                     ++round.afterFirstSearch;
                 if (listed.size() == devices && round.allListedMs < 0)
-                    round.allListedMs = clock.elapsed();
+                    round.allListedMs = double(clock.nsecsElapsed()) / 1e6;
             });
         QObject::connect(&finder, &CNeroviaDevFinder::deviceDied, &finder,
             [&](const CNeroviaDev &) { ++round.died; });
         clock.start();
         finder.start(intervalMs);
-        if (!QTest::qWaitFor([&] { return listed.size() == devices; }, 20000))
+        if (!runUntilAllListed(
+                finder, [&] { return listed.size() == devices; }, 20000))
             out << "not all devices were listed within 20 s" << Qt::endl;
         // A few check periods more: nobody may be reported dead while all answer.
-        QTest::qWait(5 * intervalMs);
+        runFor(5 * intervalMs);
         finder.stop();
         round.dropped = QString::number(udpRcvbufErrors(lab) - dropsBefore);
         results.append(round);
         out << "round " << r + 1 << ": " << round.afterFirstSearch << " of " << devices
             << " after the first search, all listed after "
-            << (round.allListedMs < 0 ? QStringLiteral("never")
-                                      : QString::number(round.allListedMs) + QStringLiteral(" ms"))
+            << (round.allListedMs < 0
+                       ? QStringLiteral("never")
+                       : QString::number(round.allListedMs, 'f', 2) + QStringLiteral(" ms"))
             << ", " << round.died << " reported dead, UDP receive-buffer drops " << round.dropped
             << Qt::endl;
     }
-    QList<qint64> times;
+    QList<double> times;
     for (const Round &r : results)
         times.append(r.allListedMs);
     std::sort(times.begin(), times.end());
-    out << "median time until all listed: " << times.at(times.size() / 2) << " ms" << Qt::endl;
+    out << "median time until all listed: " << QString::number(times.at(times.size() / 2), 'f', 2)
+        << " ms" << Qt::endl;
     return 0;
 }
