@@ -105,6 +105,7 @@ public:
     QList<int> stepsEntered;
     QTimer tickTimer;
     int stepDelayMs = CUpgradeSession::StepDelayMs;
+    int searchIntervalMs = 0;
     // Delayed calls belong to one run; a later run ignores them.
     int generation = 0;
 };
@@ -952,6 +953,16 @@ int CUpgradeSession::stepDelay() const
     return d->stepDelayMs;
 }
 
+void CUpgradeSession::setSearchInterval(int ms)
+{
+    d->searchIntervalMs = qMax(0, ms);
+}
+
+int CUpgradeSession::searchInterval() const
+{
+    return d->searchIntervalMs;
+}
+
 bool CUpgradeSession::start()
 {
     if (isRunning() || !d->device)
@@ -1021,6 +1032,8 @@ void CUpgradeSessionPrivate::begin(CUpgradeSession::Mode runMode)
     language = 0;
     taskValue = 0;
     taskTotal = 1;
+    if (searchIntervalMs > 0)
+        device->setSearchInterval(searchIntervalMs);
     QObject::disconnect(device, nullptr, q, nullptr);
     connectDevice();
 }

@@ -184,6 +184,11 @@ public:
     /// of the steps and what they do stay.
     void setStepDelay(int ms);
     int stepDelay() const;
+    /// How often the device is searched for while it is away (its restart into the
+    /// bootloader, the start of its new software); each search is one datagram meant for this
+    /// device alone. 0, the default, keeps the device's own (CNeroviaDev::SearchIntervalMs).
+    void setSearchInterval(int ms);
+    int searchInterval() const;
 
     /// Starts a run at StepDetect. False when a run is going on or there is no device.
     bool start();

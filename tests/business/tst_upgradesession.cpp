@@ -40,6 +40,7 @@ private Q_SLOTS:
     void everyStepEndsTheRun();
     void startNeedsADevice();
     void stepDelay();
+    void searchIntervalGoesToTheDevice();
 
     void wholeRun_data();
     void wholeRun();
@@ -993,6 +994,24 @@ void tst_UpgradeSession::stepDelay()
     QCOMPARE(session.stepDelay(), 0);
     session.setStepDelay(250);
     QCOMPARE(session.stepDelay(), 250);
+}
+
+// A run searches for its device as often as its session says; without a say the device keeps
+// its own interval.
+void tst_UpgradeSession::searchIntervalGoesToTheDevice()
+{
+    Bench b;
+    QVERIFY(b.makeDevice());
+    const int own = b.dev->searchInterval();
+    QCOMPARE(b.session.searchInterval(), 0);
+    QVERIFY(b.run());
+    QCOMPARE(b.error, CNeroviaDev::ErrorNone);
+    QCOMPARE(b.dev->searchInterval(), own);
+    b.session.setSearchInterval(own + 7);
+    QCOMPARE(b.session.searchInterval(), own + 7);
+    QVERIFY(b.run());
+    QCOMPARE(b.error, CNeroviaDev::ErrorNone);
+    QCOMPARE(b.dev->searchInterval(), own + 7);
 }
 
 QTEST_GUILESS_MAIN(tst_UpgradeSession)

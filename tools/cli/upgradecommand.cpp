@@ -412,6 +412,9 @@ std::unique_ptr<CUpgradeSession> CUpgradeCommand::makeSession()
     auto session = std::make_unique<CUpgradeSession>();
     // The pauses between the steps let a page show each row done; a console has no page.
     session->setStepDelay(0);
+    // Nobody watches a console wait: the restarted device is found within a quarter second
+    // of its start instead of up to two seconds later.
+    session->setSearchInterval(SearchIntervalMs);
     return session;
 }
 

@@ -29,6 +29,8 @@ class CUpgradeCommand : public CCliCommand
 
 public:
     static constexpr int DefaultSearchSeconds = 10;
+    /// How often a console run searches for a device that restarts.
+    static constexpr int SearchIntervalMs = 250;
 
     enum Mode { ModeUpgrade, ModeBackup, ModeRestore };
 
@@ -47,7 +49,7 @@ public:
     void interrupt() override;
 
     /// The session of a console run: the wizard's steps, without the pauses that let its
-    /// page show each row done.
+    /// page show each row done, and a restarted device searched for more often.
     static std::unique_ptr<CUpgradeSession> makeSession();
 
     /// An image remark that the console takes only with --force ("Already installed",

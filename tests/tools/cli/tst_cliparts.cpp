@@ -753,12 +753,16 @@ void tst_CliParts::jsonEscapesControls()
 }
 
 // The wizard's page pauses between the steps so that each row is seen done; the console has
-// no rows to show and goes on at once.
+// no rows to show and goes on at once. Nobody watches its waits either: it looks for a
+// restarting device more often than the wizard.
 void tst_CliParts::consoleRunsTheStepsWithoutPauses()
 {
     const std::unique_ptr<CUpgradeSession> session = CUpgradeCommand::makeSession();
     QCOMPARE(session->stepDelay(), 0);
     QCOMPARE(CUpgradeSession().stepDelay(), CUpgradeSession::StepDelayMs);
+    QCOMPARE(session->searchInterval(), CUpgradeCommand::SearchIntervalMs);
+    QVERIFY(CUpgradeCommand::SearchIntervalMs < CNeroviaDev::SearchIntervalMs);
+    QCOMPARE(CUpgradeSession().searchInterval(), 0);
 }
 
 #include "tst_cliparts.moc"
