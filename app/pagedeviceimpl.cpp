@@ -1,5 +1,6 @@
 #include "pagedeviceimpl.h"
 
+#include "addresslease.h"
 #include "appproperties.h"
 #include "devauthhandler.h"
 #include "devdetailsdlg.h"
@@ -55,6 +56,7 @@ void CPageDeviceImpl::setActive()
     if (dev->isPasswordProtected())
         dev->getInfo();
     showDeviceInfo(*dev, 0);
+    showTemporaryAddress(*dev);
     d->nextOnAnswer = false;
     if (!WizardHelpers::property(AppProperty::AutoRun).isEmpty()) {
         QPointer<CPageDeviceImpl> self(this);
@@ -108,6 +110,21 @@ void CPageDeviceImpl::killActive()
     labelConfig->clear();
     labelInfo->hide();
     imgExclamation->hide();
+    labelTemporaryAddress->hide();
+}
+
+void CPageDeviceImpl::showTemporaryAddress(const CNeroviaDev &dev)
+{
+    const std::shared_ptr<CAddressLease> lease = dev.portLease();
+    if (!lease || !lease->isHeld()) {
+        labelTemporaryAddress->hide();
+        return;
+    }
+    labelTemporaryAddress->setText(
+        tr("Port %1 has no IPv4 address of its own: the wizard gave it the temporary address %2 "
+           "for this device, and removes it when it is done.")
+            .arg(lease->port(), lease->address().toString(true)));
+    labelTemporaryAddress->show();
 }
 
 void CPageDeviceImpl::slotDeviceActionFinished(

@@ -34,6 +34,8 @@ private:
     void autoRunNext();
     void nextAfterAnswer();
     void showDeviceInfo(const CNeroviaDev &device, int error);
+    /// One line where the device's port got a temporary address from the wizard.
+    void showTemporaryAddress(const CNeroviaDev &device);
     void showDetails(const CNeroviaDev &device);
 
     friend class CPageTestAccess;

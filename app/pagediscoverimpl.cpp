@@ -20,6 +20,8 @@ public:
     int tickMs = CPageDiscoverImpl::TickMs;
     int minimumSearchTime = CPageDiscoverImpl::MinimumSearchSeconds;
     int totalTicks = CPageDiscoverImpl::SearchTicks;
+    // What the search did to ports without an address, a line each.
+    QStringList addressLines;
 };
 
 CPageDiscoverImpl::CPageDiscoverImpl(QWidget *parent, const char *name)
@@ -32,6 +34,7 @@ CPageDiscoverImpl::CPageDiscoverImpl(QWidget *parent, const char *name)
     connect(this, &CWizardPage::killActive, this, &CPageDiscoverImpl::killActive);
     labelRemark->hide();
     labelPortWarning->hide();
+    labelTemporaryAddress->hide();
     progressDiscover->setRange(0, d->totalTicks);
     for (const CIpInterface &intf : CIpMonitor::hostConfig().interfaces()) {
         if (intf.addressCount() > 0
@@ -45,6 +48,20 @@ CPageDiscoverImpl::CPageDiscoverImpl(QWidget *parent, const char *name)
     // The finder takes its search modes before its first start only.
     d->finder.setSearchBootLoader(true);
     d->finder.setSearchMdap10(true);
+    // A modem on a cable straight into a port without an address is found once the port has
+    // a temporary one.
+    d->finder.setGiveTemporaryAddresses(true);
+    connect(&d->finder, &CNeroviaDevFinder::temporaryAddressGiven, this,
+        [this](const QString &port, const CIpAddress &address) {
+            addAddressLine(tr("Port %1 has no IPv4 address: the wizard gave it the temporary "
+                              "address %2 while it works with the device there.")
+                               .arg(port, address.toString(true)));
+        });
+    connect(&d->finder, &CNeroviaDevFinder::temporaryAddressRefused, this,
+        [this](const QString &port, const QString &reason) {
+            addAddressLine(tr("Port %1 has no IPv4 address, and no device is found on it: %2")
+                               .arg(port, reason));
+        });
     connect(&d->finder, &CNeroviaDevFinder::deviceFound, this,
         &CPageDiscoverImpl::slotFinderDeviceFound);
     connect(
@@ -92,6 +109,9 @@ void CPageDiscoverImpl::setActive()
     const QStringList warnings = wiz ? wiz->portWarnings() : QStringList();
     labelPortWarning->setText(warnings.join(QLatin1Char('\n')));
     labelPortWarning->setVisible(!warnings.isEmpty());
+    d->addressLines.clear();
+    labelTemporaryAddress->clear();
+    labelTemporaryAddress->hide();
     d->tickCount = 1;
     progressDiscover->setValue(0);
     if (d->timerId)
@@ -142,6 +162,15 @@ void CPageDiscoverImpl::timerEvent(QTimerEvent *event)
         d->timerId = 0;
         pageNext();
     }
+}
+
+void CPageDiscoverImpl::addAddressLine(const QString &line)
+{
+    if (d->addressLines.contains(line))
+        return;
+    d->addressLines.append(line);
+    labelTemporaryAddress->setText(d->addressLines.join(QLatin1Char('\n')));
+    labelTemporaryAddress->show();
 }
 
 void CPageDiscoverImpl::slotFinderDeviceFound(const CNeroviaDev &device)

@@ -47,6 +47,7 @@ protected:
 
 private:
     CNeroviaDevFinder &finder();
+    void addAddressLine(const QString &line);
     friend class CPageTestAccess;
     Q_DISABLE_COPY(CPageDiscoverImpl)
     std::unique_ptr<CPageDiscoverImplPrivate> const d;

@@ -44,6 +44,8 @@ CPageSelectDeviceImpl::CPageSelectDeviceImpl(QWidget *parent, const char *name)
     // The finder takes its search modes before its first start only.
     d->finder.setSearchBootLoader(true);
     d->finder.setSearchMdap10(true);
+    // As on the Discover page: a port without an address keeps its temporary one.
+    d->finder.setGiveTemporaryAddresses(true);
     connect(&d->finder, &CNeroviaDevFinder::deviceFound, this,
         &CPageSelectDeviceImpl::slotFinderDeviceFound);
     connect(&d->finder, &CNeroviaDevFinder::deviceDied, this,

@@ -1,5 +1,6 @@
 #include "neroviadev.h"
 
+#include "addresslease.h"
 #include "businesslog_p.h"
 #include "cassert.h"
 #include "coredumpguard.h"
@@ -57,6 +58,8 @@ public:
     CNeroviaDev *const owner;
     // What a copy takes over.
     CDeviceRecord record;
+    // Shared with the copies.
+    std::shared_ptr<CAddressLease> portLease;
     // What the actions talk through; made on the first request unless one was given.
     CDeviceLink *link = nullptr;
     // The bootloader side of the link is open: a detect, restart or upgrade runs.
@@ -265,6 +268,7 @@ CNeroviaDev::CNeroviaDev(const CNeroviaDev &other)
     , d(new CNeroviaDevPrivate(this))
 {
     d->record = other.d->record;
+    d->portLease = other.d->portLease;
     setObjectName(other.objectName());
 }
 
@@ -275,6 +279,7 @@ CNeroviaDev &CNeroviaDev::operator=(const CNeroviaDev &other)
     // A fresh record: whatever this object was doing ends silently.
     d->releaseAll();
     d->record = other.d->record;
+    d->portLease = other.d->portLease;
     setObjectName(other.objectName());
     return *this;
 }
@@ -464,6 +469,16 @@ void CNeroviaDev::setInterface(const CIpInterface &intf)
 {
     d->record.setInterface(intf);
     d->result.clear();
+}
+
+std::shared_ptr<CAddressLease> CNeroviaDev::portLease() const
+{
+    return d->portLease;
+}
+
+void CNeroviaDev::setPortLease(const std::shared_ptr<CAddressLease> &lease)
+{
+    d->portLease = lease;
 }
 
 void CNeroviaDev::slotInterfaceRemoved(const CIpInterface &intf)

@@ -17,6 +17,7 @@
 
 #include <memory>
 
+class CAddressLease;
 class CDeviceLink;
 class CNeroviaDevPrivate;
 
@@ -25,7 +26,8 @@ class CNeroviaDevPrivate;
 /// state of the one action it may be running.
 ///
 /// Copies share nothing: a copy takes over the record (CDeviceRecord) but starts idle, without
-/// a link, clients or timers of its own. Property keys are always upper case
+/// a link, clients or timers of its own. They only share the temporary address of the
+/// device's port, where the program gave it one (portLease()). Property keys are always upper case
 /// (deviceproperties.h).
 ///
 /// The actions talk to the device through a link (CDeviceLink): one over the network, made on
@@ -149,6 +151,13 @@ public:
     const CIpInterface &interface() const;
     /// Also sets the waits: a host interface on DHCP lengthens every one of them.
     void setInterface(const CIpInterface &intf);
+
+    /// The temporary address that the program gave the device's port, which had none
+    /// (CAddressLease::share()): this object and its copies keep it while they live, so that
+    /// the device stays reachable while the program deals with it. Null where the port has an
+    /// address of its own.
+    std::shared_ptr<CAddressLease> portLease() const;
+    void setPortLease(const std::shared_ptr<CAddressLease> &lease);
 
     int mdapVersion() const;
     /// Keeps the low eight bits.

@@ -1,5 +1,6 @@
 #include "neroviadevfinder.h"
 
+#include "addresslease.h"
 #include "businesslog_p.h"
 #include "cassert.h"
 #include "deviceproperties.h"
@@ -8,7 +9,10 @@
 #include "mdaprequest.h"
 
 #include <QMap>
+#include <QStringList>
 #include <QTimerEvent>
+
+#include <algorithm>
 
 namespace {
 
@@ -48,6 +52,8 @@ public:
     void addOrUpdate(const CNeroviaDev &device);
     void reportDied(std::unique_ptr<CNeroviaDev> device);
     void lookForPortsWithoutAddress();
+    void giveTemporaryAddress(const CIpInterface &port);
+    void dropTemporaryAddresses();
 
     CNeroviaDevFinder *const owner;
     int state = StateNew;
@@ -61,15 +67,61 @@ public:
     bool searchMdap10 = false;
     int deviceSearchIntervalMs = CNeroviaDev::SearchIntervalMs;
     QList<CIpInterface> portsWithoutAddress;
+    bool giveTemporaryAddresses = false;
+    // The temporary addresses of this run, and the ports tried in it.
+    std::vector<std::shared_ptr<CAddressLease>> leases;
+    QStringList portsTried;
 };
+
+void CNeroviaDevFinderPrivate::giveTemporaryAddress(const CIpInterface &port)
+{
+    const QString name = port.adapterName();
+    if (portsTried.contains(name))
+        return;
+    portsTried.append(name);
+    std::shared_ptr<CAddressLease> lease = CAddressLease::share(name);
+    if (!lease->isHeld()) {
+        Q_EMIT owner->temporaryAddressRefused(name, lease->errorString());
+        return;
+    }
+    // Lost while the finder runs: the port is looked at again at the next check.
+    QObject::connect(lease.get(), &CAddressLease::lost, owner, [this, name] {
+        portsTried.removeAll(name);
+        leases.erase(std::remove_if(
+                         leases.begin(), leases.end(), [&](const auto &l) { return !l->isHeld(); }),
+            leases.end());
+    });
+    leases.push_back(lease);
+    qCInfo(lcFinder).noquote() << "Port" << clean(name) << "got the temporary address"
+                               << lease->address().toString(true);
+    Q_EMIT owner->temporaryAddressGiven(name, lease->address());
+}
+
+void CNeroviaDevFinderPrivate::dropTemporaryAddresses()
+{
+    for (const std::shared_ptr<CAddressLease> &lease : leases)
+        lease->disconnect(owner);
+    // The devices found on these ports keep their own shares.
+    leases.clear();
+    portsTried.clear();
+}
 
 void CNeroviaDevFinderPrivate::lookForPortsWithoutAddress()
 {
     QList<CIpInterface> found;
     const CIpHostConfig config = CIpConfig().readHostConfig();
     for (const CIpInterface &intf : config.interfaces()) {
-        if (intf.isPortWithoutAddress())
-            found.append(intf);
+        if (!intf.isPortWithoutAddress())
+            continue;
+        if (giveTemporaryAddresses) {
+            giveTemporaryAddress(intf);
+            // A receiver may have stopped the finder.
+            if (state != StateRunning)
+                return;
+            if (CAddressLease::shared(intf.adapterName()))
+                continue;
+        }
+        found.append(intf);
     }
     QList<int> before, now;
     for (const CIpInterface &intf : std::as_const(portsWithoutAddress))
@@ -171,6 +223,13 @@ void CNeroviaDevFinder::setSearchBootLoader(bool on)
     d->searchBootLoader = on;
 }
 
+void CNeroviaDevFinder::setGiveTemporaryAddresses(bool on)
+{
+    d->giveTemporaryAddresses = on;
+    if (!on)
+        d->dropTemporaryAddresses();
+}
+
 void CNeroviaDevFinder::setSearchMdap10(bool on)
 {
     CASSERT(d->state == StateNew);
@@ -223,6 +282,7 @@ void CNeroviaDevFinder::stop()
         d->mdapClient10->close();
     d->state = StateStopped;
     d->devices.clear();
+    d->dropTemporaryAddresses();
     Q_EMIT stopped();
 }
 
@@ -234,6 +294,16 @@ bool CNeroviaDevFinder::isRunning() const
 QList<CIpInterface> CNeroviaDevFinder::portsWithoutAddress() const
 {
     return d->portsWithoutAddress;
+}
+
+QList<CNeroviaDevFinder::TemporaryAddress> CNeroviaDevFinder::temporaryAddresses() const
+{
+    QList<TemporaryAddress> out;
+    for (const std::shared_ptr<CAddressLease> &lease : d->leases) {
+        if (lease->isHeld())
+            out.append({lease->port(), lease->address()});
+    }
+    return out;
 }
 
 bool CNeroviaDevFinder::checkPorts()
@@ -286,6 +356,7 @@ void CNeroviaDevFinder::slotMdapDeviceFound(const CMdapReply &reply, const CIpIn
     else
         device.setMdapVersion(reply.mdapVersion());
     device.setInterface(intf);
+    device.setPortLease(CAddressLease::shared(intf.adapterName()));
     device.setPeerAddress(reply.sourceAddress());
     device.setSearchInterval(d->deviceSearchIntervalMs);
     device.setProperty(DeviceProperty::TpVersion, reply.header(QStringLiteral("TP-VERSION")));
@@ -302,6 +373,7 @@ void CNeroviaDevFinder::slotBootLoaderFoundDevice(const CBootLoaderDevice &bl)
     device.setBootLoaderProperties(bl);
     device.setMdapVersion(11);
     device.setInterface(bl.intf());
+    device.setPortLease(CAddressLease::shared(bl.intf().adapterName()));
     device.setSearchInterval(d->deviceSearchIntervalMs);
     d->addOrUpdate(device);
 }

@@ -12,6 +12,7 @@
 
 #include <memory>
 
+class CAddressLease;
 class CNeroviaDevFinderPrivate;
 
 /// Keeps the list of devices on the local network: searches at a fixed interval (protocol
@@ -22,6 +23,11 @@ class CNeroviaDevFinderPrivate;
 /// between operational and bootloader mode, or gains or loses access, is reported dead and
 /// found again. stop() forgets every device without reporting it, so the next start() reports
 /// them all again.
+///
+/// Nothing is heard on a port without an IPv4 address: searches go out from no address there,
+/// and no server listens on it. With setGiveTemporaryAddresses() the finder gives such ports a
+/// temporary address while it runs; a device found on a port with one keeps that address while
+/// the device lives (CNeroviaDev::portLease()).
 class CNeroviaDevFinder : public QObject
 {
     Q_OBJECT
@@ -36,6 +42,11 @@ public:
     /// Before the first start().
     void setSearchBootLoader(bool on);
     void setSearchMdap10(bool on);
+    /// Ports that are up with a cable but have no IPv4 address get a temporary one
+    /// (CAddressLease::share()) while the finder runs, for the front ends that upgrade or
+    /// recover a device: a modem on a cable straight into the computer is found there. Each
+    /// port is tried once a run; a refusal is told by temporaryAddressRefused().
+    void setGiveTemporaryAddresses(bool on);
     /// Only devices whose identifier contains the text (case-sensitive) are reported.
     void setAntIdFilter(const QString &filter);
     /// The search interval the reported devices take along (CNeroviaDev::setSearchInterval()):
@@ -56,6 +67,14 @@ public:
     /// (CAddressLease gives it a temporary one).
     QList<CIpInterface> portsWithoutAddress() const;
 
+    struct TemporaryAddress
+    {
+        QString port;
+        CIpAddress address;
+    };
+    /// The temporary addresses this finder gave and holds, by port name.
+    QList<TemporaryAddress> temporaryAddresses() const;
+
 Q_SIGNALS:
     void started();
     void stopped();
@@ -64,6 +83,11 @@ Q_SIGNALS:
     void warning(CNeroviaDevFinder::Warning warning, const QString &details);
     /// portsWithoutAddress() changed.
     void portsWithoutAddressChanged();
+    /// A port without an address got the temporary address (setGiveTemporaryAddresses()).
+    void temporaryAddressGiven(const QString &port, const CIpAddress &address);
+    /// A port without an address could not be given one; reason says why, in the user's
+    /// words.
+    void temporaryAddressRefused(const QString &port, const QString &reason);
 
 protected:
     void timerEvent(QTimerEvent *event) override;

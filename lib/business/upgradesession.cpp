@@ -1,9 +1,11 @@
 #include "upgradesession.h"
 
+#include "addresslease.h"
 #include "bootloaderimage.h"
 #include "businesslog_p.h"
 #include "devwizard.h"
 #include "diagnosticlog.h"
+#include "ipconfig.h"
 #include "ownerfolder.h"
 
 #include <QFile>
@@ -60,6 +62,12 @@ public:
     void onTransferProgress(CNeroviaDev::State state, int done, int total);
     void onTick();
 
+    // The temporary address of the device's port.
+    void holdPortLease(const std::shared_ptr<CAddressLease> &lease);
+    void releasePortLease();
+    void givePortAnAddress();
+    void onPortAddressLost(const QString &reason);
+
     CUpgradeSession *const q;
     QPointer<CNeroviaDev> device;
     CBootLoaderImage *image = nullptr;
@@ -104,6 +112,12 @@ public:
     qsizetype language = 0;
     QList<int> stepsEntered;
     QTimer tickTimer;
+    // The temporary address the run works over: the device's share, or one given while the
+    // bootloader was awaited. Why the port got none; what became of the one that went away.
+    std::shared_ptr<CAddressLease> portLease;
+    QString portRefusal;
+    QString portLost;
+    int portCheckTicks = 0;
     int stepDelayMs = CUpgradeSession::StepDelayMs;
     int searchIntervalMs = 0;
     // Delayed calls belong to one run; a later run ignores them.
@@ -490,7 +504,75 @@ void CUpgradeSessionPrivate::startBootLoaderPart()
         fail(CNeroviaDev::ErrorImageFile);
         return;
     }
+    givePortAnAddress();
     expect(device->upgrade(image->fileName()));
+}
+
+void CUpgradeSessionPrivate::holdPortLease(const std::shared_ptr<CAddressLease> &lease)
+{
+    if (!lease || !lease->isHeld())
+        return;
+    portLease = lease;
+    QObject::connect(lease.get(), &CAddressLease::lost, q,
+        [this](const QString &reason) { onPortAddressLost(reason); });
+}
+
+void CUpgradeSessionPrivate::releasePortLease()
+{
+    if (!portLease)
+        return;
+    portLease->disconnect(q);
+    // The address goes with its last holder: this run, unless the device keeps it too.
+    portLease.reset();
+}
+
+// The bootloader's request comes in on the device's port, and the download answers it from
+// the port's address. A port that has none by now (the device on a cable straight into the
+// computer: its restart took the link down, and NetworkManager the address with it) gets a
+// temporary one, as the finder gives one to such a port; the servers take it up as soon as the
+// interface monitors see it. Asked again while the bootloader is awaited, since the address
+// may go only then.
+void CUpgradeSessionPrivate::givePortAnAddress()
+{
+    if (portLease || !device)
+        return;
+    const CIpHostConfig config = CIpConfig().readHostConfig();
+    const CIpInterface *port = config.findByIndex(device->interface().index());
+    if (!port || !port->isPortWithoutAddress())
+        return;
+    std::shared_ptr<CAddressLease> lease = CAddressLease::share(port->adapterName());
+    if (!lease->isHeld()) {
+        if (portRefusal != lease->errorString()) {
+            portRefusal = lease->errorString();
+            qCWarning(lcUpgradeSession, "the device's port has no IPv4 address: %s",
+                qPrintable(portRefusal));
+        }
+        return;
+    }
+    portRefusal.clear();
+    holdPortLease(lease);
+    Q_EMIT q->temporaryAddressGiven(lease->port(), lease->address());
+}
+
+// The temporary address the run works over went away: NetworkManager re-configured the port,
+// or somebody removed it. The run ends here, with that as its error, and the address is not
+// put back: whoever removed it may do so again, and a device that was given an address next to
+// it would be left halfway through its transfer or its restore with nobody to talk to. What the
+// run saved stays on disk, pending, for a restore once the port is settled; it is never lost.
+void CUpgradeSessionPrivate::onPortAddressLost(const QString &reason)
+{
+    if (currentStep == CUpgradeSession::StepNone)
+        return;
+    portLost = reason;
+    releasePortLease();
+    // The device's running action would only run into its own time-out.
+    if (device && device->action() != CNeroviaDev::ActionNone)
+        device->abort();
+    // Nothing the step had scheduled goes on.
+    ++generation;
+    waitingForPassword = false;
+    errorCode = CNeroviaDev::ErrorGeneral;
+    completeStep();
 }
 
 void CUpgradeSessionPrivate::restoreCredentials()
@@ -599,7 +681,15 @@ void CUpgradeSessionPrivate::finish()
     const int step = error == CNeroviaDev::ErrorNone ? int(S::StepNone) : int(currentStep);
     if (error != CNeroviaDev::ErrorNone) {
         bootLoaderAsked = device && device->bootLoaderAsked();
-        failureSummary = S::failureSummary(step, error, bootLoaderAsked);
+        failureSummary = portLost.isEmpty()
+            ? S::failureSummary(step, error, bootLoaderAsked)
+            : CUpgradeSession::tr("The run was stopped: %1, and the device cannot be reached "
+                                  "without it.")
+                  .arg(portLost);
+        if (!portRefusal.isEmpty())
+            errorDetails += (errorDetails.isEmpty() ? QString() : QStringLiteral(" "))
+                + CUpgradeSession::tr("The device's port has no IPv4 address: %1.")
+                      .arg(portRefusal);
         logFailure(step);
     }
     // The manifest says restored only once the device took the configuration back.
@@ -618,6 +708,7 @@ void CUpgradeSessionPrivate::finish()
     currentStep = S::StepNone;
     ++generation;
     tickTimer.stop();
+    releasePortLease();
     Q_EMIT q->finished(error, step);
 }
 
@@ -713,6 +804,9 @@ void CUpgradeSessionPrivate::onTransferProgress(CNeroviaDev::State state, int do
 
 void CUpgradeSessionPrivate::onTick()
 {
+    // Every two seconds while the bootloader is awaited.
+    if (currentStep == CUpgradeSession::StepStartUpgrade && !portLease && ++portCheckTicks % 4 == 0)
+        givePortAnAddress();
     // The transfer bar follows the bytes sent, never the clock.
     if (currentStep != CUpgradeSession::StepTransfer && taskValue < taskTotal)
         setTaskValue(taskValue + 1);
@@ -1034,6 +1128,11 @@ void CUpgradeSessionPrivate::begin(CUpgradeSession::Mode runMode)
     taskTotal = 1;
     if (searchIntervalMs > 0)
         device->setSearchInterval(searchIntervalMs);
+    releasePortLease();
+    portRefusal.clear();
+    portLost.clear();
+    portCheckTicks = 0;
+    holdPortLease(device->portLease());
     QObject::disconnect(device, nullptr, q, nullptr);
     connectDevice();
 }
@@ -1045,6 +1144,7 @@ void CUpgradeSession::abort()
     const bool running = isRunning();
     d->currentStep = StepNone;
     d->waitingForPassword = false;
+    d->releasePortLease();
     if (d->device) {
         if (running)
             d->device->abort();
@@ -1138,6 +1238,16 @@ QString CUpgradeSession::installedBuild() const
 bool CUpgradeSession::reachedRestore() const
 {
     return d->mode == ModeUpgrade && d->newSoftwareRuns;
+}
+
+CIpAddress CUpgradeSession::temporaryAddress() const
+{
+    return d->portLease ? d->portLease->address() : CIpAddress();
+}
+
+QString CUpgradeSession::temporaryAddressPort() const
+{
+    return d->portLease ? d->portLease->port() : QString();
 }
 
 int CUpgradeSession::taskValue() const

@@ -12,6 +12,7 @@
 
 #include <memory>
 
+class CAddressLease;
 class CBootLoaderImage;
 class CUpgradeSessionPrivate;
 
@@ -27,6 +28,11 @@ class CUpgradeSessionPrivate;
 /// abort() ends it first. The session does not own the device or the image; both must outlive
 /// the run. All state of a run lives in the session object: sessions for several devices may
 /// run side by side.
+///
+/// A device on a port without an IPv4 address of its own is reached over a temporary one
+/// (CAddressLease): the run holds the one its device keeps (CNeroviaDev::portLease()), and
+/// gives the port one itself when it has none while the device's bootloader is awaited. Should
+/// that address go away during the run, the run ends with that error.
 class CUpgradeSession : public CObject
 {
     Q_OBJECT
@@ -232,6 +238,10 @@ public:
     /// software answered, what its INFO tells once it told; empty before (and in a restore or
     /// a backup).
     QString installedBuild() const;
+    /// The temporary address the run works over, on the device's port; the null address where
+    /// the port has one of its own.
+    CIpAddress temporaryAddress() const;
+    QString temporaryAddressPort() const;
     int taskValue() const;
     int taskTotal() const;
     /// False once a run has entered StepStartUpgrade.
@@ -257,6 +267,8 @@ Q_SIGNALS:
     /// The device refused the credentials after its restart (the restored configuration may
     /// have changed them). The run waits for retryStep() or failAuthentication().
     void authenticationRequired();
+    /// The run gave the device's port, which had no IPv4 address, a temporary one.
+    void temporaryAddressGiven(const QString &port, const CIpAddress &address);
     /// The run is over: error ErrorNone and step StepNone on success, else the error and the
     /// step that failed.
     void finished(CNeroviaDev::Error error, int step);

@@ -193,6 +193,25 @@ QString CDeviceCommand::backInBootLoaderText(const CNeroviaDev &device)
     return tr("The device is back in its bootloader (flags %1): %2").arg(flags, reasons);
 }
 
+QString CDeviceCommand::temporaryAddressText(const QString &port, const CIpAddress &address)
+{
+    return tr("port %1 has no IPv4 address: it has the temporary address %2 while this command "
+              "runs")
+        .arg(port, address.toString(true));
+}
+
+QString CDeviceCommand::portsWithoutAddressText(const QList<QPair<QString, QString>> &ports)
+{
+    QStringList parts;
+    for (const auto &port : ports) {
+        parts.append(port.second.isEmpty()
+                ? tr("port %1 has no IPv4 address, so nothing is heard on it").arg(port.first)
+                : tr("port %1 has no IPv4 address and got no temporary one: %2")
+                      .arg(port.first, port.second));
+    }
+    return parts.join(QStringLiteral("; "));
+}
+
 QString CDeviceCommand::missingUserHint()
 {
     return tr(" A user name may be missing: give it with --user NAME.");

@@ -46,6 +46,12 @@ public:
     /// A device that went back to its bootloader instead of starting an image: its flags and
     /// the reasons they give ("Invalid system software transferred.").
     static QString backInBootLoaderText(const CNeroviaDev &device);
+    /// A port without an IPv4 address got a temporary one for the run.
+    static QString temporaryAddressText(const QString &port, const CIpAddress &address);
+    /// After a search that found nothing: the ports without an IPv4 address it saw, with why
+    /// each one got no temporary address (an empty reason where none was asked for); empty
+    /// when there were none.
+    static QString portsWithoutAddressText(const QList<QPair<QString, QString>> &ports);
 
 protected:
     /// The device file the action works on, named when the device cannot open it.

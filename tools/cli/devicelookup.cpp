@@ -6,6 +6,8 @@
 
 #include <QTimerEvent>
 
+#include <algorithm>
+
 namespace {
 
 // The wizard's discovery page searches every second as well.
@@ -30,9 +32,11 @@ void CDeviceLookup::start(const QString &antId, int timeoutMs, Mode mode)
     m_mode = mode;
     m_otherMode = false;
     m_bootLoaderError.clear();
+    m_portsWithoutAddress.clear();
     m_device.reset();
     m_finder = std::make_unique<CNeroviaDevFinder>();
     m_finder->setSearchMdap10(true);
+    m_finder->setGiveTemporaryAddresses(m_giveAddresses);
     // Without the privilege, asking the socket helper for the port would be too much for a
     // side question: the device is then only missed until the time-out, as before.
     m_finder->setSearchBootLoader(
@@ -46,6 +50,21 @@ void CDeviceLookup::start(const QString &antId, int timeoutMs, Mode mode)
             if (m_mode == BootLoaderOnly)
                 end(false);
         });
+    connect(m_finder.get(), &CNeroviaDevFinder::temporaryAddressGiven, this,
+        &CDeviceLookup::temporaryAddressGiven);
+    connect(m_finder.get(), &CNeroviaDevFinder::temporaryAddressRefused, this,
+        [this](const QString &port, const QString &reason) {
+            m_portsWithoutAddress.append({port, reason});
+        });
+    connect(m_finder.get(), &CNeroviaDevFinder::portsWithoutAddressChanged, this, [this] {
+        for (const CIpInterface &port : m_finder->portsWithoutAddress()) {
+            const bool known
+                = std::any_of(m_portsWithoutAddress.cbegin(), m_portsWithoutAddress.cend(),
+                    [&](const auto &p) { return p.first == port.adapterName(); });
+            if (!known)
+                m_portsWithoutAddress.append({port.adapterName(), QString()});
+        }
+    });
     m_running = true;
     m_timer = startTimer(timeoutMs);
     m_finder->start(SearchIntervalMs);

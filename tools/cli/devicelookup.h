@@ -1,7 +1,11 @@
 #ifndef DEVICELOOKUP_H
 #define DEVICELOOKUP_H
 
+#include "ipaddress.h"
+
+#include <QList>
 #include <QObject>
+#include <QPair>
 #include <QString>
 
 #include <memory>
@@ -20,6 +24,10 @@ class CNeroviaDevFinder;
 /// An operational device is looked for with the bootloaders heard as well when this
 /// process may open the BOOTP port itself, so that a device in its bootloader is told at
 /// once; the socket helper is not asked for that, and a failure is no failure of the search.
+///
+/// For the commands that upgrade or recover, setGiveTemporaryAddresses() gives a port without
+/// an IPv4 address a temporary one while the search runs (CNeroviaDevFinder): the device found
+/// there keeps it.
 class CDeviceLookup : public QObject
 {
     Q_OBJECT
@@ -30,6 +38,8 @@ public:
     explicit CDeviceLookup(QObject *parent = nullptr);
     ~CDeviceLookup() override;
 
+    /// Before start().
+    void setGiveTemporaryAddresses(bool on) { m_giveAddresses = on; }
     /// BootLoaderOnly and AnyMode listen for bootloaders too, which needs the BOOTP port.
     void start(const QString &antId, int timeoutMs, Mode mode);
     void stop();
@@ -39,10 +49,14 @@ public:
     bool otherMode() const { return m_otherMode; }
     /// The bootloader search could not start (the BOOTP port); its reason.
     QString bootLoaderSearchError() const { return m_bootLoaderError; }
+    /// After notFound(): the ports without an IPv4 address that the search saw, each with
+    /// why it got no temporary one (empty where none was asked for).
+    QList<QPair<QString, QString>> portsWithoutAddress() const { return m_portsWithoutAddress; }
 
 Q_SIGNALS:
     void found();
     void notFound();
+    void temporaryAddressGiven(const QString &port, const CIpAddress &address);
 
 private:
     void slotDeviceFound(const CNeroviaDev &device);
@@ -56,6 +70,8 @@ private:
     bool m_otherMode = false;
     bool m_running = false;
     QString m_bootLoaderError;
+    QList<QPair<QString, QString>> m_portsWithoutAddress;
+    bool m_giveAddresses = false;
 
 protected:
     void timerEvent(QTimerEvent *event) override;

@@ -166,8 +166,13 @@ void CRecoverCommand::start()
     tell(QStringLiteral("searching"), tr("waiting for the bootloader of %1 ...").arg(m_antId),
         {{QStringLiteral("id"), m_antId}});
     m_lookup = std::make_unique<CDeviceLookup>();
+    // A bootloader on a cable straight into a port without an address is heard once the port
+    // has a temporary one.
+    m_lookup->setGiveTemporaryAddresses(!m_overUsb);
     connect(m_lookup.get(), &CDeviceLookup::found, this, &CRecoverCommand::slotFound);
     connect(m_lookup.get(), &CDeviceLookup::notFound, this, &CRecoverCommand::slotNotFound);
+    connect(m_lookup.get(), &CDeviceLookup::temporaryAddressGiven, this,
+        &CRecoverCommand::tellTemporaryAddress);
     m_lookup->start(m_antId, m_searchSeconds * 1000, CDeviceLookup::BootLoaderOnly);
 }
 
@@ -214,11 +219,19 @@ void CRecoverCommand::slotNotFound()
                 .arg(m_antId, m_imageFile));
         return;
     }
+    const QString ports = CDeviceCommand::portsWithoutAddressText(m_lookup->portsWithoutAddress());
     fail(ExitNotFound,
         tr("no bootloader of %1 heard within %2 s (is it connected and in its "
            "bootloader? see nerovia-cli list)")
-            .arg(m_antId)
-            .arg(m_searchSeconds));
+                .arg(m_antId)
+                .arg(m_searchSeconds)
+            + (ports.isEmpty() ? QString() : QStringLiteral("; ") + ports));
+}
+
+void CRecoverCommand::tellTemporaryAddress(const QString &port, const CIpAddress &address)
+{
+    tell(QStringLiteral("temporary_address"), CDeviceCommand::temporaryAddressText(port, address),
+        {{QStringLiteral("interface"), port}, {QStringLiteral("address"), address.toString(true)}});
 }
 
 void CRecoverCommand::slotFound()
@@ -283,6 +296,8 @@ void CRecoverCommand::slotFound()
         m_session.get(), &CUpgradeSession::stepEntered, this, &CRecoverCommand::slotStepEntered);
     connect(
         m_session.get(), &CUpgradeSession::finished, this, &CRecoverCommand::slotSessionFinished);
+    connect(m_session.get(), &CUpgradeSession::temporaryAddressGiven, this,
+        &CRecoverCommand::tellTemporaryAddress);
     // Only the build is read with the password given; none is asked for.
     connect(m_session.get(), &CUpgradeSession::authenticationRequired, m_session.get(),
         &CUpgradeSession::failAuthentication);

@@ -55,6 +55,7 @@ private:
     void slotStepEntered(int step);
     void slotSessionFinished(CNeroviaDev::Error error, int step);
     void reportBack(const QString &build);
+    void tellTemporaryAddress(const QString &port, const CIpAddress &address);
     void tell(const QString &name, const QString &text, QJsonObject fields = {});
     void closeServers();
 

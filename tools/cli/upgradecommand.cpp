@@ -255,8 +255,13 @@ void CUpgradeCommand::nextDevice()
     m_prompts = 0;
     tell(QStringLiteral("searching"), tr("looking for %1 ...").arg(m_antId));
     m_lookup = std::make_unique<CDeviceLookup>();
+    // A device on a cable straight into a port without an address is found once the port has
+    // a temporary one, which it keeps through the upgrade.
+    m_lookup->setGiveTemporaryAddresses(true);
     connect(m_lookup.get(), &CDeviceLookup::found, this, &CUpgradeCommand::slotFound);
     connect(m_lookup.get(), &CDeviceLookup::notFound, this, &CUpgradeCommand::slotNotFound);
+    connect(m_lookup.get(), &CDeviceLookup::temporaryAddressGiven, this,
+        &CUpgradeCommand::tellTemporaryAddress);
     m_lookup->start(m_antId, m_searchSeconds * 1000, CDeviceLookup::AnyMode);
 }
 
@@ -275,9 +280,17 @@ void CUpgradeCommand::deviceFailed(int exitCode, const QString &message)
 
 void CUpgradeCommand::slotNotFound()
 {
+    const QString ports = CDeviceCommand::portsWithoutAddressText(m_lookup->portsWithoutAddress());
     deviceFailed(ExitNotFound,
         tr("device not found within %1 s (is it connected and running? see nerovia-cli list)")
-            .arg(m_searchSeconds));
+                .arg(m_searchSeconds)
+            + (ports.isEmpty() ? QString() : QStringLiteral("; ") + ports));
+}
+
+void CUpgradeCommand::tellTemporaryAddress(const QString &port, const CIpAddress &address)
+{
+    tell(QStringLiteral("temporary_address"), CDeviceCommand::temporaryAddressText(port, address),
+        {{QStringLiteral("interface"), port}, {QStringLiteral("address"), address.toString(true)}});
 }
 
 void CUpgradeCommand::slotFound()
@@ -434,6 +447,8 @@ void CUpgradeCommand::startSession()
         &CUpgradeCommand::slotAuthenticationRequired);
     connect(
         m_session.get(), &CUpgradeSession::finished, this, &CUpgradeCommand::slotSessionFinished);
+    connect(m_session.get(), &CUpgradeSession::temporaryAddressGiven, this,
+        &CUpgradeCommand::tellTemporaryAddress);
     const bool started = m_mode == ModeBackup ? m_session->startBackup()
         : m_mode == ModeRestore               ? m_session->startRestore(m_backup)
                                               : m_session->start();

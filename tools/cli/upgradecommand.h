@@ -62,6 +62,7 @@ private:
     void nextDevice();
     void slotFound();
     void slotNotFound();
+    void tellTemporaryAddress(const QString &port, const CIpAddress &address);
     void slotAccessFinished();
     void slotAccessFailed(CNeroviaDev::Error error, const QString &details);
     void startSession();

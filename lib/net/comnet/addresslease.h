@@ -32,6 +32,9 @@ class CAddressLeasePrivate;
 /// When somebody else removes the address while it is held (NetworkManager re-configuring the
 /// port, a user), lost() is emitted once and the lease is over: whatever runs over that port
 /// ends with its own error. Nothing is put back.
+///
+/// The parts of a program that work over one port (the device finder while it searches, a
+/// device found there, an upgrade session while it runs) share one lease of it: share().
 class CAddressLease : public CObject
 {
     Q_OBJECT
@@ -57,6 +60,15 @@ public:
 
     explicit CAddressLease(QObject *parent = nullptr);
     ~CAddressLease() override;
+
+    /// The lease of this process on port, shared by every part of the program that works
+    /// over that port: the first call acquires it, later calls get the same lease while it is
+    /// held, and the address goes when the last holder lets go of it. A refused lease
+    /// (isHeld() false, with its error()) is nobody's share; a lost one is given to nobody
+    /// again. The interface monitors hear of a new address at once, not at their next poll.
+    static std::shared_ptr<CAddressLease> share(const QString &port);
+    /// The lease this process holds on port, shared; null when it holds none.
+    static std::shared_ptr<CAddressLease> shared(const QString &port);
 
     /// Gives the port (an interface name) a temporary address; false with error() when it
     /// was refused, in which case nothing was changed.
