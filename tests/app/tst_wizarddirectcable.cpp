@@ -1,4 +1,5 @@
 #include "appproperties.h"
+#include "emulatorlog.h"
 #include "mywizard.h"
 #include "netnslab.h"
 #include "pagedeviceimpl.h"
@@ -10,7 +11,6 @@
 
 #include <QDir>
 #include <QFile>
-#include <QJsonDocument>
 #include <QJsonObject>
 #include <QLabel>
 #include <QProcess>
@@ -94,16 +94,7 @@ void tst_WizardDirectCable::cleanup()
 
 QList<QJsonObject> tst_WizardDirectCable::events(const QString &name) const
 {
-    QList<QJsonObject> out;
-    QFile f(m_dir.filePath(QStringLiteral("sim.jsonl")));
-    if (!f.open(QIODevice::ReadOnly))
-        return out;
-    for (const QByteArray &line : f.readAll().split('\n')) {
-        const QJsonObject o = QJsonDocument::fromJson(line).object();
-        if (!o.isEmpty() && o.value(QStringLiteral("event")).toString() == name)
-            out.append(o);
-    }
-    return out;
+    return NeroviaTest::emulatorEvents(m_dir.filePath(QStringLiteral("sim.jsonl")), name);
 }
 
 QString tst_WizardDirectCable::ipv4State() const
@@ -118,11 +109,10 @@ void tst_WizardDirectCable::discoverAndDevicePagesNameTheTemporaryAddress()
 {
     const QString before = ipv4State();
     m_sim = m_lab->start(m_dev,
-        {QStringLiteral(NEROVIA_DEVSIM_PATH), QStringLiteral("--interface"), QStringLiteral("d0"),
-            QStringLiteral("--log"), m_dir.filePath(QStringLiteral("sim.jsonl")),
-            QStringLiteral("--bootp-interval"), QStringLiteral("100"),
-            QStringLiteral("--flash-time"), QStringLiteral("0"), QStringLiteral("--boot-time"),
-            QStringLiteral("0"), QStringLiteral("--upgrade-delay"), QStringLiteral("0")});
+        QStringList {QStringLiteral(NEROVIA_DEVSIM_PATH), QStringLiteral("--interface"),
+            QStringLiteral("d0"), QStringLiteral("--log"),
+            m_dir.filePath(QStringLiteral("sim.jsonl"))}
+            + NeroviaTest::fastEmulatorTiming());
     QVERIFY(NeroviaTest::waitFor(
         [&] { return m_sim->state() != QProcess::Running || !events("ready").isEmpty(); }, 10000));
     QCOMPARE(m_sim->state(), QProcess::Running);

@@ -1,4 +1,5 @@
 #include "clirunner.h"
+#include "emulatorlog.h"
 #include "imagefiles.h"
 #include "netnslab.h"
 #include "privilegedhelper.h"
@@ -8,7 +9,6 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QJsonArray>
-#include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
 #include <QScopeGuard>
@@ -143,16 +143,7 @@ bool tst_CliDirectCable::startDevice(const QStringList &args)
 
 QList<QJsonObject> tst_CliDirectCable::events(const QString &event) const
 {
-    QList<QJsonObject> out;
-    QFile f(m_dir->filePath("sim.jsonl"));
-    if (!f.open(QIODevice::ReadOnly))
-        return out;
-    for (const QByteArray &line : f.readAll().split('\n')) {
-        const QJsonObject o = QJsonDocument::fromJson(line).object();
-        if (!o.isEmpty() && o.value("event").toString() == event)
-            out.append(o);
-    }
-    return out;
+    return NeroviaTest::emulatorEvents(m_dir->filePath("sim.jsonl"), event);
 }
 
 QString tst_CliDirectCable::ipv4State() const
@@ -246,9 +237,7 @@ void tst_CliDirectCable::runsOverATemporaryAddress()
     QFETCH(QStringList, device);
     QFETCH(QStringList, command);
     const QString before = ipv4State();
-    QVERIFY(startDevice(device
-        + QStringList {"--bootp-interval", "100", "--flash-time", "0", "--boot-time", "0",
-            "--upgrade-delay", "0"}));
+    QVERIFY(startDevice(device + NeroviaTest::fastEmulatorTiming()));
     QStringList capEff;
     const CliRun run
         = runAsMember(command + QStringList {m_image, "--json", "--timeout", "60"}, &capEff);
@@ -292,8 +281,8 @@ void tst_CliDirectCable::runsOverATemporaryAddress()
 void tst_CliDirectCable::killedMidTransferTakesTheAddressAlong()
 {
     const QString before = ipv4State();
-    QVERIFY(startDevice({"--bootloader", "--id-prefix", "BOOT", "--bootp-interval", "100",
-        "--flash-time", "0", "--boot-time", "0"}));
+    QVERIFY(startDevice(
+        QStringList {"--bootloader", "--id-prefix", "BOOT"} + NeroviaTest::fastEmulatorTiming()));
     QProcess *cli = startAsMember({"recover", "BOOT0001", m_image, "--timeout", "60"});
     // The device holds still in the middle of the transfer: it read the first block and asks
     // for no more.
@@ -319,8 +308,7 @@ void tst_CliDirectCable::killedMidTransferTakesTheAddressAlong()
 void tst_CliDirectCable::addressRemovedMidRunEndsTheRunAndKeepsTheBackup()
 {
     const QString before = ipv4State();
-    QVERIFY(startDevice({"--bootp-interval", "100", "--flash-time", "0", "--boot-time", "0",
-        "--upgrade-delay", "0"}));
+    QVERIFY(startDevice(NeroviaTest::fastEmulatorTiming()));
     QProcess *cli = startAsMember({"upgrade", "NVSIM0001", m_image, "--timeout", "60"});
     QVERIFY2(
         NeroviaTest::waitFor(
