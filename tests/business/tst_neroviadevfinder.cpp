@@ -82,8 +82,11 @@ private Q_SLOTS:
     void bootLoaderPortBusyIsAWarning();
     void checkPorts();
     void portsWithoutAddress();
+    void temporaryAddressesWhileSearching();
 
 private:
+    bool carrier(const QString &port, bool on);
+    QString addressesOf(const QString &port);
     std::unique_ptr<DeviceLab> lab;
 };
 
@@ -339,6 +342,64 @@ void tst_NeroviaDevFinder::portsWithoutAddress()
     QTest::qWait(1200);
     QVERIFY(finder.portsWithoutAddress().isEmpty());
     QCOMPARE(changed.count(), 2);
+}
+
+bool tst_NeroviaDevFinder::carrier(const QString &port, bool on)
+{
+    return NeroviaTest::waitFor(
+        [&] {
+            QString out;
+            lab->lab.ip(lab->hostNs, {"-o", "link", "show", port}, &out);
+            return out.contains(QLatin1String("LOWER_UP")) == on;
+        },
+        10000);
+}
+
+QString tst_NeroviaDevFinder::addressesOf(const QString &port)
+{
+    QString out;
+    lab->lab.ip(lab->hostNs, {"-4", "-o", "addr", "show", "dev", port}, &out);
+    return out.trimmed();
+}
+
+void tst_NeroviaDevFinder::temporaryAddressesWhileSearching()
+{
+    // h2: a cable into a port without an address. h3: the host side of a virtual machine's
+    // link, a port of the bridge hb0 (which itself has no address either).
+    QVERIFY(lab->lab.addVeth(lab->hostNs, QStringLiteral("h2"), lab->devNs, QStringLiteral("d2")));
+    QVERIFY(lab->lab.addVeth(lab->hostNs, QStringLiteral("h3"), lab->devNs, QStringLiteral("d3")));
+    QVERIFY(lab->lab.addBridge(lab->hostNs, QStringLiteral("hb0")));
+    QVERIFY(lab->lab.ip(lab->hostNs, {"link", "set", "h3", "master", "hb0"}));
+    QVERIFY(carrier(QStringLiteral("h2"), true));
+    QVERIFY(carrier(QStringLiteral("h3"), true));
+    QVERIFY(carrier(QStringLiteral("hb0"), true));
+
+    CNeroviaDevFinder finder;
+    finder.setGiveTemporaryAddresses(true);
+    QSignalSpy given(&finder, &CNeroviaDevFinder::temporaryAddressGiven);
+    QSignalSpy refused(&finder, &CNeroviaDevFinder::temporaryAddressRefused);
+    finder.start(100);
+    QStringList ports;
+    for (const QList<QVariant> &signal : std::as_const(given))
+        ports.append(signal.at(0).toString());
+    ports.sort();
+    QCOMPARE(ports, QStringList({QStringLiteral("h2"), QStringLiteral("hb0")}));
+    QCOMPARE(refused.count(), 0);
+    QCOMPARE(finder.temporaryAddresses().size(), 2);
+    QVERIFY2(addressesOf(QStringLiteral("h2")).contains(QLatin1String(" scope link")),
+        qPrintable(addressesOf(QStringLiteral("h2"))));
+    // The bridge's port stays as it is, and nobody calls it a port without an address.
+    QCOMPARE(addressesOf(QStringLiteral("h3")), QString());
+    QVERIFY(finder.portsWithoutAddress().isEmpty());
+    // Tried once a run: the next checks ask for nothing more.
+    QTest::qWait(900);
+    QCOMPARE(given.count(), 2);
+
+    // No device was found there: the addresses go with the search.
+    finder.stop();
+    QVERIFY(finder.temporaryAddresses().isEmpty());
+    QCOMPARE(addressesOf(QStringLiteral("h2")), QString());
+    QCOMPARE(addressesOf(QStringLiteral("hb0")), QString());
 }
 
 QTEST_GUILESS_MAIN(tst_NeroviaDevFinder)

@@ -21,6 +21,7 @@
 //   host h1 10.246.0.1/24      -- d1 dev
 //   host h2 (down)             -- d2 dev
 //   host h3 (no carrier)       -- d3 dev (down)
+//   host h4 (port of bridge hb0) -- d4 dev
 //
 // The lease is given by this process (root) or, for nobody in the group nerovia, by the
 // installed socket helper.
@@ -43,7 +44,11 @@ struct Lab
             && lab.addVeth(host, QStringLiteral("h2"), dev, QStringLiteral("d2"))
             && lab.ip(host, {"link", "set", "h2", "down"})
             && lab.addVeth(host, QStringLiteral("h3"), dev, QStringLiteral("d3"))
-            && lab.ip(dev, {"link", "set", "d3", "down"}) && carrierIs(QStringLiteral("h0"), true)
+            && lab.ip(dev, {"link", "set", "d3", "down"})
+            && lab.addVeth(host, QStringLiteral("h4"), dev, QStringLiteral("d4"))
+            && lab.addBridge(host, QStringLiteral("hb0"))
+            && lab.ip(host, {"link", "set", "h4", "master", "hb0"})
+            && carrierIs(QStringLiteral("h4"), true) && carrierIs(QStringLiteral("h0"), true)
             && carrierIs(QStringLiteral("h3"), false) && lab.enter(host);
     }
 
@@ -244,6 +249,8 @@ static void addPortRefusals()
         << "h1" << CAddressLease::PortHasAddress << "has an IPv4 address already";
     QTest::newRow("port that is down") << "h2" << CAddressLease::PortDown << "is down";
     QTest::newRow("port without carrier") << "h3" << CAddressLease::NoCarrier << "no link";
+    QTest::newRow("port of a bridge")
+        << "h4" << CAddressLease::PortInBridge << "belongs to a bridge or a bond";
     QTest::newRow("port of another namespace")
         << "d0" << CAddressLease::NoSuchPort << "there is no port d0";
     QTest::newRow("loopback") << "lo" << CAddressLease::NotEthernet << "not an Ethernet port";

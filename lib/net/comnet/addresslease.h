@@ -22,7 +22,8 @@ class CAddressLeasePrivate;
 ///
 /// The address, the port's checks and the route are chosen by the rules of
 /// linkaddress_linux.h: only a port of this network namespace that is up, has a carrier and no
-/// IPv4 address; the address is never the caller's choice. A process with CAP_NET_ADMIN (root)
+/// IPv4 address, and that belongs to no bridge or bond; the address is never the caller's
+/// choice. A process with CAP_NET_ADMIN (root)
 /// gives it itself; any other asks the socket helper, which holds it while this process keeps
 /// its end of the socket pair and removes it when the process ends in any way, SIGKILL
 /// included. A process that gives it itself and is killed with SIGKILL leaves it for at most
@@ -44,6 +45,7 @@ public:
         NoError = 0,
         NoSuchPort,
         NotEthernet,
+        PortInBridge,
         PortDown,
         NoCarrier,
         PortHasAddress,

@@ -41,6 +41,8 @@ CAddressLease::Error fromVerdict(LinkAddress::Verdict verdict)
         return CAddressLease::NoSuchPort;
     case LinkAddress::NotEthernet:
         return CAddressLease::NotEthernet;
+    case LinkAddress::BridgePort:
+        return CAddressLease::PortInBridge;
     case LinkAddress::PortDown:
         return CAddressLease::PortDown;
     case LinkAddress::NoCarrier:
@@ -60,8 +62,8 @@ CAddressLease::Error fromVerdict(LinkAddress::Verdict verdict)
 CAddressLease::Error fromRefusal(int error)
 {
     for (const LinkAddress::Verdict v : {LinkAddress::NoSuchPort, LinkAddress::NotEthernet,
-             LinkAddress::PortDown, LinkAddress::NoCarrier, LinkAddress::HasAddress,
-             LinkAddress::AlreadyLeased, LinkAddress::NoFreeNetwork}) {
+             LinkAddress::BridgePort, LinkAddress::PortDown, LinkAddress::NoCarrier,
+             LinkAddress::HasAddress, LinkAddress::AlreadyLeased, LinkAddress::NoFreeNetwork}) {
         if (LinkAddress::verdictError(v) == error)
             return fromVerdict(v);
     }
@@ -330,6 +332,10 @@ QString CAddressLease::errorString() const
         return tr("there is no port %1 on this computer (in this network namespace)").arg(d->port);
     case NotEthernet:
         return tr("%1 is not an Ethernet port").arg(d->port);
+    case PortInBridge:
+        return tr("port %1 belongs to a bridge or a bond (a container's or a virtual machine's "
+                  "link, say), whose addresses are its own")
+            .arg(d->port);
     case PortDown:
         return tr("port %1 is down; bring it up: sudo ip link set %1 up").arg(d->port);
     case NoCarrier:

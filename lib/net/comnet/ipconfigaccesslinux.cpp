@@ -1,5 +1,7 @@
 #include "ipconfigaccesslinux.h"
 
+#include "linkaddress_linux.h"
+
 #include <QDir>
 #include <QFile>
 #include <QHash>
@@ -8,6 +10,7 @@
 #include <QSysInfo>
 #include <QtEndian>
 
+#include <algorithm>
 #include <optional>
 
 namespace {
@@ -23,6 +26,7 @@ struct LinkData
     bool leased = false;
     bool up = false;
     bool carrier = false;
+    bool inBridge = false;
 };
 
 int typeOf(QNetworkInterface::InterfaceType type)
@@ -106,6 +110,9 @@ void CIpConfigAccessLinuxPrivate::fetch()
 {
     links.clear();
     linkByIndex.clear();
+    // Asked of the kernel in this thread's network namespace, as the interfaces are.
+    std::vector<int> bridged;
+    LinkAddress::portsInBridges(&bridged);
     const QList<QNetworkInterface> all = QNetworkInterface::allInterfaces();
     for (const QNetworkInterface &ni : all) {
         LinkData l;
@@ -114,6 +121,7 @@ void CIpConfigAccessLinuxPrivate::fetch()
         l.type = typeOf(ni.type());
         l.up = ni.flags().testFlag(QNetworkInterface::IsUp);
         l.carrier = ni.flags().testFlag(QNetworkInterface::IsRunning);
+        l.inBridge = std::find(bridged.cbegin(), bridged.cend(), l.index) != bridged.cend();
         if (l.type != CIpInterface::TypeLoopback)
             l.mac = parseMac(ni.hardwareAddress());
         const QList<QNetworkAddressEntry> entries = ni.addressEntries();
@@ -279,6 +287,7 @@ bool CIpConfigAccessLinux::readNames(CIpInterface &iface, bool set)
         iface.setDescription(l->name);
         iface.setType(l->type);
         iface.setLinkState(l->up, l->carrier);
+        iface.setInBridge(l->inBridge);
         if (l->mac)
             iface.setMacAddress(*l->mac);
     }

@@ -12,6 +12,7 @@ public:
     bool dhcpEnabled = false;
     bool up = false;
     bool carrier = false;
+    bool inBridge = false;
     CIpAddressList addresses;
     CIpAddressList gateways;
     CIpAddressList dnsServers;
@@ -87,9 +88,14 @@ bool CIpInterface::hasCarrier() const
     return d->carrier;
 }
 
+bool CIpInterface::isInBridge() const
+{
+    return d->inBridge;
+}
+
 bool CIpInterface::isPortWithoutAddress() const
 {
-    if (d->type != TypeEthernet || !d->up || !d->carrier)
+    if (d->type != TypeEthernet || !d->up || !d->carrier || d->inBridge)
         return false;
     for (const CIpAddress &a : d->addresses) {
         if (a.isValid() && a.ip4Addr() != 0)
@@ -102,6 +108,11 @@ void CIpInterface::setLinkState(bool up, bool carrier)
 {
     d->up = up;
     d->carrier = carrier;
+}
+
+void CIpInterface::setInBridge(bool inBridge)
+{
+    d->inBridge = inBridge;
 }
 
 bool CIpInterface::dhcpKnown() const

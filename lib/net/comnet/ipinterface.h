@@ -42,9 +42,13 @@ public:
     /// The link: administratively up, and with a carrier (a cable and a peer that is on).
     bool isUp() const;
     bool hasCarrier() const;
-    /// An Ethernet port that is up and has a carrier but no IPv4 address: typically a device
-    /// on a cable straight into the computer, with no DHCP server on that link. Nothing is
-    /// found there until the port has an address (CAddressLease gives it a temporary one).
+    /// The port belongs to a bridge, bond or team, whose addresses are its own: the host side
+    /// of a container's or a virtual machine's link, a port of a bond.
+    bool isInBridge() const;
+    /// An Ethernet port that is up and has a carrier but no IPv4 address, and belongs to no
+    /// bridge: typically a device on a cable straight into the computer, with no DHCP server on
+    /// that link. Nothing is found there until the port has an address (CAddressLease gives it
+    /// a temporary one).
     bool isPortWithoutAddress() const;
 
     /// addresses().at(i): the null address when i is out of range.
@@ -58,6 +62,7 @@ public:
     void setMacAddress(const CMacAddress &mac);
     void setType(int type);
     void setLinkState(bool up, bool carrier);
+    void setInBridge(bool inBridge);
     /// Marks DHCP use as known and stores it.
     void setDhcp(bool enabled);
     void addAddress(const CIpAddress &address, bool atFront = false);

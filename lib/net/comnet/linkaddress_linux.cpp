@@ -248,7 +248,23 @@ struct PortState
     int ifindex = 0;
     unsigned flags = 0;
     bool ethernet = false;
+    // The bridge, bond or team the port belongs to (IFLA_MASTER); 0 for none.
+    int master = 0;
 };
+
+int masterOf(const nlmsghdr *h)
+{
+    const auto *ifi = static_cast<const ifinfomsg *>(NLMSG_DATA(h));
+    int len = int(IFLA_PAYLOAD(h));
+    for (auto *r = IFLA_RTA(ifi); RTA_OK(r, len); r = RTA_NEXT(r, len)) {
+        if (r->rta_type == IFLA_MASTER && RTA_PAYLOAD(r) >= 4) {
+            uint32_t master = 0;
+            std::memcpy(&master, RTA_DATA(r), 4);
+            return int(master);
+        }
+    }
+    return 0;
+}
 
 // The link as the kernel has it now: IFF_LOWER_UP is the carrier itself (IFF_RUNNING follows
 // it only once the kernel's link watch has run, up to a second later).
@@ -279,6 +295,7 @@ bool readPort(const char *name, PortState *state)
         found = true;
         state->flags = ifi->ifi_flags;
         state->ethernet = ifi->ifi_type == ARPHRD_ETHER;
+        state->master = masterOf(h);
     });
     return found && rc == 0;
 }
@@ -333,6 +350,8 @@ Verdict acquire(const char *port, Lease *lease, int *error)
         return NoSuchPort;
     if ((state.flags & IFF_LOOPBACK) || !state.ethernet)
         return NotEthernet;
+    if (state.master != 0)
+        return BridgePort;
     if (!(state.flags & IFF_UP))
         return PortDown;
     if (!(state.flags & LowerUp))
@@ -472,6 +491,8 @@ const char *verdictText(Verdict verdict)
         return "no such port in this network namespace";
     case NotEthernet:
         return "not an Ethernet port";
+    case BridgePort:
+        return "the port belongs to a bridge or a bond, which holds its addresses";
     case PortDown:
         return "the port is down";
     case NoCarrier:
@@ -497,6 +518,8 @@ int verdictError(Verdict verdict)
         return ENODEV;
     case NotEthernet:
         return EINVAL;
+    case BridgePort:
+        return EXDEV;
     case PortDown:
         return ENETDOWN;
     case NoCarrier:
@@ -511,6 +534,24 @@ int verdictError(Verdict verdict)
         break;
     }
     return EIO;
+}
+
+bool portsInBridges(std::vector<int> *ifindexes)
+{
+    Netlink nl;
+    struct
+    {
+        nlmsghdr header;
+        ifinfomsg link;
+    } m = {};
+    m.header.nlmsg_len = NLMSG_LENGTH(sizeof(ifinfomsg));
+    m.header.nlmsg_type = RTM_GETLINK;
+    m.header.nlmsg_flags = NLM_F_REQUEST | NLM_F_DUMP;
+    m.link.ifi_family = AF_UNSPEC;
+    return nl.request(&m.header, [ifindexes](const nlmsghdr *h) {
+        if (h->nlmsg_type == RTM_NEWLINK && masterOf(h) != 0)
+            ifindexes->push_back(static_cast<const ifinfomsg *>(NLMSG_DATA(h))->ifi_index);
+    }) == 0;
 }
 
 std::string toText(uint32_t address)

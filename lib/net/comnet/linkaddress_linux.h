@@ -6,7 +6,8 @@
 // same rules:
 //
 // - only an Ethernet port of this network namespace that is up, has a carrier and holds no
-//   IPv4 address at that moment;
+//   IPv4 address at that moment, and that belongs to no bridge, bond or team (the host side of
+//   a container's or a virtual machine's link, say: addresses there are the bridge's);
 // - the address is chosen here, never by the caller: X.Y.Z.1/24 of the first candidate network
 //   that no route (other than a default route) and no address of another interface overlaps;
 // - it has link scope (never the source of traffic to other networks) and a lifetime of
@@ -26,6 +27,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 namespace LinkAddress {
 
@@ -45,6 +47,7 @@ enum Verdict {
     Leased = 0,
     NoSuchPort,
     NotEthernet,
+    BridgePort,
     PortDown,
     NoCarrier,
     HasAddress,
@@ -66,6 +69,10 @@ bool isPresent(const Lease &lease);
 int openMonitor();
 /// Reads what the monitor queued: true when the lease's address or its port is gone.
 bool readMonitor(int fd, const Lease &lease);
+
+/// The indexes of the links that belong to a bridge, bond or team; false when the kernel could
+/// not be asked.
+bool portsInBridges(std::vector<int> *ifindexes);
 
 const char *verdictText(Verdict verdict);
 /// The errno a refusal is answered with.
