@@ -139,6 +139,7 @@ void CCheckCommand::checkInterfaces()
     for (const CIpInterface &intf : config.interfaces()) {
         if (intf.isPortWithoutAddress())
             m_bare.append({intf.index(), intf.adapterName()});
+        m_defaultRoute = m_defaultRoute || intf.gatewayCount() > 0;
     }
     if (m_interfaces.isEmpty() && m_bare.isEmpty()) {
         Item item;
@@ -175,7 +176,32 @@ void CCheckCommand::checkPortsWithoutAddress()
             item.required = m_interfaces.isEmpty();
         }
         add(item);
+        checkReversePathFilter(port.second);
     }
+}
+
+void CCheckCommand::checkReversePathFilter(const QString &port)
+{
+    // The temporary address is in a network of its own; a modem that runs its software
+    // answers from its own address (often 192.168.1.1), which the kernel's reverse-path filter
+    // takes for a forged one where it is strict, or loose without any route to it. Its
+    // bootloader asks from 0.0.0.0 and gets an address in the port's network: not affected.
+    const int filter = CHostProbe::reversePathFilter(port);
+    if (filter != 1 && (filter != 2 || m_defaultRoute))
+        return;
+    Item item;
+    item.check = QStringLiteral("reverse-path-filter");
+    item.subject = port;
+    item.required = false;
+    item.verdict = tr("the kernel's reverse-path filter on %1 (rp_filter %2) drops the answers of "
+                      "a modem there that runs its software at an address outside the port's "
+                      "temporary network; one in its bootloader is not affected")
+                       .arg(port)
+                       .arg(filter);
+    item.remedy = tr("to upgrade such a modem, give the port an address in the modem's network "
+                     "instead, e.g. sudo ip addr add 192.168.1.64/24 dev %1")
+                      .arg(port);
+    add(item);
 }
 
 void CCheckCommand::checkBootpPorts()

@@ -55,6 +55,8 @@ private:
     /// Ports that are up with a cable but have no IPv4 address, and whether they can get a
     /// temporary one.
     void checkPortsWithoutAddress();
+    /// Whether the answers of a modem at an address of its own reach such a port.
+    void checkReversePathFilter(const QString &port);
     /// ifindex > 0 checks the wildcard address tied to that interface; shown is the port as
     /// the verdict names it (the subject without the interface).
     void checkPort(const QString &check, const QString &service, const QHostAddress &address,
@@ -80,6 +82,8 @@ private:
     QList<QPair<int, QString>> m_interfaces;
     /// Up, with a carrier, without an IPv4 address: index and name.
     QList<QPair<int, QString>> m_bare;
+    // Some interface has a default route (a gateway).
+    bool m_defaultRoute = false;
     QList<QHostAddress> m_addresses;
     std::unique_ptr<CIcmp> m_icmp;
     CHostProbe::IcmpKind m_icmpKind = CHostProbe::IcmpNone;

@@ -40,6 +40,9 @@ public:
     static IcmpKind icmpSocketKind(QString *detail);
     /// Joins group on the interface with that index and leaves it again.
     static bool joinGroup(const QHostAddress &group, int interfaceIndex, QString *detail);
+    /// The kernel's reverse-path filter on the interface as it applies (the larger of the
+    /// interface's and "all"): 0 off, 1 strict, 2 loose; -1 when it cannot be read.
+    static int reversePathFilter(const QString &interfaceName);
     /// Whether the process holds the capability in its effective set.
     static bool hasCapability(int capability);
     /// Whether the system lets this process bind the port without the socket helper.

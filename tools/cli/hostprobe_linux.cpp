@@ -177,3 +177,20 @@ uint CHostProbe::userId()
 {
     return uint(::geteuid());
 }
+
+int CHostProbe::reversePathFilter(const QString &interfaceName)
+{
+    // The net sysctls answer for the network namespace of whoever opens them.
+    const auto read = [](const QString &conf) {
+        QFile f(QStringLiteral("/proc/sys/net/ipv4/conf/%1/rp_filter").arg(conf));
+        bool ok = false;
+        const int value = f.open(QIODevice::ReadOnly) ? f.readAll().trimmed().toInt(&ok) : -1;
+        return ok ? value : -1;
+    };
+    if (interfaceName.isEmpty() || interfaceName.contains(QLatin1Char('/'))
+        || interfaceName.startsWith(QLatin1Char('.')))
+        return -1;
+    const int all = read(QStringLiteral("all"));
+    const int port = read(interfaceName);
+    return all < 0 || port < 0 ? -1 : qMax(all, port);
+}

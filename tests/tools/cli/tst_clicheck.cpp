@@ -30,6 +30,8 @@ private Q_SLOTS:
     void missingPrivilegeIsReported();
     void portWithoutAddressIsNamed();
     void portWithoutAddressAlone();
+    void reversePathFilterOnAPortWithoutAddress_data();
+    void reversePathFilterOnAPortWithoutAddress();
 
 private:
     bool waitForUdpPort(const QString &ns, quint16 port);
@@ -366,6 +368,59 @@ void tst_CliCheck::portWithoutAddressAlone()
     QVERIFY2(run.out.contains("[ OK ] port h0 is up with a cable but has no IPv4 address: recover "
                               "and upgrade will give it a temporary address while they run"),
         qPrintable(run.describe()));
+}
+
+void tst_CliCheck::reversePathFilterOnAPortWithoutAddress_data()
+{
+    QTest::addColumn<QString>("all");
+    QTest::addColumn<QString>("port");
+    QTest::addColumn<bool>("defaultRoute");
+    QTest::addColumn<bool>("warned");
+    QTest::newRow("off") << "0"
+                         << "0" << false << false;
+    QTest::newRow("strict on the port") << "0"
+                                        << "1" << true << true;
+    QTest::newRow("strict for all") << "1"
+                                    << "0" << true << true;
+    QTest::newRow("loose without a default route") << "0"
+                                                   << "2" << false << true;
+    QTest::newRow("loose with a default route") << "2"
+                                                << "0" << true << false;
+}
+
+void tst_CliCheck::reversePathFilterOnAPortWithoutAddress()
+{
+    QFETCH(QString, all);
+    QFETCH(QString, port);
+    QFETCH(bool, defaultRoute);
+    QFETCH(bool, warned);
+    QVERIFY2(m_lab->addVeth(m_host, "h1", m_dev, "d1"), qPrintable(m_lab->lastError()));
+    QVERIFY(NeroviaTest::waitFor(
+        [&] {
+            QString out;
+            m_lab->ip(m_host, {"-o", "link", "show", "h1"}, &out);
+            return out.contains("LOWER_UP");
+        },
+        10000));
+    QVERIFY(m_lab->run(m_host,
+        {"sysctl", "-qw", "net.ipv4.conf.all.rp_filter=" + all,
+            "net.ipv4.conf.h1.rp_filter=" + port}));
+    if (defaultRoute)
+        QVERIFY(m_lab->ip(m_host, {"route", "add", "default", "via", "10.77.0.2", "dev", "h0"}));
+    const CliRun run = runCli(inHost(), {"check", "--json"});
+    QVERIFY2(run.finished && run.exitCode == 0, qPrintable(run.describe()));
+    const QJsonObject filter = findCheck(run.result(), "reverse-path-filter", "h1");
+    QCOMPARE(!filter.isEmpty(), warned);
+    if (!warned)
+        return;
+    QVERIFY2(!filter.value("ok").toBool() && !filter.value("required").toBool(true)
+            && filter.value("verdict").toString().contains("reverse-path filter on h1")
+            && filter.value("remedy").toString().contains(
+                "sudo ip addr add 192.168.1.64/24 dev h1"),
+        qPrintable(run.describe()));
+    const CliRun text = runCli(inHost(), {"check"});
+    QVERIFY2(text.out.contains("[WARN] the kernel's reverse-path filter on h1"),
+        qPrintable(text.describe()));
 }
 
 QTEST_GUILESS_MAIN(tst_CliCheck)
