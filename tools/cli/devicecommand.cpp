@@ -100,10 +100,12 @@ void CDeviceCommand::slotNotFound()
         fail(ExitNotFound, bootLoaderModeText(m_antId, name(), device.get()));
         return;
     }
+    const QString ports = portsWithoutAddressText(m_lookup->portsWithoutAddress());
     fail(ExitNotFound,
         tr("device %1 not found within %2 s (is it connected and running? see nerovia-cli list)")
-            .arg(m_antId)
-            .arg(m_searchSeconds));
+                .arg(m_antId)
+                .arg(m_searchSeconds)
+            + (ports.isEmpty() ? QString() : QStringLiteral("; ") + ports));
 }
 
 void CDeviceCommand::slotFound()
@@ -205,7 +207,9 @@ QString CDeviceCommand::portsWithoutAddressText(const QList<QPair<QString, QStri
     QStringList parts;
     for (const auto &port : ports) {
         parts.append(port.second.isEmpty()
-                ? tr("port %1 has no IPv4 address, so nothing is heard on it").arg(port.first)
+                ? tr("port %1 has no IPv4 address, so nothing is heard on it (recover and "
+                     "upgrade give it a temporary one)")
+                      .arg(port.first)
                 : tr("port %1 has no IPv4 address and got no temporary one: %2")
                       .arg(port.first, port.second));
     }

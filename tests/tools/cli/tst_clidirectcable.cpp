@@ -46,6 +46,8 @@ private Q_SLOTS:
     void killedMidTransferTakesTheAddressAlong();
     void addressRemovedMidRunEndsTheRunAndKeepsTheBackup();
     void portThatLosesItsAddressDuringTheRestartGetsOne();
+    void nothingFoundSaysWhy_data();
+    void nothingFoundSaysWhy();
 
 private:
     bool startDevice(const QStringList &args);
@@ -381,6 +383,40 @@ void tst_CliDirectCable::portThatLosesItsAddressDuringTheRestartGetsOne()
     // The temporary address went with the run; the port's own is NetworkManager's to give
     // back.
     QCOMPARE(addressesOf("h0"), QString());
+}
+
+void tst_CliDirectCable::nothingFoundSaysWhy_data()
+{
+    QTest::addColumn<QStringList>("command");
+    QTest::addColumn<bool>("networksTaken");
+    QTest::addColumn<QString>("says");
+    // The commands that only talk to a running modem give no address.
+    QTest::newRow("info") << QStringList {"info", "NVSIM0001"} << false
+                          << "port h0 has no IPv4 address, so nothing is heard on it (recover and "
+                             "upgrade give it a temporary one)";
+    // Routes cover every network a temporary address could take (a VPN, say).
+    QTest::newRow("upgrade, no free network")
+        << QStringList {"upgrade", "NVSIM0001", m_image} << true
+        << "port h0 has no IPv4 address and got no temporary one: no network is free for a "
+           "temporary address on h0";
+}
+
+void tst_CliDirectCable::nothingFoundSaysWhy()
+{
+    QFETCH(QStringList, command);
+    QFETCH(bool, networksTaken);
+    QFETCH(QString, says);
+    if (networksTaken) {
+        for (const char *network : {"10.213.0.0/20", "172.16.208.0/20", "192.168.208.0/20"})
+            QVERIFY(m_lab->ip(m_host, {"route", "add", network, "dev", "lo"}));
+    }
+    const QString before = ipv4State();
+    QVERIFY(startDevice(NeroviaTest::fastEmulatorTiming()));
+    const CliRun run = runAsMember(command + QStringList {"--timeout", "3"});
+    QVERIFY2(run.finished && run.exitCode == 2, qPrintable(run.describe()));
+    QVERIFY2(QString::fromLocal8Bit(run.err).contains(says), qPrintable(run.describe()));
+    QVERIFY(events("search").isEmpty());
+    QCOMPARE(ipv4State(), before);
 }
 
 QTEST_GUILESS_MAIN(tst_CliDirectCable)
