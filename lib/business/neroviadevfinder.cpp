@@ -111,7 +111,10 @@ void CNeroviaDevFinderPrivate::lookForPortsWithoutAddress()
     QList<CIpInterface> found;
     const CIpHostConfig config = CIpConfig().readHostConfig();
     for (const CIpInterface &intf : config.interfaces()) {
-        if (!intf.isPortWithoutAddress())
+        // A port that has its temporary address from another part of the program already (a
+        // device found there earlier keeps it) is one of this search's too.
+        const bool leased = CAddressLease::shared(intf.adapterName()) != nullptr;
+        if (!intf.isPortWithoutAddress() && !(leased && giveTemporaryAddresses))
             continue;
         if (giveTemporaryAddresses) {
             giveTemporaryAddress(intf);

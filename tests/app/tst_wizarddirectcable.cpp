@@ -14,6 +14,7 @@
 #include <QJsonObject>
 #include <QLabel>
 #include <QProcess>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -30,6 +31,7 @@ private Q_SLOTS:
     void init();
     void cleanup();
     void discoverAndDevicePagesNameTheTemporaryAddress();
+    void discoverPageSaysWhyThePortGotNone();
 
 private:
     QList<QJsonObject> events(const QString &name) const;
@@ -171,6 +173,38 @@ void tst_WizardDirectCable::discoverAndDevicePagesNameTheTemporaryAddress()
         events(QStringLiteral("bootp_reply")).last().value(QStringLiteral("siaddr")).toString(),
         QStringLiteral("10.213.0.1"));
     // The window closed, the address went with it.
+    QCOMPARE(ipv4State(), before);
+}
+
+void tst_WizardDirectCable::discoverPageSaysWhyThePortGotNone()
+{
+    // Routes cover every network a temporary address could take (a VPN, say).
+    const QStringList networks {QStringLiteral("10.213.0.0/20"), QStringLiteral("172.16.208.0/20"),
+        QStringLiteral("192.168.208.0/20")};
+    auto removeRoutes = qScopeGuard([&] {
+        for (const QString &network : networks)
+            m_lab->ip(m_host, {"route", "del", network, "dev", "lo"});
+    });
+    for (const QString &network : networks)
+        QVERIFY(m_lab->ip(m_host, {"route", "add", network, "dev", "lo"}));
+    const QString before = ipv4State();
+    {
+        CMyWizard wizard;
+        auto *discover = static_cast<CPageDiscoverImpl *>(wizard.page(CMyWizard::PageDiscover));
+        QLabel *label = CPageTestAccess::form(discover)->labelTemporaryAddress;
+        wizard.show();
+        wizard.slotNext(); // welcome
+        if (wizard.currentPage() == wizard.page(CMyWizard::PageLicense))
+            wizard.slotNext();
+        QCOMPARE(wizard.currentPage(), discover);
+        QVERIFY(label->isVisibleTo(discover));
+        QCOMPARE(label->text(),
+            QStringLiteral("Port h0 has no IPv4 address, and no device is found on it: no network "
+                           "is free for a temporary address on h0: every candidate is taken by a "
+                           "route or another interface"));
+        // Leaving in the middle of the search would ask first; the window just goes.
+        wizard.hide();
+    }
     QCOMPARE(ipv4State(), before);
 }
 

@@ -1,5 +1,6 @@
 // The device finder against emulated devices on a namespace network.
 
+#include "addresslease.h"
 #include "bootloaderclient.h"
 #include "devicelab.h"
 #include "neroviadevfinder.h"
@@ -83,6 +84,7 @@ private Q_SLOTS:
     void checkPorts();
     void portsWithoutAddress();
     void temporaryAddressesWhileSearching();
+    void temporaryAddressSharedWithWhoHoldsIt();
 
 private:
     bool carrier(const QString &port, bool on);
@@ -400,6 +402,30 @@ void tst_NeroviaDevFinder::temporaryAddressesWhileSearching()
     QVERIFY(finder.temporaryAddresses().isEmpty());
     QCOMPARE(addressesOf(QStringLiteral("h2")), QString());
     QCOMPARE(addressesOf(QStringLiteral("hb0")), QString());
+}
+
+void tst_NeroviaDevFinder::temporaryAddressSharedWithWhoHoldsIt()
+{
+    QVERIFY(lab->lab.addVeth(lab->hostNs, QStringLiteral("h2"), lab->devNs, QStringLiteral("d2")));
+    QVERIFY(carrier(QStringLiteral("h2"), true));
+    // A device found there in an earlier search keeps the port's address.
+    std::shared_ptr<CAddressLease> kept = CAddressLease::share(QStringLiteral("h2"));
+    QVERIFY2(kept->isHeld(), qPrintable(kept->errorString()));
+    const QString held = addressesOf(QStringLiteral("h2"));
+
+    CNeroviaDevFinder finder;
+    finder.setGiveTemporaryAddresses(true);
+    QSignalSpy given(&finder, &CNeroviaDevFinder::temporaryAddressGiven);
+    finder.start(100);
+    QCOMPARE(given.count(), 1);
+    QCOMPARE(given.first().at(0).toString(), QStringLiteral("h2"));
+    QCOMPARE(given.first().at(1).value<CIpAddress>(), kept->address());
+    QCOMPARE(addressesOf(QStringLiteral("h2")), held);
+    // The search's end leaves the holder's address alone; the holder's takes it away.
+    finder.stop();
+    QCOMPARE(addressesOf(QStringLiteral("h2")), held);
+    kept.reset();
+    QCOMPARE(addressesOf(QStringLiteral("h2")), QString());
 }
 
 QTEST_GUILESS_MAIN(tst_NeroviaDevFinder)
