@@ -267,6 +267,11 @@ void tst_CliDirectCable::runsOverATemporaryAddress()
     QCOMPARE(replies.last().value("siaddr").toString(), address.section('/', 0, 0));
     QCOMPARE(replies.last().value("yiaddr").toString().section('.', 0, 2), network);
     QVERIFY(replies.last().value("yiaddr").toString() != address.section('/', 0, 0));
+    // Found free by the usual probe, which the helper sends.
+    QVERIFY2(run.err.contains(QStringLiteral("for QList(\"probe %1 h0 50\") : \"free")
+                                  .arg(replies.last().value("yiaddr").toString())
+                                  .toLatin1()),
+        qPrintable(run.describe()));
     QCOMPARE(events("flashed").size(), 1);
     QCOMPARE(run.result().value("build").toString(), QString("6.0.1.4.0"));
     if (command.first() == "upgrade") {
