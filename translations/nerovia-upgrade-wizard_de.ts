@@ -43,6 +43,10 @@
         <source>port %1 could not be given a temporary address: %2</source>
         <translation>Anschluss %1 konnte keine vorübergehende Adresse erhalten: %2</translation>
     </message>
+    <message>
+        <source>port %1 belongs to a bridge or a bond (a container&apos;s or a virtual machine&apos;s link, say), whose addresses are its own</source>
+        <translation>Anschluss %1 gehört zu einer Brücke oder einem Bündel (etwa der Verbindung eines Containers oder einer virtuellen Maschine), deren Adressen ihre eigenen sind</translation>
+    </message>
 </context>
 <context>
     <name>CAddressLeasePrivate</name>
@@ -275,6 +279,14 @@
     <message>
         <source>probes through the socket helper</source>
         <translation>Proben über das Socket-Hilfsprogramm</translation>
+    </message>
+    <message>
+        <source>the kernel&apos;s reverse-path filter on %1 (rp_filter %2) drops the answers of a modem there that runs its software at an address outside the port&apos;s temporary network; one in its bootloader is not affected</source>
+        <translation>der Rückwegfilter des Kernels an %1 (rp_filter %2) verwirft die Antworten eines Modems dort, dessen Software unter einer Adresse außerhalb des vorübergehenden Netzes des Anschlusses läuft; ein Modem in seinem Bootloader ist nicht betroffen</translation>
+    </message>
+    <message>
+        <source>to upgrade such a modem, give the port an address in the modem&apos;s network instead, e.g. sudo ip addr add 192.168.1.64/24 dev %1</source>
+        <translation>um ein solches Modem zu aktualisieren, geben Sie dem Anschluss stattdessen eine Adresse im Netz des Modems, z. B. sudo ip addr add 192.168.1.64/24 dev %1</translation>
     </message>
 </context>
 <context>
@@ -793,6 +805,18 @@ Stellen Sie sicher, dass die Datei nicht von einem anderen Programm gesperrt ist
     <message>
         <source>The device is back in its bootloader (flags %1): %2</source>
         <translation>Das Gerät ist wieder in seinem Bootloader (Flags %1): %2</translation>
+    </message>
+    <message>
+        <source>port %1 has no IPv4 address: it has the temporary address %2 while this command runs</source>
+        <translation>Anschluss %1 hat keine IPv4-Adresse: er hat die vorübergehende Adresse %2, solange dieser Befehl läuft</translation>
+    </message>
+    <message>
+        <source>port %1 has no IPv4 address, so nothing is heard on it (recover and upgrade give it a temporary one)</source>
+        <translation>Anschluss %1 hat keine IPv4-Adresse, daher wird an ihm nichts empfangen (recover und upgrade geben ihm eine vorübergehende)</translation>
+    </message>
+    <message>
+        <source>port %1 has no IPv4 address and got no temporary one: %2</source>
+        <translation>Anschluss %1 hat keine IPv4-Adresse und hat keine vorübergehende erhalten: %2</translation>
     </message>
 </context>
 <context>
@@ -1344,6 +1368,10 @@ Diese Konfiguration jetzt wiederherstellen?</translation>
         <source>The device runs its bootloader, so not all information is shown.</source>
         <translation>Das Gerät läuft im Bootloader, daher werden nicht alle Angaben angezeigt.</translation>
     </message>
+    <message>
+        <source>Port %1 has no IPv4 address of its own: the wizard gave it the temporary address %2 for this device, and removes it when it is done.</source>
+        <translation>Anschluss %1 hat keine eigene IPv4-Adresse: Der Assistent hat ihm für dieses Gerät die vorübergehende Adresse %2 gegeben und entfernt sie, wenn er fertig ist.</translation>
+    </message>
 </context>
 <context>
     <name>CPageDiscover</name>
@@ -1373,6 +1401,14 @@ Diese Konfiguration jetzt wiederherstellen?</translation>
     <message>
         <source>Remark: Waiting for TCP/IP initialization</source>
         <translation>Hinweis: Warten auf die TCP/IP-Initialisierung</translation>
+    </message>
+    <message>
+        <source>Port %1 has no IPv4 address: the wizard gave it the temporary address %2 while it works with the device there.</source>
+        <translation>Anschluss %1 hat keine IPv4-Adresse: Der Assistent hat ihm die vorübergehende Adresse %2 gegeben, solange er mit dem Gerät dort arbeitet.</translation>
+    </message>
+    <message>
+        <source>Port %1 has no IPv4 address, and no device is found on it: %2</source>
+        <translation>Anschluss %1 hat keine IPv4-Adresse, und an ihm wird kein Gerät gefunden: %2</translation>
     </message>
 </context>
 <context>
@@ -2341,6 +2377,14 @@ Die Konfigurationsdatei wird nicht beachtet!</translation>
     <message>
         <source>The device did not come back with its new system software after the transfer.</source>
         <translation>Das Gerät hat sich nach der Übertragung nicht mit seiner neuen Systemsoftware zurückgemeldet.</translation>
+    </message>
+    <message>
+        <source>The run was stopped: %1, and the device cannot be reached without it.</source>
+        <translation>Der Vorgang wurde abgebrochen: %1, und ohne sie ist das Gerät nicht erreichbar.</translation>
+    </message>
+    <message>
+        <source>The device&apos;s port has no IPv4 address: %1.</source>
+        <translation>Der Anschluss des Geräts hat keine IPv4-Adresse: %1.</translation>
     </message>
 </context>
 </TS>

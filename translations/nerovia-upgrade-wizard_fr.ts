@@ -43,6 +43,10 @@
         <source>port %1 could not be given a temporary address: %2</source>
         <translation>le port %1 n’a pas pu recevoir d’adresse temporaire : %2</translation>
     </message>
+    <message>
+        <source>port %1 belongs to a bridge or a bond (a container&apos;s or a virtual machine&apos;s link, say), whose addresses are its own</source>
+        <translation>le port %1 appartient à un pont ou à une agrégation (la liaison d’un conteneur ou d’une machine virtuelle, par exemple), dont les adresses lui sont propres</translation>
+    </message>
 </context>
 <context>
     <name>CAddressLeasePrivate</name>
@@ -275,6 +279,14 @@
     <message>
         <source>probes through the socket helper</source>
         <translation>sondes par le programme d’aide aux sockets</translation>
+    </message>
+    <message>
+        <source>the kernel&apos;s reverse-path filter on %1 (rp_filter %2) drops the answers of a modem there that runs its software at an address outside the port&apos;s temporary network; one in its bootloader is not affected</source>
+        <translation>le filtre de chemin inverse du noyau sur %1 (rp_filter %2) rejette les réponses d’un modem qui y exécute son logiciel à une adresse hors du réseau temporaire du port ; un modem dans son chargeur d’amorçage n’est pas concerné</translation>
+    </message>
+    <message>
+        <source>to upgrade such a modem, give the port an address in the modem&apos;s network instead, e.g. sudo ip addr add 192.168.1.64/24 dev %1</source>
+        <translation>pour mettre à niveau un tel modem, donnez plutôt au port une adresse dans le réseau du modem, par ex. sudo ip addr add 192.168.1.64/24 dev %1</translation>
     </message>
 </context>
 <context>
@@ -793,6 +805,18 @@ Vérifiez que le fichier n’est pas verrouillé par un autre programme et que l
     <message>
         <source>The device is back in its bootloader (flags %1): %2</source>
         <translation>L’appareil est revenu dans son chargeur d’amorçage (indicateurs %1) : %2</translation>
+    </message>
+    <message>
+        <source>port %1 has no IPv4 address: it has the temporary address %2 while this command runs</source>
+        <translation>le port %1 n’a pas d’adresse IPv4 : il a l’adresse temporaire %2 tant que cette commande s’exécute</translation>
+    </message>
+    <message>
+        <source>port %1 has no IPv4 address, so nothing is heard on it (recover and upgrade give it a temporary one)</source>
+        <translation>le port %1 n’a pas d’adresse IPv4, rien n’y est donc reçu (recover et upgrade lui en donnent une temporaire)</translation>
+    </message>
+    <message>
+        <source>port %1 has no IPv4 address and got no temporary one: %2</source>
+        <translation>le port %1 n’a pas d’adresse IPv4 et n’en a reçu aucune temporaire : %2</translation>
     </message>
 </context>
 <context>
@@ -1344,6 +1368,10 @@ Restaurer cette configuration maintenant ?</translation>
         <source>The device runs its bootloader, so not all information is shown.</source>
         <translation>L’appareil fonctionne sous son chargeur d’amorçage ; toutes les informations ne sont pas affichées.</translation>
     </message>
+    <message>
+        <source>Port %1 has no IPv4 address of its own: the wizard gave it the temporary address %2 for this device, and removes it when it is done.</source>
+        <translation>Le port %1 n’a pas d’adresse IPv4 propre : l’assistant lui a donné l’adresse temporaire %2 pour cet appareil et la retire quand il a terminé.</translation>
+    </message>
 </context>
 <context>
     <name>CPageDiscover</name>
@@ -1373,6 +1401,14 @@ Restaurer cette configuration maintenant ?</translation>
     <message>
         <source>Remark: Waiting for TCP/IP initialization</source>
         <translation>Remarque : attente de l’initialisation TCP/IP</translation>
+    </message>
+    <message>
+        <source>Port %1 has no IPv4 address: the wizard gave it the temporary address %2 while it works with the device there.</source>
+        <translation>Le port %1 n’a pas d’adresse IPv4 : l’assistant lui a donné l’adresse temporaire %2 tant qu’il travaille avec l’appareil qui s’y trouve.</translation>
+    </message>
+    <message>
+        <source>Port %1 has no IPv4 address, and no device is found on it: %2</source>
+        <translation>Le port %1 n’a pas d’adresse IPv4 et aucun appareil n’y est trouvé : %2</translation>
     </message>
 </context>
 <context>
@@ -2341,6 +2377,14 @@ Le fichier de configuration est ignoré !</translation>
     <message>
         <source>The device did not come back with its new system software after the transfer.</source>
         <translation>L’appareil n’est pas revenu avec son nouveau logiciel système après le transfert.</translation>
+    </message>
+    <message>
+        <source>The run was stopped: %1, and the device cannot be reached without it.</source>
+        <translation>L’opération a été arrêtée : %1, et l’appareil est injoignable sans elle.</translation>
+    </message>
+    <message>
+        <source>The device&apos;s port has no IPv4 address: %1.</source>
+        <translation>Le port de l’appareil n’a pas d’adresse IPv4 : %1.</translation>
     </message>
 </context>
 </TS>
