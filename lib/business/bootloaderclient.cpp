@@ -1,10 +1,12 @@
 #include "bootloaderclient.h"
 
+#include "bootloaderservice.h"
 #include "businesslog_p.h"
 #include "cassert.h"
 #include "icmp.h"
 #include "ipmonitor.h"
 #include "relaychannellink.h"
+#include "tftpoffer.h"
 #include "tftpudplink.h"
 #include "udpsocket.h"
 
@@ -20,8 +22,11 @@ class CBootLoaderClientPrivate
 {
 public:
     int state = 0;
-    QPointer<CBootpServer> bootpServer;
-    QPointer<CTftpServer> tftpServer;
+    // Attached to the bootloader services while it searches or waits for its device.
+    bool listening = false;
+    // The service of the interface the device asked on, and the image offered there.
+    QPointer<CBootLoaderService> service;
+    QPointer<CTftpOffer> offer;
     QString deviceId;
     // The hardware that deviceId belongs to, where the caller knows it.
     QString boundDeviceId;
@@ -64,14 +69,14 @@ CBootLoaderClient::CBootLoaderClient(QObject *parent)
 
 CBootLoaderClient::~CBootLoaderClient()
 {
+    stopListening();
+    withdrawOffer();
+    CBootLoaderService::releaseAddresses(this);
     delete d->icmp;
-    delete d->tftpServer;
-    delete d->bootpServer;
 }
 
 void CBootLoaderClient::setPorts(quint16 bootpServerPort, quint16 bootpClientPort, quint16 tftpPort)
 {
-    CASSERT(!d->bootpServer);
     d->bootpServerPort = bootpServerPort;
     d->bootpClientPort = bootpClientPort;
     d->tftpPort = tftpPort;
@@ -129,19 +134,34 @@ bool CBootLoaderClient::isFromOtherHardware(const CBootpDatagram &request, const
             reinterpret_cast<const uchar *>(request.chaddr()));
 }
 
-bool CBootLoaderClient::startBootpServer()
+bool CBootLoaderClient::listen()
 {
     if (d->state >= 3)
         return false;
-    if (!d->bootpServer) {
-        d->bootpServer = new CBootpServer(this, "bootp");
-        d->bootpServer->setPorts(d->bootpServerPort, d->bootpClientPort);
-        connect(d->bootpServer, &CBootpServer::requestReceived, this,
-            &CBootLoaderClient::handleBootpRequest);
-        connect(d->bootpServer, &CBootpServer::error, this, &CBootLoaderClient::handleBootpError);
-    }
-    d->bootpServer->start();
-    return !d->bootpServer->hasError();
+    QString error;
+    d->listening = true;
+    if (CBootLoaderService::attach(this, &error))
+        return true;
+    handleBootpError(CBootpServer::OpenFailed, error);
+    return false;
+}
+
+void CBootLoaderClient::stopListening()
+{
+    if (!d->listening)
+        return;
+    d->listening = false;
+    CBootLoaderService::detach(this);
+}
+
+bool CBootLoaderClient::isWaitingFor(const CBootpDatagram &request) const
+{
+    if (d->state < 4 || d->state > 6)
+        return false;
+    const QString id = request.vendor().deviceId().trimmed();
+    if (id != d->deviceId || isFromOtherHardware(request, id))
+        return false;
+    return d->state == 4 || sameHardware(request, d->request);
 }
 
 bool CBootLoaderClient::startSearch()
@@ -153,7 +173,8 @@ bool CBootLoaderClient::startSearch()
         return false;
     d->lastError = NoError;
     d->state = 2;
-    if (!startBootpServer()) {
+    if (!listen()) {
+        stopListening();
         d->state = 0;
         return false;
     }
@@ -166,8 +187,7 @@ void CBootLoaderClient::stopSearch()
     // Only a search is stopped here: a download keeps its servers until stopDownload().
     if (d->state != 2 && d->state != 3)
         return;
-    if (d->bootpServer)
-        d->bootpServer->stop();
+    stopListening();
     d->state = 0;
 }
 
@@ -176,8 +196,11 @@ bool CBootLoaderClient::startDownload(
 {
     if (d->state > 3)
         return false;
-    if (d->state == 0 && !startBootpServer())
-        qCWarning(lcBootLoader) << "BOOTP port not open: the device will not be heard";
+    if (d->state == 0 && !listen())
+        qCWarning(lcBootLoader) << "BOOTP port not open everywhere: the device may not be heard";
+    // A new download gives its device a new address.
+    withdrawOffer();
+    CBootLoaderService::releaseAddresses(this);
     d->lastError = NoError;
     d->deviceId = deviceId;
     d->imageFile = imageFile;
@@ -198,12 +221,14 @@ bool CBootLoaderClient::startDownload(
 
 void CBootLoaderClient::stopDownload()
 {
+    // The address given stays kept after the transfer, while the device writes the image
+    // under it; the end of the download gives it back.
+    CBootLoaderService::releaseAddresses(this);
     if (d->state < 4)
         return;
     d->timer.stop();
-    if (d->bootpServer)
-        d->bootpServer->stop();
-    deleteTftpServer();
+    stopListening();
+    withdrawOffer();
     deleteProber();
     d->state = 0;
 }
@@ -234,23 +259,23 @@ void CBootLoaderClient::handleBootpRequest(const CBootpDatagram &request, const 
         d->request = request;
         d->intf = intf;
         const bool relayPath = CRelayChannelLink::isRelayInterface(intf);
-        deleteTftpServer();
-        d->tftpServer = new CTftpServer(QHostAddress(intf.address(0).ip4Addr()), this, "tftp");
-        d->tftpServer->setPort(d->tftpPort);
-        d->tftpServer->setRelayPath(relayPath);
-        d->tftpServer->setFileName(d->imageFile);
-        d->tftpServer->setRemoteName(remoteFileName(d->imageFile));
-        // Nobody is served until the device has its address, and then only the device.
-        d->tftpServer->setPeerAddress(QHostAddress(QHostAddress::AnyIPv4));
-        connect(d->tftpServer, &CTftpServer::error, this, &CBootLoaderClient::tftpError);
-        connect(d->tftpServer, &CTftpServer::transferStarted, this,
-            &CBootLoaderClient::tftpTransferStarted);
-        connect(d->tftpServer, &CTftpServer::transferFinished, this,
+        withdrawOffer();
+        // The image is offered on the TFTP server of the interface the device asked on, which
+        // the downloads there share; nobody is served until the device has its address.
+        d->service = CBootLoaderService::find(intf);
+        d->offer
+            = d->service ? d->service->offer(d->imageFile, remoteFileName(d->imageFile)) : nullptr;
+        if (!d->offer) {
+            failDownload(SocketFailure);
+            return;
+        }
+        connect(
+            d->offer, &CTftpOffer::transferStarted, this, &CBootLoaderClient::tftpTransferStarted);
+        connect(d->offer, &CTftpOffer::transferFinished, this,
             &CBootLoaderClient::tftpTransferFinished);
-        connect(d->tftpServer, &CTftpServer::transferFailed, this,
-            &CBootLoaderClient::tftpTransferFailed);
-        connect(d->tftpServer, &CTftpServer::progress, this, &CBootLoaderClient::tftpProgress);
-        d->tftpServer->start();
+        connect(
+            d->offer, &CTftpOffer::transferFailed, this, &CBootLoaderClient::tftpTransferFailed);
+        connect(d->offer, &CTftpOffer::progress, this, &CBootLoaderClient::tftpProgress);
         d->latestXid = request.xid();
         d->latestRequest.start();
         if (relayPath) {
@@ -312,12 +337,13 @@ void CBootLoaderClient::addressFound()
 void CBootLoaderClient::assignAddress()
 {
     d->timer.stop();
-    d->bootpServer->setFileName(remoteFileName(d->imageFile));
+    const QHostAddress address(d->assignedAddress.ip4Addr());
     // The reply answers the request kept from the first round.
-    d->bootpServer->reply(d->request, d->intf, QHostAddress(d->assignedAddress.ip4Addr()));
-    d->bootpServer->stop();
-    if (d->tftpServer && d->tftpServer->peerAddress() == QHostAddress(QHostAddress::AnyIPv4))
-        d->tftpServer->setPeerAddress(QHostAddress(d->assignedAddress.ip4Addr()));
+    if (d->service)
+        d->service->reply(d->request, address, remoteFileName(d->imageFile));
+    stopListening();
+    if (d->offer)
+        d->offer->setPeer(address);
     d->state = 7;
     qCInfo(lcBootLoader) << "address" << d->assignedAddress.toString() << "assigned";
     emitSignal(&CBootLoaderClient::downloadAddressAssigned);
@@ -345,8 +371,19 @@ void CBootLoaderClient::startAddressSearch()
 
 void CBootLoaderClient::probe(const CIpAddress &candidate)
 {
-    d->candidate = candidate;
-    if (!d->icmp || !d->icmp->ping(candidate, ProbeTimeoutMs)) {
+    // What another download of the process has given, or is probing, is not free, whether it
+    // answers pings yet or not; such addresses are passed over without counting as answers.
+    CIpAddress next = candidate;
+    const quint32 host = d->intf.address(0).ip4Addr();
+    while (!CBootLoaderService::reserveAddress(next, this)) {
+        next = next.nextHost();
+        if (next.ip4Addr() == host || next.ip4Addr() == candidate.ip4Addr()) {
+            failDownload(NoFreeAddress);
+            return;
+        }
+    }
+    d->candidate = next;
+    if (!d->icmp || !d->icmp->ping(next, ProbeTimeoutMs)) {
         qCWarning(lcBootLoader) << "cannot probe" << candidate.toString();
         failDownload(SystemError);
     }
@@ -357,6 +394,7 @@ void CBootLoaderClient::icmpAddressExists()
     if (d->state != 5)
         return;
     d->probeCount += 1;
+    CBootLoaderService::releaseAddress(d->candidate, this);
     // The walk follows the probed candidates, not whoever answered, so it stays in order.
     const CIpAddress next = d->candidate.nextHost();
     qCDebug(lcBootLoader) << d->candidate.toString() << "is taken";
@@ -389,9 +427,9 @@ void CBootLoaderClient::failDownload(Error error)
     // Everything of the download goes, so that no late signal of its parts follows.
     d->timer.stop();
     deleteProber();
-    deleteTftpServer();
-    if (d->bootpServer)
-        d->bootpServer->stop();
+    withdrawOffer();
+    stopListening();
+    CBootLoaderService::releaseAddresses(this);
     d->state = 0;
     d->lastError = error;
     qCInfo(lcBootLoader) << "download failed:" << errorText(error);
@@ -423,7 +461,7 @@ void CBootLoaderClient::tftpTransferFinished(int id)
 {
     if (id == 0)
         return;
-    deleteTftpServer();
+    withdrawOffer();
     d->state = 0;
     qCInfo(lcBootLoader) << "image delivered";
     emitSignal(&CBootLoaderClient::downloadFinished);
@@ -432,14 +470,14 @@ void CBootLoaderClient::tftpTransferFinished(int id)
 void CBootLoaderClient::tftpTransferFailed(int id, CTftpServer::Error error)
 {
     Q_UNUSED(id);
-    if (d->tftpServer) {
+    if (d->offer) {
         if (error == CTftpServer::WrongFileName) {
-            d->refusedFileName = d->tftpServer->refusedName();
+            d->refusedFileName = d->offer->refusedName();
             d->errorDetails = d->refusedFileName;
         } else if (error == CTftpServer::PeerError) {
-            d->errorDetails = d->tftpServer->peerError();
+            d->errorDetails = d->offer->peerError();
         } else if (error == CTftpServer::FileTooLarge) {
-            d->errorDetails = QString::number(d->tftpServer->refusedBlockSize());
+            d->errorDetails = QString::number(d->offer->refusedBlockSize());
         }
     }
     failDownload(mapTftpError(error));
@@ -460,14 +498,15 @@ void CBootLoaderClient::deleteProber()
     d->icmp = nullptr;
 }
 
-void CBootLoaderClient::deleteTftpServer()
+void CBootLoaderClient::withdrawOffer()
 {
-    if (!d->tftpServer)
-        return;
-    d->tftpServer->disconnect(this);
-    d->tftpServer->stop();
-    d->tftpServer->safeDelete();
-    d->tftpServer = nullptr;
+    if (d->offer) {
+        d->offer->disconnect(this);
+        if (d->service)
+            d->service->withdraw(d->offer);
+    }
+    d->offer = nullptr;
+    d->service = nullptr;
 }
 
 bool CBootLoaderClient::checkPorts()
@@ -514,7 +553,13 @@ CBootLoaderClient::InterfacePorts CBootLoaderClient::checkPortsOn(const CIpInter
     InterfacePorts result;
     result.interface = intf;
     const QHostAddress address(intf.address(0).ip4Addr());
-    {
+    // A port this process's own bootloader service holds is one a new download can use: it
+    // shares the service with the downloads that run.
+    const bool ownBootp = d->bootpServerPort == CBootpServer::ServerPort
+        && CBootLoaderService::holdsBootpPort(intf);
+    const bool ownTftp
+        = d->tftpPort == CTftpServer::DefaultPort && CBootLoaderService::holdsTftpPort(intf);
+    if (!ownBootp) {
         // As the BOOTP server binds, but exclusive: a DHCP server that allows sharing its
         // port must still be found.
         CUdpSocket bootp(address, nullptr, "bootpcheck");
@@ -525,7 +570,7 @@ CBootLoaderClient::InterfacePorts CBootLoaderClient::checkPortsOn(const CIpInter
             result.bootpError = bootp.deviceError() != 0 ? bootp.deviceError() : EIO;
         bootp.close();
     }
-    {
+    if (!ownTftp) {
         CTftpUdpLink tftp(address, QStringLiteral("tftpcheck"));
         if (!tftp.bind(d->tftpPort))
             result.tftpError = tftp.errorNumber() != 0 ? tftp.errorNumber() : EIO;

@@ -26,6 +26,11 @@ class CBootLoaderClientPrivate;
 /// image. A download ends with exactly one of downloadFinished() or
 /// downloadFailed(); the client is idle (state 0) when either is emitted.
 ///
+/// The BOOTP and TFTP ports belong to the bootloader service of each host interface
+/// (CBootLoaderService), which every client of the process shares: several downloads run at
+/// once, each to its own device, and a search hears every bootloader beside them. A free
+/// address that another download has given (or is probing) is not given twice.
+///
 /// States: 0 idle, 2 starting the search, 3 searching, 4 waiting for the device's first
 /// request, 5 probing for a free address, 6 waiting for its next request, 7 image transfer.
 class CBootLoaderClient : public CObject
@@ -84,7 +89,7 @@ public:
     explicit CBootLoaderClient(QObject *parent = nullptr);
     ~CBootLoaderClient() override;
 
-    /// Ports other than 67/68/69, for tests; before the first start.
+    /// Ports other than 67/68/69 for the port check (checkPortsOn()), for tests.
     void setPorts(quint16 bootpServerPort, quint16 bootpClientPort, quint16 tftpPort);
 
     bool startSearch();
@@ -113,6 +118,10 @@ public:
     InterfacePorts checkPortsOn(const CIpInterface &intf);
 
     int state() const;
+    /// Whether request is the one this download waits for: its device's identifier, from its
+    /// hardware (the bound one, or after the first request the one that sent it). The
+    /// bootloader service asks, to hand each request to one download.
+    bool isWaitingFor(const CBootpDatagram &request) const;
     int lastError() const;
     CIpAddress assignedAddress() const;
     /// After WrongFileRequested: the name the device asked for (printable ASCII only).
@@ -158,11 +167,13 @@ private:
     bool isFromOtherHardware(const CBootpDatagram &request, const QString &id) const;
     void addressFound();
     void assignAddress();
-    bool startBootpServer();
+    bool listen();
+    void stopListening();
+    void withdrawOffer();
     void startAddressSearch();
     void probe(const CIpAddress &candidate);
     void deleteProber();
-    void deleteTftpServer();
+
     void failDownload(Error error);
 
     Q_DISABLE_COPY(CBootLoaderClient)

@@ -2,6 +2,8 @@
 
 #include "businesslog_p.h"
 #include "relaychannellink.h"
+#include "tftpoffer.h"
+#include "tftpoffer_p.h"
 #include "tftppacket.h"
 #include "tftpudplink.h"
 
@@ -14,20 +16,19 @@ public:
     int activeCount = 0;
     int transferId = 0;
     QPointer<CTftpLink> socket;
-    bool relayPath = false;
     QHostAddress address;
     quint16 port = CTftpServer::DefaultPort;
     int retransmitIntervalMs = CTftpTxn::RetransmitIntervalMs;
+    int startTimeoutMs = CTftpServer::StartTimeoutMs;
+    bool relayPath = false;
     bool running = false;
-    QTimer startTimer;
     int errorCode = 0;
     QString fileName;
     QString remoteName;
-    QString refusedName;
-    QString peerError;
-    int refusedBlockSize = 0;
     QHostAddress peer;
-    QPointer<CTftpTxn> txn;
+    QList<CTftpOffer *> offers; // children of the server
+    // The offer of a server for one download (start()): its events are the server's own.
+    QPointer<CTftpOffer> single;
 };
 
 namespace {
@@ -56,14 +57,11 @@ CTftpServer::CTftpServer(const QHostAddress &address, QObject *parent, const cha
     if (name)
         setObjectName(QLatin1String(name));
     d->address = address;
-    d->startTimer.setSingleShot(true);
-    d->startTimer.setInterval(StartTimeoutMs);
-    connect(&d->startTimer, &QTimer::timeout, this, &CTftpServer::timer_timeout);
 }
 
 CTftpServer::~CTftpServer()
 {
-    delete d->txn;
+    qDeleteAll(d->offers);
     delete d->socket;
 }
 
@@ -86,6 +84,8 @@ QString CTftpServer::remoteName() const
 void CTftpServer::setPeerAddress(const QHostAddress &peer)
 {
     d->peer = peer;
+    if (d->single)
+        d->single->setPeer(peer);
 }
 QHostAddress CTftpServer::peerAddress() const
 {
@@ -93,15 +93,15 @@ QHostAddress CTftpServer::peerAddress() const
 }
 QString CTftpServer::refusedName() const
 {
-    return d->refusedName;
+    return d->single ? d->single->refusedName() : QString();
 }
 QString CTftpServer::peerError() const
 {
-    return d->peerError;
+    return d->single ? d->single->peerError() : QString();
 }
 int CTftpServer::refusedBlockSize() const
 {
-    return d->refusedBlockSize;
+    return d->single ? d->single->refusedBlockSize() : 0;
 }
 void CTftpServer::setPort(quint16 port)
 {
@@ -132,11 +132,11 @@ QHostAddress CTftpServer::address() const
 }
 void CTftpServer::setStartTimeout(int ms)
 {
-    d->startTimer.setInterval(qMax(1, ms));
+    d->startTimeoutMs = qMax(1, ms);
 }
 int CTftpServer::startTimeout() const
 {
-    return d->startTimer.interval();
+    return d->startTimeoutMs;
 }
 void CTftpServer::setRetransmitInterval(int ms)
 {
@@ -159,7 +159,7 @@ int CTftpServer::activeCount() const
     return d->activeCount;
 }
 
-void CTftpServer::start()
+bool CTftpServer::openSocket()
 {
     d->errorCode = 0;
     closeSocket();
@@ -169,13 +169,30 @@ void CTftpServer::start()
     if (!d->socket->bind(d->port))
         d->errorCode = 1;
     d->running = true;
-    d->startTimer.start();
+    return d->errorCode == 0;
+}
+
+void CTftpServer::start()
+{
+    openSocket();
+    if (d->single)
+        removeOffer(d->single);
+    // The one offer of a server for one download; its peer follows setPeerAddress().
+    d->single = addOffer(d->fileName, remoteName(), d->peer);
     emitSignal(&CTftpServer::started);
+}
+
+bool CTftpServer::open()
+{
+    if (d->socket && d->errorCode == 0)
+        return true;
+    return openSocket();
 }
 
 void CTftpServer::stop()
 {
-    d->startTimer.stop();
+    if (d->single)
+        removeOffer(d->single);
     if (!d->socket)
         return;
     closeSocket();
@@ -192,99 +209,181 @@ void CTftpServer::closeSocket()
     d->socket = nullptr;
 }
 
+CTftpOffer *CTftpServer::addOffer(
+    const QString &filePath, const QString &remoteName, const QHostAddress &peer)
+{
+    auto *offer = new CTftpOffer(filePath, remoteName, peer, d->startTimeoutMs, this);
+    d->offers.append(offer);
+    connect(&offer->d->startTimer, &QTimer::timeout, this, [this, offer] { offerTimedOut(offer); });
+    offer->d->startTimer.start();
+    return offer;
+}
+
+void CTftpServer::removeOffer(CTftpOffer *offer)
+{
+    if (!offer || !d->offers.removeOne(offer))
+        return;
+    if (offer->d->txn) {
+        d->activeCount = qMax(0, d->activeCount - 1);
+        offer->d->txn->disconnect(this);
+        offer->d->txn->safeDelete();
+        offer->d->txn = nullptr;
+    }
+    offer->d->startTimer.stop();
+    offer->d->done = true;
+    offer->disconnect();
+    offer->safeDelete();
+}
+
+int CTftpServer::offerCount() const
+{
+    return int(d->offers.size());
+}
+
+CTftpOffer *CTftpServer::offerFor(const QHostAddress &from) const
+{
+    bool ok = false;
+    const quint32 ip = from.toIPv4Address(&ok);
+    for (CTftpOffer *offer : std::as_const(d->offers)) {
+        const QHostAddress &peer = offer->d->peer;
+        if (offer->d->done)
+            continue;
+        if (peer.isNull())
+            return offer;
+        if (ok && peer != QHostAddress(QHostAddress::AnyIPv4) && peer.toIPv4Address() == ip)
+            return offer;
+    }
+    return nullptr;
+}
+
+CTftpOffer *CTftpServer::offerOfTransfer(int id) const
+{
+    for (CTftpOffer *offer : std::as_const(d->offers)) {
+        if (offer->d->txn && offer->d->txn->id() == id)
+            return offer;
+    }
+    return nullptr;
+}
+
 void CTftpServer::slotDatagramReceived(
     const QByteArray &packet, const QHostAddress &from, quint16 fromPort)
 {
     const CTftpPacket request(packet);
-    if (request.opcode() != CTftpPacket::Rrq || d->activeCount != 0 || !d->socket)
+    if (request.opcode() != CTftpPacket::Rrq || !d->socket)
         return;
-    if (!isPeer(from)) {
+    CTftpOffer *offer = offerFor(from);
+    if (!offer) {
         qCInfo(lcTftp) << "refused a request from" << from.toString() << fromPort << "for"
-                       << cleaned(request.fileName()) << "waiting for" << d->peer.toString();
+                       << cleaned(request.fileName()) << "offered to none of" << d->offers.size()
+                       << "hosts";
         d->socket->send(CTftpPacket::error(CTftpPacket::AccessViolation).bytes(), from, fromPort);
         return;
     }
-    d->startTimer.stop();
+    // The device repeating its request while its transfer runs is answered by the transfer.
+    if (offer->d->taken)
+        return;
+    offer->d->startTimer.stop();
+    offer->d->taken = true;
     d->activeCount += 1;
     d->transferId += 1;
     const int id = d->transferId;
-    int refusal = -1;
-    Error failure = FileError;
-    if (request.fileName() != remoteName()) {
-        refusal = CTftpPacket::FileNotFound;
+    if (request.fileName() != offer->d->remoteName) {
         // Only the named device asking for another file is worth telling apart: the image
         // offered is not what it wants.
-        if (!d->peer.isNull()) {
-            failure = WrongFileName;
-            d->refusedName = cleaned(request.fileName());
-        }
-    } else if (isTranslatingMode(request.mode())) {
-        refusal = CTftpPacket::IllegalOperation;
+        const bool named = !offer->d->peer.isNull();
+        if (named)
+            offer->d->refusedName = cleaned(request.fileName());
+        refuse(request, from, fromPort, offer, CTftpPacket::FileNotFound,
+            named ? WrongFileName : FileError);
+        return;
     }
-    if (refusal >= 0) {
-        qCInfo(lcTftp) << "refused" << cleaned(request.fileName()) << "mode"
-                       << cleaned(request.mode()) << "from" << from.toString() << fromPort;
-        d->socket->send(CTftpPacket::error(refusal).bytes(), from, fromPort);
-        endTransfer(id);
-        emitSignal(&CTftpServer::transferFailed, id, failure);
+    if (isTranslatingMode(request.mode())) {
+        refuse(request, from, fromPort, offer, CTftpPacket::IllegalOperation, FileError);
         return;
     }
     qCInfo(lcTftp) << "transfer" << id << "to" << from.toString() << fromPort << "block size"
                    << CTftpTxn::effectiveBlockSize(request);
-    d->txn = new CTftpTxn(id, request, from, fromPort, d->address, d->fileName,
+    auto *txn = new CTftpTxn(id, request, from, fromPort, d->address, offer->d->filePath,
         newLink(QStringLiteral("txnsoc")), this);
-    connect(d->txn, &CTftpTxn::txnFailed, this, &CTftpServer::slotTxnFailed);
-    connect(d->txn, &CTftpTxn::txnComplete, this, &CTftpServer::slotTxnComplete);
-    connect(d->txn, &CTftpTxn::progress, this, &CTftpServer::slotProgress);
-    connect(d->txn, &CTftpTxn::error, this, &CTftpServer::handleTxnError);
-    d->txn->setRetransmitInterval(d->retransmitIntervalMs);
+    offer->d->txn = txn;
+    connect(txn, &CTftpTxn::txnFailed, this, &CTftpServer::slotTxnFailed);
+    connect(txn, &CTftpTxn::txnComplete, this, &CTftpServer::slotTxnComplete);
+    connect(txn, &CTftpTxn::progress, this, &CTftpServer::slotProgress);
+    connect(txn, &CTftpTxn::error, this, &CTftpServer::handleTxnError);
+    txn->setRetransmitInterval(d->retransmitIntervalMs);
     // Announced before the transaction's first packet and progress.
-    emitSignal(&CTftpServer::transferStarted, request.fileName(), id);
-    if (d->txn)
-        d->txn->start();
+    const QPointer<CTftpTxn> guard(txn);
+    offer->emitSignal(&CTftpOffer::transferStarted, request.fileName(), id);
+    if (offer == d->single)
+        emitSignal(&CTftpServer::transferStarted, request.fileName(), id);
+    if (guard)
+        guard->start();
 }
 
-bool CTftpServer::isPeer(const QHostAddress &from) const
+void CTftpServer::refuse(const CTftpPacket &request, const QHostAddress &from, quint16 fromPort,
+    CTftpOffer *offer, int code, Error failure)
 {
-    if (d->peer.isNull())
-        return true;
-    bool ok = false;
-    const quint32 ip = from.toIPv4Address(&ok);
-    return ok && d->peer != QHostAddress(QHostAddress::AnyIPv4) && ip == d->peer.toIPv4Address();
+    qCInfo(lcTftp) << "refused" << cleaned(request.fileName()) << "mode" << cleaned(request.mode())
+                   << "from" << from.toString() << fromPort;
+    d->socket->send(CTftpPacket::error(code).bytes(), from, fromPort);
+    const int id = d->transferId;
+    const bool single = offer == d->single;
+    endOffer(offer, id);
+    offer->emitSignal(&CTftpOffer::transferFailed, id, failure);
+    if (single)
+        emitSignal(&CTftpServer::transferFailed, id, failure);
 }
 
-void CTftpServer::endTransfer(int id)
+// The offer's transfer is over: the transaction goes, and a server for one download closes.
+void CTftpServer::endOffer(CTftpOffer *offer, int id)
 {
     Q_UNUSED(id);
-    if (d->txn) {
-        d->txn->disconnect(this);
-        d->txn->safeDelete();
-        d->txn = nullptr;
+    offer->d->done = true;
+    offer->d->startTimer.stop();
+    if (offer->d->txn) {
+        offer->d->txn->disconnect(this);
+        offer->d->txn->safeDelete();
+        offer->d->txn = nullptr;
     }
     d->activeCount = qMax(0, d->activeCount - 1);
     if (d->activeCount == 0)
         d->transferId = 0;
-    closeSocket();
-    d->running = false;
+    if (offer == d->single) {
+        closeSocket();
+        d->running = false;
+    }
 }
 
 void CTftpServer::slotTxnComplete(int id)
 {
-    endTransfer(id);
-    emitSignal(&CTftpServer::transferFinished, id);
+    CTftpOffer *offer = offerOfTransfer(id);
+    if (!offer)
+        return;
+    const bool single = offer == d->single;
+    endOffer(offer, id);
+    offer->emitSignal(&CTftpOffer::transferFinished, id);
+    if (single)
+        emitSignal(&CTftpServer::transferFinished, id);
 }
 
 void CTftpServer::slotTxnFailed(int id, CTftpTxn::Error error)
 {
-    if (d->txn && error == CTftpTxn::PeerError)
-        d->peerError = QStringLiteral("error %1: %2")
-                           .arg(d->txn->peerErrorCode())
-                           .arg(d->txn->peerErrorMessage());
-    if (d->txn && error == CTftpTxn::FileTooLarge)
-        d->refusedBlockSize = d->txn->blockSize();
-    endTransfer(id);
+    CTftpOffer *offer = offerOfTransfer(id);
+    if (!offer)
+        return;
+    if (error == CTftpTxn::PeerError)
+        offer->d->peerError = QStringLiteral("error %1: %2")
+                                  .arg(offer->d->txn->peerErrorCode())
+                                  .arg(offer->d->txn->peerErrorMessage());
+    if (error == CTftpTxn::FileTooLarge)
+        offer->d->refusedBlockSize = offer->d->txn->blockSize();
+    const bool single = offer == d->single;
+    endOffer(offer, id);
     const Error e = mapTxnError(error);
-    if (e != NoError)
+    if (e == NoError)
+        return;
+    offer->emitSignal(&CTftpOffer::transferFailed, id, e);
+    if (single)
         emitSignal(&CTftpServer::transferFailed, id, e);
 }
 
@@ -296,14 +395,33 @@ void CTftpServer::handleTxnError(int id, CTftpTxn::Error error)
 
 void CTftpServer::slotProgress(int id, int done, int total)
 {
-    emitSignal(&CTftpServer::progress, id, done, total);
+    CTftpOffer *offer = offerOfTransfer(id);
+    if (!offer)
+        return;
+    offer->emitSignal(&CTftpOffer::progress, id, done, total);
+    if (offer == d->single)
+        emitSignal(&CTftpServer::progress, id, done, total);
 }
 
 void CTftpServer::timer_timeout()
 {
-    closeSocket();
-    d->running = false;
-    emitSignal(&CTftpServer::transferFailed, -1, Timeout);
+    if (d->single)
+        offerTimedOut(d->single);
+}
+
+void CTftpServer::offerTimedOut(CTftpOffer *offer)
+{
+    if (offer->d->taken || offer->d->done)
+        return;
+    offer->d->done = true;
+    const bool single = offer == d->single;
+    if (single) {
+        closeSocket();
+        d->running = false;
+    }
+    offer->emitSignal(&CTftpOffer::transferFailed, -1, Timeout);
+    if (single)
+        emitSignal(&CTftpServer::transferFailed, -1, Timeout);
 }
 
 CTftpServer::Error CTftpServer::mapTxnError(CTftpTxn::Error error)

@@ -9,18 +9,24 @@
 
 #include <memory>
 
+class CTftpOffer;
 class CTftpServerPrivate;
 
-/// A TFTP server for one download: listens on port 69 of one host address, accepts one read
-/// request for the one file it was given and hands it to a CTftpTxn. After that transfer
-/// (or 15 s without a request) it closes; a new download uses a new server.
+/// A TFTP server on port 69 of one host address, in one of two ways:
+///
+/// - For one download (start() with setFileName()): accepts one read request for the one file
+///   it was given and hands it to a CTftpTxn. After that transfer (or 15 s without a request)
+///   it closes, and its own signals tell what happened.
+/// - Shared by the downloads of an interface (open(), then addOffer() for each): every offer
+///   is one file for one host, served at once beside the others, each transfer from a port of
+///   its own; the offer's signals tell its download alone. The server stays open until stop().
 ///
 /// No name a client sends is ever opened: a request is served only when it names the
 /// remote name exactly, and then the file given with setFileName() is read.
 ///
-/// With setPeerAddress() only that host is served: read requests from anyone else get ERROR 2
-/// and the server goes on waiting, so that no other host on the link can take or abort the
-/// download.
+/// With setPeerAddress() (or an offer's peer) only that host is served: read requests from
+/// anyone else get ERROR 2 and the server goes on waiting, so that no other host on the link
+/// can take or abort the download.
 ///
 /// Modes: "netascii" and "mail" are refused with ERROR 4, since serving raw bytes would
 /// let the client's line-end translation corrupt the image; "octet" and any other mode text
@@ -81,7 +87,15 @@ public:
     int retransmitInterval() const;
 
     void start();
+    /// Binds port 69 for offers, without a file of its own; true when it is bound.
+    bool open();
     void stop();
+    /// Offers filePath under remoteName to peer (see CTftpOffer); its start time-out runs from
+    /// now. The server owns the offer; removeOffer() deletes it without a signal.
+    CTftpOffer *addOffer(
+        const QString &filePath, const QString &remoteName, const QHostAddress &peer);
+    void removeOffer(CTftpOffer *offer);
+    int offerCount() const;
     /// 1 when port 69 could not be bound at start(), else 0.
     int errorCode() const;
     bool isRunning() const;
@@ -110,8 +124,13 @@ public Q_SLOTS:
 
 private:
     CTftpLink *newLink(const QString &name);
-    bool isPeer(const QHostAddress &from) const;
-    void endTransfer(int id);
+    bool openSocket();
+    CTftpOffer *offerFor(const QHostAddress &from) const;
+    CTftpOffer *offerOfTransfer(int id) const;
+    void refuse(const CTftpPacket &request, const QHostAddress &from, quint16 fromPort,
+        CTftpOffer *offer, int code, Error failure);
+    void endOffer(CTftpOffer *offer, int id);
+    void offerTimedOut(CTftpOffer *offer);
     void closeSocket();
 
     Q_DISABLE_COPY(CTftpServer)

@@ -1,13 +1,15 @@
 #include "tftptxn.h"
 
 #include "businesslog_p.h"
+#include "tftpfilecache.h"
 #include "tftplink.h"
 #include "tftpudplink.h"
 
 #include <QElapsedTimer>
-#include <QFile>
 #include <QFileInfo>
 #include <QTimer>
+
+#include <cstring>
 
 class CTftpTxnPrivate
 {
@@ -18,7 +20,8 @@ public:
     QHostAddress serverAddress;
     QString filePath;
     CTftpLink *link = nullptr; // child of the transaction
-    QFile file;
+    // The file's bytes, shared with every other transfer of the same file.
+    std::shared_ptr<const QByteArray> image;
     qint64 fileSize = 0;
     uint blockSize = CTftpPacket::DefaultBlockSize;
     QString optionName;
@@ -101,15 +104,9 @@ void CTftpTxn::start()
         fail(FileError, CTftpPacket::FileNotFound);
         return;
     }
-    // Only a regular file: reading a device or a pipe could block the event loop forever.
-    d->file.setFileName(d->filePath);
-    if (!info.isFile() || !d->file.open(QIODevice::ReadOnly)) {
-        fail(FileError, CTftpPacket::AccessViolation);
-        return;
-    }
-    d->fileSize = d->file.size();
-    if (d->fileSize / d->blockSize + 1 > MaxBlocks) {
-        qCWarning(lcTftpTxn) << "transfer" << d->id << "file of" << d->fileSize
+    // The size tells before anything is read whether the block numbers can count the file.
+    if (info.isFile() && info.size() / d->blockSize + 1 > MaxBlocks) {
+        qCWarning(lcTftpTxn) << "transfer" << d->id << "file of" << info.size()
                              << "bytes too large for block size" << d->blockSize;
         d->link->send(CTftpPacket::error(CTftpPacket::Undefined,
                           QStringLiteral("File too large for block size %1").arg(d->blockSize))
@@ -118,6 +115,15 @@ void CTftpTxn::start()
         fail(FileTooLarge, -1);
         return;
     }
+    CTftpFileCache::Result result = CTftpFileCache::Read;
+    d->image = CTftpFileCache::open(d->filePath, &result);
+    if (!d->image) {
+        fail(FileError,
+            result == CTftpFileCache::Missing ? CTftpPacket::FileNotFound
+                                              : CTftpPacket::AccessViolation);
+        return;
+    }
+    d->fileSize = d->image->size();
     emitSignal(&CTftpTxn::progress, d->id, 0, int(d->fileSize));
     if (d->finished)
         return;
@@ -140,7 +146,7 @@ void CTftpTxn::armRetransmit()
 
 void CTftpTxn::sendBlock(int block)
 {
-    // The block is read straight into the packet kept for retransmission: no copies.
+    // The block goes from the shared image into the packet kept for retransmission.
     QByteArray &packet = d->lastPacket;
     packet.resize(CTftpPacket::HeaderSize + int(d->blockSize));
     char *bytes = packet.data();
@@ -148,11 +154,10 @@ void CTftpTxn::sendBlock(int block)
     bytes[1] = char(CTftpPacket::Data);
     bytes[2] = char((block >> 8) & 0xff);
     bytes[3] = char(block & 0xff);
-    const qint64 read = d->file.read(bytes + CTftpPacket::HeaderSize, d->blockSize);
-    if (read < 0) {
-        fail(FileError, CTftpPacket::AccessViolation);
-        return;
-    }
+    const qint64 offset = qint64(d->blockSize) * (block - 1);
+    const qint64 read = qBound<qint64>(0, d->fileSize - offset, d->blockSize);
+    if (read > 0)
+        std::memcpy(bytes + CTftpPacket::HeaderSize, d->image->constData() + offset, size_t(read));
     if (read < qint64(d->blockSize))
         d->lastBlockSent = true;
     packet.resize(CTftpPacket::HeaderSize + int(read));
@@ -176,7 +181,7 @@ void CTftpTxn::fail(CTftpTxn::Error error, int tftpErrorCode)
     if (tftpErrorCode >= 0)
         d->link->send(CTftpPacket::error(tftpErrorCode).bytes(), d->clientAddress, d->clientPort);
     d->retransmitTimer.stop();
-    d->file.close();
+    d->image.reset();
     d->finished = true;
     qCInfo(lcTftpTxn) << "transfer" << d->id << "failed:" << errorText(error);
     emitSignal(&CTftpTxn::txnFailed, d->id, error);
@@ -203,7 +208,7 @@ void CTftpTxn::handleDatagram(const QByteArray &packet, const QHostAddress &from
         d->link->send(CTftpPacket::error(CTftpPacket::UnknownTransferId).bytes(), from, fromPort);
         if (fromClientHost) {
             d->retransmitTimer.stop();
-            d->file.close();
+            d->image.reset();
             d->finished = true;
             emitSignal(&CTftpTxn::txnFailed, d->id, UnknownTransferId);
         }
@@ -211,7 +216,7 @@ void CTftpTxn::handleDatagram(const QByteArray &packet, const QHostAddress &from
     }
     if (d->lastBlockSent) {
         d->retransmitTimer.stop();
-        d->file.close();
+        d->image.reset();
         d->finished = true;
         emitSignal(&CTftpTxn::txnComplete, d->id);
         return;
@@ -226,7 +231,7 @@ void CTftpTxn::endByPeer(const CTftpPacket &error)
     for (const QChar c : error.errorMessage().left(100))
         d->peerErrorMessage += (c.unicode() >= 0x20 && c.unicode() < 0x7f) ? c : QLatin1Char('?');
     d->retransmitTimer.stop();
-    d->file.close();
+    d->image.reset();
     d->finished = true;
     qCInfo(lcTftpTxn) << "transfer" << d->id << "ended by the client: error" << d->peerErrorCode
                       << d->peerErrorMessage;

@@ -305,8 +305,16 @@ void tst_NeroviaDevFinder::checkPorts()
 {
     CNeroviaDevFinder finder;
     QVERIFY(finder.checkPorts());
-    CBootLoaderClient holder;
-    QVERIFY(holder.startSearch());
+    {
+        // The process's own bootloader service is shared by its downloads: no obstacle.
+        CBootLoaderClient own;
+        QVERIFY(own.startSearch());
+        QVERIFY2(finder.checkPorts(), "the process's own BOOTP port counts as usable");
+    }
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    // Another program holding the port is one.
+    QUdpSocket holder;
+    QVERIFY(holder.bind(QHostAddress::AnyIPv4, 67));
     QVERIFY2(!finder.checkPorts(), "the BOOTP port is taken");
 }
 
