@@ -169,10 +169,19 @@ void CBootLoaderServiceHub::interfaceAdded(const CIpInterface &intf)
 {
     if (clients.isEmpty() || !servable(intf))
         return;
-    CBootLoaderService *s = serviceFor(intf);
-    QString why;
-    if (!s->d->bootpRunning && !s->startBootp(&why))
-        qCWarning(lcBootLoader) << "BOOTP port not open on" << intf.adapterName() << why;
+    // From the event loop: during the monitor's signal its snapshot is still the one without
+    // the interface, and a server opened now would find nothing to bind.
+    QMetaObject::invokeMethod(
+        this,
+        [this, intf] {
+            if (clients.isEmpty())
+                return;
+            CBootLoaderService *s = serviceFor(intf);
+            QString why;
+            if (!s->d->bootpRunning && !s->startBootp(&why))
+                qCWarning(lcBootLoader) << "BOOTP port not open on" << intf.adapterName() << why;
+        },
+        Qt::QueuedConnection);
 }
 
 void CBootLoaderServiceHub::interfaceRemoved(const CIpInterface &intf)

@@ -54,6 +54,7 @@ private Q_SLOTS:
     void oneDeviceDiesMidTransferTheOthersFinish();
     void anAddressGivenIsNotGivenAgain();
     void ownPortsPassThePortCheck();
+    void anInterfaceThatGetsItsAddressIsListenedOn();
 
 private:
     QProcess *startSim(
@@ -381,6 +382,42 @@ void tst_BootLoaderService::ownPortsPassThePortCheck()
     running.stopDownload();
     QString sockets;
     QVERIFY2(portsClosed(&sockets), qPrintable(sockets));
+}
+
+// A port that gets its address while clients listen (a temporary one, for a cable straight into
+// it) gets its service: a bootloader there is heard.
+void tst_BootLoaderService::anInterfaceThatGetsItsAddressIsListenedOn()
+{
+    QVERIFY(m_lab->addVeth(m_host, QStringLiteral("h9"), m_dev, QStringLiteral("d9")));
+    // The emulator plays on an addressed interface; the host's end has none yet.
+    QVERIFY(m_lab->addAddress(m_dev, QStringLiteral("d9"), QStringLiteral("10.79.0.200/24")));
+    const auto removeLink = qScopeGuard([this] {
+        m_lab->ip(m_host, {QStringLiteral("link"), QStringLiteral("del"), QStringLiteral("h9")});
+    });
+    CBootLoaderClient client;
+    qRegisterMetaType<CBootLoaderDevice>();
+    QSignalSpy found(&client, &CBootLoaderClient::foundDevice);
+    QVERIFY(client.startSearch());
+    const int before = CBootLoaderService::serviceCount();
+    QVERIFY(m_lab->addAddress(m_host, QStringLiteral("h9"), QStringLiteral("10.79.0.1/24")));
+    // The device on that cable asks until it is heard.
+    QProcess *device
+        = startSim(m_dev, QStringLiteral("d9"), m_dir.filePath(QStringLiteral("h9.jsonl")),
+            {QStringLiteral("--id-prefix"), QStringLiteral("CABLE"), QStringLiteral("--mac"),
+                QStringLiteral("02:00:00:00:09:01"), QStringLiteral("--bootp-interval"),
+                QStringLiteral("100")});
+    QVERIFY(device);
+    QVERIFY(NeroviaTest::waitFor(
+        [&] {
+            for (const QList<QVariant> &args : std::as_const(found)) {
+                if (args.at(0).value<CBootLoaderDevice>().id() == QLatin1String("CABLE0001"))
+                    return true;
+            }
+            return false;
+        },
+        15000));
+    QCOMPARE(CBootLoaderService::serviceCount(), before + 1);
+    client.stopSearch();
 }
 
 QTEST_GUILESS_MAIN(tst_BootLoaderService)
