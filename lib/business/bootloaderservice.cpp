@@ -1,5 +1,6 @@
 #include "bootloaderservice.h"
 
+#include "addressclaim.h"
 #include "bootloaderclient.h"
 #include "bootpserver.h"
 #include "businesslog_p.h"
@@ -12,6 +13,8 @@
 #include <QHash>
 #include <QPointer>
 #include <QThread>
+
+#include <memory>
 
 class CBootLoaderServicePrivate
 {
@@ -36,6 +39,14 @@ bool servable(const CIpInterface &intf)
     return first.check(false) == 0 && (first.ip4Addr() >> 24) != 127;
 }
 
+// An address given (or being probed) by one download of the process, claimed for the user's
+// other processes too.
+struct Reservation
+{
+    const void *holder = nullptr;
+    std::shared_ptr<CAddressClaim> claim;
+};
+
 } // namespace
 
 // The process's services and the clients that listen through them. Made with the first
@@ -53,7 +64,7 @@ public:
 
     QList<QPointer<CBootLoaderClient>> clients;
     QList<CBootLoaderService *> services; // children of the hub
-    QHash<quint32, const void *> reserved;
+    QHash<quint32, Reservation> reserved;
     int tftpStartTimeoutMs = CTftpServer::StartTimeoutMs;
     int tftpRetransmitMs = CTftpTxn::RetransmitIntervalMs;
 
@@ -375,19 +386,26 @@ bool CBootLoaderService::holdsTftpPort(const CIpInterface &intf)
 
 bool CBootLoaderService::reserveAddress(const CIpAddress &address, const void *holder)
 {
-    QHash<quint32, const void *> &reserved = CBootLoaderServiceHub::instance(true)->reserved;
+    QHash<quint32, Reservation> &reserved = CBootLoaderServiceHub::instance(true)->reserved;
     const auto it = reserved.constFind(address.ip4Addr());
     if (it != reserved.constEnd())
-        return it.value() == holder;
-    reserved.insert(address.ip4Addr(), holder);
+        return it->holder == holder;
+    // Another process of this user (a second console run on the same bench) may have given it.
+    auto claim = std::make_shared<CAddressClaim>(address.ip4Addr());
+    if (!claim->isHeld())
+        return false;
+    reserved.insert(address.ip4Addr(), Reservation {holder, std::move(claim)});
     return true;
 }
 
 void CBootLoaderService::releaseAddress(const CIpAddress &address, const void *holder)
 {
     CBootLoaderServiceHub *hub = CBootLoaderServiceHub::instance(false);
-    if (hub && hub->reserved.value(address.ip4Addr()) == holder)
-        hub->reserved.remove(address.ip4Addr());
+    if (!hub)
+        return;
+    const auto it = hub->reserved.find(address.ip4Addr());
+    if (it != hub->reserved.end() && it->holder == holder)
+        hub->reserved.erase(it);
 }
 
 void CBootLoaderService::releaseAddresses(const void *holder)
@@ -396,7 +414,7 @@ void CBootLoaderService::releaseAddresses(const void *holder)
     if (!hub)
         return;
     for (auto it = hub->reserved.begin(); it != hub->reserved.end();) {
-        if (it.value() == holder)
+        if (it->holder == holder)
             it = hub->reserved.erase(it);
         else
             ++it;
@@ -409,7 +427,7 @@ bool CBootLoaderService::isAddressReserved(const CIpAddress &address, const void
     if (!hub)
         return false;
     const auto it = hub->reserved.constFind(address.ip4Addr());
-    return it != hub->reserved.constEnd() && it.value() != except;
+    return it != hub->reserved.constEnd() && it->holder != except;
 }
 
 int CBootLoaderService::reservedCount()

@@ -28,9 +28,10 @@ class CTftpOffer;
 /// given only. The ports are closed again when the last client detaches and the last offer is
 /// withdrawn.
 ///
-/// The addresses given to devices and not yet released are kept for the process
-/// (reserveAddress()): the free-address probes of parallel downloads skip them, since a
-/// bootloader does not answer pings before it takes its address.
+/// The addresses given to devices and not yet released are kept (reserveAddress()): the
+/// free-address probes of parallel downloads skip them, since a bootloader does not answer
+/// pings before it takes its address. The record covers every process of the user on this
+/// host (CAddressClaim), so that two console runs on one bench never give the same address.
 ///
 /// Everything runs on the thread of the clients (the GUI thread).
 class CBootLoaderService : public CObject
@@ -57,7 +58,7 @@ public:
     static bool holdsTftpPort(const CIpInterface &intf);
 
     /// Keeps address for holder: the free-address probe of every other download skips it.
-    /// False when another holder has it.
+    /// False when another holder has it, in this process or another of the user's.
     static bool reserveAddress(const CIpAddress &address, const void *holder);
     static void releaseAddress(const CIpAddress &address, const void *holder);
     static void releaseAddresses(const void *holder);

@@ -1,8 +1,11 @@
 // Several bootloader downloads at once on one host interface, sharing its bootloader service:
 // emulated benches of two and eight bootloaders (nerovia-devsim --count N), each device with its
 // image and an address of its own, one device that dies mid-transfer while the others finish,
-// and a stranger on the link asking for the image meanwhile.
+// a stranger on the link asking for the image meanwhile (our own test client and tftp-hpa),
+// everything given back when a download ends, and the record of given addresses shared with the
+// user's other processes.
 
+#include "addressclaim.h"
 #include "bootloaderclient.h"
 #include "bootloaderservice.h"
 #include "ipmonitor.h"
@@ -25,6 +28,7 @@
 #include <algorithm>
 #include <csignal>
 #include <memory>
+#include <tuple>
 #include <vector>
 
 namespace {
@@ -55,6 +59,11 @@ private Q_SLOTS:
     void anAddressGivenIsNotGivenAgain();
     void ownPortsPassThePortCheck();
     void anInterfaceThatGetsItsAddressIsListenedOn();
+    void anAddressOfAnotherProcessIsNotGiven();
+    void aForeignTftpClientIsRefusedDuringATransfer();
+    void aDownloadThatEndsGivesEverythingBack_data();
+    void aDownloadThatEndsGivesEverythingBack();
+    void anInterfaceThatVanishesEndsOnlyItsDownload();
 
 private:
     QProcess *startSim(
@@ -62,6 +71,7 @@ private:
     QList<QJsonObject> events(const QString &log, const QString &name) const;
     QString writeImage(int size);
     bool portsClosed(QString *sockets);
+    static int lockRecord(const QString &record);
 
     std::unique_ptr<NeroviaTest::NetnsLab> m_lab;
     QString m_host;
@@ -119,6 +129,15 @@ void tst_BootLoaderService::cleanup()
     CBootLoaderService::setTftpTimings(CTftpServer::StartTimeoutMs, CTftpTxn::RetransmitIntervalMs);
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     m_lab->ip(m_host, {QStringLiteral("neigh"), QStringLiteral("flush"), QStringLiteral("all")});
+    // The addresses the emulated bootloaders took stay on their interfaces and would answer the
+    // next test's probe.
+    for (const auto &[ns, ifName, own] :
+        {std::tuple {m_dev, QStringLiteral("d0"), QStringLiteral("10.77.0.200/24")},
+            std::tuple {m_third, QStringLiteral("t0"), QStringLiteral("10.77.0.250/24")}}) {
+        m_lab->ip(
+            ns, {QStringLiteral("addr"), QStringLiteral("flush"), QStringLiteral("dev"), ifName});
+        m_lab->addAddress(ns, ifName, own);
+    }
 }
 
 QProcess *tst_BootLoaderService::startSim(
@@ -169,12 +188,32 @@ QString tst_BootLoaderService::writeImage(int size)
 bool tst_BootLoaderService::portsClosed(QString *sockets)
 {
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    m_lab->run(m_host,
-        {QStringLiteral("ss"), QStringLiteral("-H"), QStringLiteral("-u"), QStringLiteral("-a"),
-            QStringLiteral("-n"), QStringLiteral("( sport = :67 or sport = :69 )")},
-        sockets);
-    return sockets->trimmed().isEmpty() && CBootLoaderService::serviceCount() == 0
+    // Every UDP socket of the namespace with its process: the bootloader ports and any transfer
+    // port of this process.
+    QString all;
+    if (!m_lab->run(m_host,
+            {QStringLiteral("ss"), QStringLiteral("-H"), QStringLiteral("-u"), QStringLiteral("-a"),
+                QStringLiteral("-n"), QStringLiteral("-p")},
+            &all))
+        return false;
+    const QString ours = QStringLiteral("pid=%1,").arg(QCoreApplication::applicationPid());
+    sockets->clear();
+    for (const QString &line : all.split(QLatin1Char('\n'), Qt::SkipEmptyParts)) {
+        if (line.contains(ours) || line.contains(QLatin1String(":67 "))
+            || line.contains(QLatin1String(":69 ")))
+            *sockets += line + QLatin1Char('\n');
+    }
+    return sockets->isEmpty() && CBootLoaderService::serviceCount() == 0
         && CBootLoaderService::clientCount() == 0 && CBootLoaderService::reservedCount() == 0;
+}
+
+// flock(1) tries the record as another process of ours would: 0 when it could take it, 75 when
+// somebody holds it.
+int tst_BootLoaderService::lockRecord(const QString &record)
+{
+    return QProcess::execute(QStringLiteral("flock"),
+        {QStringLiteral("-n"), QStringLiteral("-E"), QStringLiteral("75"), record,
+            QStringLiteral("true")});
 }
 
 void tst_BootLoaderService::parallelDownloadsEachGetTheirImage_data()
@@ -418,6 +457,214 @@ void tst_BootLoaderService::anInterfaceThatGetsItsAddressIsListenedOn()
         15000));
     QCOMPARE(CBootLoaderService::serviceCount(), before + 1);
     client.stopSearch();
+}
+
+// Another process of the user (a second console run on the same bench, played by flock(1)) holds
+// an address: this process's probe passes it over as well, and what this process gives is held
+// against the others until the download ends.
+void tst_BootLoaderService::anAddressOfAnotherProcessIsNotGiven()
+{
+    const QString log = m_dir.filePath(QStringLiteral("other.jsonl"));
+    QVERIFY(startSim(m_dev, QStringLiteral("d0"), log,
+        {QStringLiteral("--bootp-interval"), QStringLiteral("500")}));
+    const QString taken
+        = CAddressClaim::recordPath(CIpAddress(QStringLiteral("10.77.0.2")).ip4Addr());
+    const QString given
+        = CAddressClaim::recordPath(CIpAddress(QStringLiteral("10.77.0.3")).ip4Addr());
+    QVERIFY(!taken.isEmpty() && !given.isEmpty());
+    QProcess other;
+    other.start(QStringLiteral("flock"), {taken, QStringLiteral("sleep"), QStringLiteral("120")});
+    const auto endOther = qScopeGuard([&other] {
+        other.kill();
+        other.waitForFinished(5000);
+    });
+    QVERIFY(other.waitForStarted(5000));
+    QVERIFY(NeroviaTest::waitFor([&] { return lockRecord(taken) == 75; }, 10000));
+
+    CBootLoaderClient client;
+    QSignalSpy finished(&client, &CBootLoaderClient::downloadFinished);
+    QVERIFY(client.startDownload(QStringLiteral("NVSIM0001"), m_image, 30000));
+    QVERIFY(finished.wait(30000));
+    QCOMPARE(client.assignedAddress().toString(), QStringLiteral("10.77.0.3"));
+    QCOMPARE(lockRecord(given), 75);
+    client.stopDownload();
+    QCOMPARE(lockRecord(given), 0);
+    QCOMPARE(CBootLoaderService::reservedCount(), 0);
+}
+
+// tftp-hpa on a third host asks for the image while a device's transfer runs: it gets ERROR 2 and
+// nothing of the image, and the device's transfer goes on to the end. The device is held still
+// meanwhile (SIGSTOP, well within the transfer's retransmission time), so that the request
+// surely falls inside the transfer.
+void tst_BootLoaderService::aForeignTftpClientIsRefusedDuringATransfer()
+{
+    const QString log = m_dir.filePath(QStringLiteral("foreign.jsonl"));
+    QProcess *device = startSim(m_dev, QStringLiteral("d0"), log,
+        {QStringLiteral("--bootp-interval"), QStringLiteral("100")});
+    QVERIFY(device);
+    const QString stolen = m_dir.filePath(QStringLiteral("stolen.bin"));
+    CBootLoaderClient client;
+    QSignalSpy finished(&client, &CBootLoaderClient::downloadFinished);
+    QSignalSpy failed(&client, &CBootLoaderClient::downloadFailed);
+    QProcess *foreign = nullptr;
+    connect(&client, &CBootLoaderClient::downloadProgress, this, [&](int done, int total) {
+        if (foreign || done == 0 || done >= total)
+            return;
+        ::kill(pid_t(device->processId()), SIGSTOP);
+        foreign = m_lab->start(m_third,
+            {QStringLiteral("tftp"), QStringLiteral("-v"), QStringLiteral("-m"),
+                QStringLiteral("octet"), QStringLiteral("10.77.0.1"), QStringLiteral("-c"),
+                QStringLiteral("get"), QStringLiteral("NVR4410B_6.0.1.4.0.bin"), stolen});
+    });
+    QVERIFY(client.startDownload(QStringLiteral("NVSIM0001"), m_image, 30000));
+    QVERIFY(NeroviaTest::waitFor([&] { return foreign != nullptr; }, 30000));
+    const bool answered
+        = NeroviaTest::waitFor([&] { return foreign->state() == QProcess::NotRunning; }, 10000);
+    const bool midTransfer = client.state() == 7 && finished.isEmpty() && failed.isEmpty();
+    ::kill(pid_t(device->processId()), SIGCONT);
+    const QString output = QString::fromLocal8Bit(foreign->readAll());
+    QVERIFY2(answered, qPrintable(output));
+    QVERIFY(midTransfer);
+    QVERIFY2(output.contains(QLatin1String("Error code 2")), qPrintable(output));
+    QVERIFY(QFileInfo(stolen).size() == 0);
+    QVERIFY(NeroviaTest::waitFor([&] { return !finished.isEmpty() || !failed.isEmpty(); }, 60000));
+    QVERIFY2(failed.isEmpty(),
+        qPrintable(CBootLoaderClient::errorText(failed.value(0).value(0).toInt())));
+    QVERIFY(NeroviaTest::waitFor(
+        [&] { return events(log, QStringLiteral("tftp_done")).size() == 1; }, 10000));
+    QCOMPARE(events(log, QStringLiteral("tftp_done"))
+                 .at(0)
+                 .value(QStringLiteral("sha256"))
+                 .toString()
+                 .toLatin1(),
+        m_sha);
+    client.stopDownload();
+    QString sockets;
+    QVERIFY2(portsClosed(&sockets), qPrintable(sockets));
+}
+
+void tst_BootLoaderService::aDownloadThatEndsGivesEverythingBack_data()
+{
+    QTest::addColumn<QString>("end");
+    QTest::newRow("finished") << QStringLiteral("finished");
+    QTest::newRow("failed") << QStringLiteral("failed");
+    QTest::newRow("cancelled") << QStringLiteral("cancelled");
+}
+
+// However a download ends, its address goes back (to this process and to the user's others), it
+// no longer listens, and the last one gone closes every port: the ss of the namespace lists no
+// socket of this process. A finished download keeps its address while its device writes the
+// image, until the download is stopped.
+void tst_BootLoaderService::aDownloadThatEndsGivesEverythingBack()
+{
+    QFETCH(QString, end);
+    CBootLoaderService::setTftpTimings(CTftpServer::StartTimeoutMs, 200);
+    const QString log = m_dir.filePath(QStringLiteral("end-%1.jsonl").arg(end));
+    QProcess *device = startSim(m_dev, QStringLiteral("d0"), log,
+        {QStringLiteral("--bootp-interval"), QStringLiteral("100")});
+    QVERIFY(device);
+    CBootLoaderClient client;
+    QSignalSpy finished(&client, &CBootLoaderClient::downloadFinished);
+    QSignalSpy failed(&client, &CBootLoaderClient::downloadFailed);
+    QString record;
+    bool heldMidTransfer = false;
+    bool ended = false;
+    connect(&client, &CBootLoaderClient::downloadProgress, this, [&](int done, int total) {
+        if (ended || done == 0 || done >= total)
+            return;
+        ended = true;
+        record = CAddressClaim::recordPath(client.assignedAddress().ip4Addr());
+        heldMidTransfer = lockRecord(record) == 75 && CBootLoaderService::clientCount() == 0
+            && CBootLoaderService::reservedCount() == 1;
+        if (end == QLatin1String("failed"))
+            ::kill(pid_t(device->processId()), SIGKILL);
+        else if (end == QLatin1String("cancelled"))
+            client.stopDownload();
+    });
+    QVERIFY(client.startDownload(QStringLiteral("NVSIM0001"), m_image, 30000));
+    QVERIFY(NeroviaTest::waitFor(
+        [&] { return ended && (client.state() == 0 || !finished.isEmpty() || !failed.isEmpty()); },
+        60000));
+    QVERIFY(heldMidTransfer);
+    if (end == QLatin1String("finished")) {
+        QVERIFY(finished.wait(30000) || !finished.isEmpty());
+        QCOMPARE(lockRecord(record), 75);
+        QCOMPARE(CBootLoaderService::reservedCount(), 1);
+        client.stopDownload();
+    } else if (end == QLatin1String("failed")) {
+        QVERIFY(failed.wait(30000) || !failed.isEmpty());
+        QCOMPARE(failed.at(0).at(0).toInt(), int(CBootLoaderClient::TransferTimeout));
+    } else {
+        QVERIFY(finished.isEmpty() && failed.isEmpty());
+    }
+    QCOMPARE(client.state(), 0);
+    QCOMPARE(lockRecord(record), 0);
+    QString sockets;
+    QVERIFY2(
+        NeroviaTest::waitFor([&] { return portsClosed(&sockets); }, 10000), qPrintable(sockets));
+}
+
+// The port of one device goes away mid-transfer (its cable's interface removed): that download
+// fails, the one on the other port finishes with its image intact, and nothing is left open.
+void tst_BootLoaderService::anInterfaceThatVanishesEndsOnlyItsDownload()
+{
+    CBootLoaderService::setTftpTimings(CTftpServer::StartTimeoutMs, 200);
+    QVERIFY(m_lab->addVeth(m_host, QStringLiteral("h8"), m_dev, QStringLiteral("d8")));
+    const auto removeLink = qScopeGuard([this] {
+        m_lab->ip(m_host, {QStringLiteral("link"), QStringLiteral("del"), QStringLiteral("h8")});
+    });
+    QVERIFY(m_lab->addAddress(m_host, QStringLiteral("h8"), QStringLiteral("10.78.0.1/24")));
+    QVERIFY(m_lab->addAddress(m_dev, QStringLiteral("d8"), QStringLiteral("10.78.0.200/24")));
+    const QString benchLog = m_dir.filePath(QStringLiteral("stays.jsonl"));
+    const QString goneLog = m_dir.filePath(QStringLiteral("vanishes.jsonl"));
+    QVERIFY(startSim(m_dev, QStringLiteral("d0"), benchLog,
+        {QStringLiteral("--bootp-interval"), QStringLiteral("100")}));
+    QVERIFY(startSim(m_dev, QStringLiteral("d8"), goneLog,
+        {QStringLiteral("--id-prefix"), QStringLiteral("CABLE"), QStringLiteral("--mac"),
+            QStringLiteral("02:00:00:00:08:01"), QStringLiteral("--bootp-interval"),
+            QStringLiteral("100")}));
+
+    CBootLoaderClient stays;
+    CBootLoaderClient vanishes;
+    QSignalSpy staysFinished(&stays, &CBootLoaderClient::downloadFinished);
+    QSignalSpy staysFailed(&stays, &CBootLoaderClient::downloadFailed);
+    QSignalSpy vanishesFinished(&vanishes, &CBootLoaderClient::downloadFinished);
+    QSignalSpy vanishesFailed(&vanishes, &CBootLoaderClient::downloadFailed);
+    bool removed = false;
+    connect(&vanishes, &CBootLoaderClient::downloadProgress, this, [&](int done, int total) {
+        if (removed || done == 0 || done >= total)
+            return;
+        removed = m_lab->ip(
+            m_host, {QStringLiteral("link"), QStringLiteral("del"), QStringLiteral("h8")});
+    });
+    QVERIFY(stays.startDownload(QStringLiteral("NVSIM0001"), m_image, 30000));
+    QVERIFY(vanishes.startDownload(QStringLiteral("CABLE0001"), m_image, 30000));
+    QVERIFY(NeroviaTest::waitFor(
+        [&] {
+            return (!staysFinished.isEmpty() || !staysFailed.isEmpty())
+                && (!vanishesFinished.isEmpty() || !vanishesFailed.isEmpty());
+        },
+        60000));
+    QVERIFY(removed);
+    QVERIFY(vanishesFinished.isEmpty());
+    QCOMPARE(vanishesFailed.size(), 1);
+    qInfo() << "the vanished port's download:"
+            << CBootLoaderClient::errorText(vanishesFailed.at(0).at(0).toInt());
+    QVERIFY2(staysFailed.isEmpty(),
+        qPrintable(CBootLoaderClient::errorText(staysFailed.value(0).value(0).toInt())));
+    QVERIFY(NeroviaTest::waitFor(
+        [&] { return events(benchLog, QStringLiteral("tftp_done")).size() == 1; }, 10000));
+    QCOMPARE(events(benchLog, QStringLiteral("tftp_done"))
+                 .at(0)
+                 .value(QStringLiteral("sha256"))
+                 .toString()
+                 .toLatin1(),
+        m_sha);
+    stays.stopDownload();
+    vanishes.stopDownload();
+    QString sockets;
+    QVERIFY2(
+        NeroviaTest::waitFor([&] { return portsClosed(&sockets); }, 10000), qPrintable(sockets));
 }
 
 QTEST_GUILESS_MAIN(tst_BootLoaderService)

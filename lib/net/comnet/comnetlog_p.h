@@ -17,6 +17,9 @@ Q_DECLARE_LOGGING_CATEGORY(lcUdp)
 
 // nerovia.net.addresslease: temporary addresses of ports without one
 Q_DECLARE_LOGGING_CATEGORY(lcAddressLease)
+// nerovia.net.addressclaim: addresses given to bootloaders, claimed for this user's processes
+Q_DECLARE_LOGGING_CATEGORY(lcAddressClaim)
+
 // nerovia.net.sockethelper: sockets asked of the socket helper
 Q_DECLARE_LOGGING_CATEGORY(lcSocketHelper)
 
