@@ -86,6 +86,21 @@ CUpgradePreflight::Compatibility CUpgradePreflight::compatibility(
     return result;
 }
 
+CUpgradePreflight::Refusal CUpgradePreflight::refusal(const Result &result, const Options &options)
+{
+    if (options.forceUpgrade)
+        return RefusalNone;
+    if (!result.compatibility.compatible)
+        return RefusalNotCompatible;
+    if (result.compatibility.remark == RemarkAlreadyInstalled)
+        return RefusalSameVersion;
+    if (result.compatibility.remark == RemarkDowngrade)
+        return RefusalOlderVersion;
+    if (!result.canStart())
+        return RefusalUsbBootLoader;
+    return RefusalNone;
+}
+
 bool CUpgradePreflight::canChoose(const Compatibility &compatibility, const Options &options)
 {
     return compatibility.compatible || options.expertMode;

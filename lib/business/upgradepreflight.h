@@ -97,12 +97,24 @@ public:
         bool canStart() const { return !usbNotSupported; }
     };
 
+    /// What keeps a run that nobody confirms (the console, a bench of devices) from upgrading a
+    /// device where the wizard asks its user; Options::forceUpgrade lets each of them pass.
+    enum Refusal {
+        RefusalNone,
+        RefusalNotCompatible, ///< the image is built for another board
+        RefusalSameVersion, ///< the device runs the image's version already
+        RefusalOlderVersion, ///< the image is older than what the device runs
+        RefusalUsbBootLoader ///< its bootloader cannot take an image over the USB link
+    };
+
     static Result check(
         const CNeroviaDev &device, const CBootLoaderImage &image, const Options &options);
     static Result decide(
         const DeviceFacts &device, const ImageFacts &image, const Options &options);
 
     static Compatibility compatibility(const DeviceFacts &device, const ImageFacts &image);
+    /// The first of the refusals that holds for result, in the order above.
+    static Refusal refusal(const Result &result, const Options &options);
     /// Whether the image list lets the user choose an image (an expert may choose any).
     static bool canChoose(const Compatibility &compatibility, const Options &options);
     static bool isUpgradeRequired(

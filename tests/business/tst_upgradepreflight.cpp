@@ -16,6 +16,7 @@ Q_DECLARE_METATYPE(P::ImageFacts)
 Q_DECLARE_METATYPE(P::Options)
 Q_DECLARE_METATYPE(P::Remark)
 Q_DECLARE_METATYPE(P::Configuration)
+Q_DECLARE_METATYPE(P::Refusal)
 
 // What is decided before an upgrade, from plain facts: no device, no image file, no network.
 class tst_UpgradePreflight : public QObject
@@ -25,6 +26,8 @@ class tst_UpgradePreflight : public QObject
 private Q_SLOTS:
     void decide_data();
     void decide();
+    void refusal_data();
+    void refusal();
     void usbBootLoader_data();
     void usbBootLoader();
     void chooseImage_data();
@@ -195,6 +198,48 @@ void tst_UpgradePreflight::decide()
     QCOMPARE(
         result.upgradeTo, image.version + QStringLiteral(" (") + image.variant + QLatin1Char(')'));
     QCOMPARE(result.configVersion, QStringLiteral("1.2.0"));
+}
+
+void tst_UpgradePreflight::refusal_data()
+{
+    QTest::addColumn<P::DeviceFacts>("device");
+    QTest::addColumn<P::ImageFacts>("image");
+    QTest::addColumn<P::Refusal>("refusal");
+
+    const P::DeviceFacts dev = operationalDevice();
+    const P::ImageFacts img = newerImage();
+    QTest::newRow("newer image") << dev << img << P::RefusalNone;
+    P::ImageFacts same = img;
+    same.version = dev.build;
+    QTest::newRow("the version it runs") << dev << same << P::RefusalSameVersion;
+    P::ImageFacts older = img;
+    older.version = QStringLiteral("5.1.0.0.0");
+    QTest::newRow("an older version") << dev << older << P::RefusalOlderVersion;
+    P::ImageFacts otherBoard = older;
+    otherBoard.board = QStringLiteral("OTHERBRD");
+    QTest::newRow("another board comes first") << dev << otherBoard << P::RefusalNotCompatible;
+    P::DeviceFacts usbOld = dev;
+    usbOld.overUsb = true;
+    usbOld.bootLoaderVersion = QStringLiteral("1.9.9");
+    QTest::newRow("USB, old bootloader") << usbOld << img << P::RefusalUsbBootLoader;
+    QTest::newRow("USB, old bootloader, older image") << usbOld << older << P::RefusalOlderVersion;
+    // A configuration that may not fit is the wizard's question, not a refusal.
+    P::ImageFacts farConfig = img;
+    farConfig.configVersionNumber = 14;
+    QTest::newRow("configuration at risk") << dev << farConfig << P::RefusalNone;
+}
+
+// What an unattended run does not do without being forced; forced, it does all of it.
+void tst_UpgradePreflight::refusal()
+{
+    QFETCH(P::DeviceFacts, device);
+    QFETCH(P::ImageFacts, image);
+    QFETCH(P::Refusal, refusal);
+    const P::Options none;
+    QCOMPARE(P::refusal(P::decide(device, image, none), none), refusal);
+    P::Options force;
+    force.forceUpgrade = true;
+    QCOMPARE(P::refusal(P::decide(device, image, force), force), P::RefusalNone);
 }
 
 void tst_UpgradePreflight::usbBootLoader_data()
