@@ -28,6 +28,8 @@ Q_DECLARE_LOGGING_CATEGORY(lcFinder)
 Q_DECLARE_LOGGING_CATEGORY(lcPasswords)
 // nerovia.business.upgradesession: the steps of one device's upgrade
 Q_DECLARE_LOGGING_CATEGORY(lcUpgradeSession)
+// nerovia.business.fleet: the devices of a run of several, each found, checked and ended
+Q_DECLARE_LOGGING_CATEGORY(lcFleet)
 // nerovia.business.auth: device authentication dialogue
 Q_DECLARE_LOGGING_CATEGORY(lcAuth)
 // nerovia.business.usb: USB modem link
