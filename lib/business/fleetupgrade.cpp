@@ -192,13 +192,15 @@ void CFleetUpgradePrivate::begin(Entry *e)
 // The device answered: its entry goes on with a copy of its own.
 void CFleetUpgradePrivate::take(Entry *e, const CNeroviaDev &found)
 {
+    // No longer looked for: it is read and checked next.
+    e->status = F::StatusReading;
     e->device = std::make_unique<CNeroviaDev>(found);
     if (!user.isEmpty())
         e->device->setUserId(user);
     if (!password.isEmpty())
         e->device->setPassword(password);
     const int index = indexOf(e);
-    qCInfo(lcFleet, "found %s (%s)", qPrintable(CDiagnosticLog::oneLine(e->antId)),
+    qCDebug(lcFleet, "found %s (%s)", qPrintable(CDiagnosticLog::oneLine(e->antId)),
         e->device->isOperational() ? "operational" : "bootloader");
     Q_EMIT q->found(index);
     if (e->status == F::StatusEnded)
@@ -210,8 +212,9 @@ void CFleetUpgradePrivate::take(Entry *e, const CNeroviaDev &found)
         end(e, F::OutcomeOtherMode);
         return;
     }
-    // The search may end once nothing else is looked for.
-    schedule();
+    // The search ends here when nothing else is looked for: its sockets are closed before the
+    // device's own are opened.
+    updateSearch();
     read(e);
 }
 
@@ -333,10 +336,9 @@ void CFleetUpgradePrivate::connectSession(Entry *e)
         [this, e](int step) { Q_EMIT q->stepDone(indexOf(e), step); });
     QObject::connect(s, &CUpgradeSession::stepFailed, q,
         [this, e](int step) { Q_EMIT q->stepFailed(indexOf(e), step); });
+    // A new total is followed by its value at once.
     QObject::connect(
         s, &CUpgradeSession::taskValueChanged, q, [this, e] { Q_EMIT q->taskChanged(indexOf(e)); });
-    QObject::connect(
-        s, &CUpgradeSession::taskTotalChanged, q, [this, e] { Q_EMIT q->taskChanged(indexOf(e)); });
     QObject::connect(s, &CUpgradeSession::authenticationRequired, q,
         [this, e] { Q_EMIT q->sessionAuthenticationRequired(indexOf(e)); });
     QObject::connect(s, &CUpgradeSession::finished, q,
@@ -373,7 +375,7 @@ void CFleetUpgradePrivate::end(Entry *e, F::Outcome outcome)
     e->status = F::StatusEnded;
     e->outcome = outcome;
     e->waitingForPassword = false;
-    qCInfo(lcFleet, "%s: %s", qPrintable(CDiagnosticLog::oneLine(e->antId)),
+    qCDebug(lcFleet, "%s: %s", qPrintable(CDiagnosticLog::oneLine(e->antId)),
         QMetaEnum::fromType<F::Outcome>().valueToKey(outcome));
     if (e->device) {
         // Not inside the device's own signal, which may have brought the end.
@@ -412,7 +414,7 @@ void CFleetUpgradePrivate::maybeFinish()
     running = false;
     searchTimer.stop();
     updateSearch();
-    qCInfo(lcFleet, "%d devices: %d done, %d failed before or in their session",
+    qCDebug(lcFleet, "%d devices: %d done, %d failed before or in their session",
         int(entries.size()), q->countOf(F::OutcomeDone),
         int(entries.size()) - q->countOf(F::OutcomeDone));
     Q_EMIT q->finished();
@@ -635,9 +637,19 @@ void CFleetUpgrade::setStepDelay(int ms)
     d->stepDelayMs = qMax(0, ms);
 }
 
+int CFleetUpgrade::stepDelay() const
+{
+    return d->stepDelayMs;
+}
+
 void CFleetUpgrade::setSearchInterval(int ms)
 {
     d->searchIntervalMs = qMax(0, ms);
+}
+
+int CFleetUpgrade::searchInterval() const
+{
+    return d->searchIntervalMs;
 }
 
 void CFleetUpgrade::setRecoveryWait(int ms)
@@ -719,7 +731,7 @@ void CFleetUpgrade::abort()
         d->finder->stop();
     d->heard.clear();
     if (wasRunning)
-        qCInfo(lcFleet, "run aborted");
+        qCDebug(lcFleet, "run aborted");
 }
 
 bool CFleetUpgrade::isRunning() const

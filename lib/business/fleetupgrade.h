@@ -95,7 +95,9 @@ public:
     void setCopyFolder(const QString &folder);
     void setFactoryCredentials(const QString &user, const QString &password);
     void setStepDelay(int ms);
+    int stepDelay() const;
     void setSearchInterval(int ms);
+    int searchInterval() const;
     /// A recovered device's wait for its new software (CNeroviaDev::setStartupLimit()); 0:
     /// recoveryWaitMs() of the image's size and the device's interface.
     void setRecoveryWait(int ms);

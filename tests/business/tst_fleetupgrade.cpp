@@ -157,6 +157,7 @@ void tst_FleetUpgrade::severalAtOnce()
         b.addModem(QStringLiteral("NV%1").arg(i + 1, 4, 10, QLatin1Char('0')));
     b.addToRun();
     b.fleet.setParallel(parallel);
+    b.fleet.setSearchInterval(33);
     QVERIFY(b.run());
 
     QCOMPARE(b.fleet.count(), devices);
@@ -181,6 +182,10 @@ void tst_FleetUpgrade::severalAtOnce()
         QCOMPARE(modem.uploaded.value(QStringLiteral("isp.def")), "isp of " + modem.antId.toUtf8());
         QCOMPARE(b.fleet.buildBefore(i), QStringLiteral("5.2.0.8.1"));
         QCOMPARE(b.fleet.buildAfter(i), ImageVersion);
+        // Each session takes the run's pace.
+        QCOMPARE(b.fleet.session(i)->stepDelay(), 0);
+        QCOMPARE(b.fleet.session(i)->searchInterval(), 33);
+        QCOMPARE(b.fleet.device(i)->searchInterval(), 33);
         const CConfigBackup backup = b.fleet.backup(i);
         QVERIFY(backup.isValid());
         QCOMPARE(backup.antId, modem.antId);

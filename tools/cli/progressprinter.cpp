@@ -61,8 +61,7 @@ void CProgressPrinter::update(qint64 done, qint64 total)
     case ModeJson:
         if (pc == m_lastPercent && done != total)
             return;
-        m_output->printJson({{QStringLiteral("event"), QStringLiteral("progress")},
-            {QStringLiteral("phase"), m_phase}, {QStringLiteral("percent"), pc},
+        printJson({{QStringLiteral("phase"), m_phase}, {QStringLiteral("percent"), pc},
             {QStringLiteral("done"), done}, {QStringLiteral("total"), total},
             {QStringLiteral("bytes_per_second"), qint64(bytesPerSecond)}});
         break;
@@ -87,11 +86,18 @@ void CProgressPrinter::updatePercent(int percent)
         m_output->print(QStringLiteral("%1: %2%").arg(m_label).arg(pc));
         break;
     case ModeJson:
-        m_output->printJson({{QStringLiteral("event"), QStringLiteral("progress")},
-            {QStringLiteral("phase"), m_phase}, {QStringLiteral("percent"), pc}});
+        printJson({{QStringLiteral("phase"), m_phase}, {QStringLiteral("percent"), pc}});
         break;
     }
     m_lastPercent = pc;
+}
+
+void CProgressPrinter::printJson(QJsonObject object)
+{
+    object.insert(QStringLiteral("event"), QStringLiteral("progress"));
+    if (!m_id.isEmpty())
+        object.insert(QStringLiteral("id"), m_id);
+    m_output->printJson(object);
 }
 
 void CProgressPrinter::end()

@@ -2,6 +2,7 @@
 #define PROGRESSPRINTER_H
 
 #include <QElapsedTimer>
+#include <QJsonObject>
 #include <QString>
 
 class CCliOutput;
@@ -20,6 +21,8 @@ public:
     Mode mode() const { return m_mode; }
     /// Width of the bar in characters.
     void setBarWidth(int width) { m_barWidth = width; }
+    /// The device whose progress is shown: its identifier goes into every JSON event.
+    void setId(const QString &id) { m_id = id; }
 
     /// A new phase ("transfer", "flashing", ...); restarts the rate. JSON names the phase,
     /// the bar and the lines show label (the phase when empty), which may be translated.
@@ -43,10 +46,12 @@ public:
 
 private:
     double rate(qint64 done) const;
+    void printJson(QJsonObject object);
 
     CCliOutput *m_output = nullptr;
     Mode m_mode = ModeLines;
     int m_barWidth = 30;
+    QString m_id;
     QString m_phase;
     QString m_label;
     QElapsedTimer m_clock;

@@ -5,9 +5,9 @@
 #include "clioutput.h"
 #include "cliusage.h"
 #include "devicecommand.h"
-#include "devicelookup.h"
 #include "deviceproperties.h"
 #include "devwizard.h"
+#include "fleetupgrade.h"
 #include "passwordsource.h"
 #include "progressprinter.h"
 #include "sockethelper.h"
@@ -21,13 +21,10 @@
 #include <QJsonObject>
 
 CRecoverCommand::CRecoverCommand(CCliOutput *output, QObject *parent)
-    : CCliCommand(output, parent)
+    : CFleetCommand(output, parent)
 { }
 
-CRecoverCommand::~CRecoverCommand()
-{
-    closeServers();
-}
+CRecoverCommand::~CRecoverCommand() = default;
 
 QString CRecoverCommand::summary() const
 {
@@ -40,7 +37,10 @@ QString CRecoverCommand::details() const
               "a free address (BOOTP) and serves it the image (TFTP), waits until it runs its "
               "operational software again and reports the build it runs. Needs the privilege "
               "to open ports 67 and 69 (see nerovia-cli check). Progress is a bar on a "
-              "terminal, plain lines otherwise and JSON lines with --json.");
+              "terminal, plain lines otherwise and JSON lines with --json. With --parallel N up "
+              "to N devices are recovered at once; several devices end with a summary and the "
+              "exit code 0 when all came back, 4 when some did not and 5 when none could "
+              "start.");
 }
 
 QList<CCliCommand::ExitCode> CRecoverCommand::exitCodes() const
@@ -50,6 +50,7 @@ QList<CCliCommand::ExitCode> CRecoverCommand::exitCodes() const
 
 void CRecoverCommand::addOptions(QCommandLineParser *parser)
 {
+    addFleetOptions(parser, false);
     parser->addOption(QCommandLineOption(QStringLiteral("timeout"),
         tr("Wait at most SECONDS for the device's bootloader to be heard (default %1).")
             .arg(DefaultSearchSeconds),
@@ -78,14 +79,16 @@ void CRecoverCommand::addOptions(QCommandLineParser *parser)
 
 bool CRecoverCommand::parse(const QCommandLineParser *parser, QString *error)
 {
-    const QStringList arguments = parser->positionalArguments();
-    if (arguments.size() != 2) {
-        *error = arguments.size() < 2 ? tr("recover needs ID and IMAGE")
-                                      : tr("unexpected argument \"%1\"").arg(arguments.at(2));
+    QStringList arguments = parser->positionalArguments();
+    if (arguments.size() < 2) {
+        *error = tr("recover needs ID and IMAGE");
         return false;
     }
-    m_antId = arguments.at(0);
-    m_imageFile = arguments.at(1);
+    if (!parseFleet(parser, error))
+        return false;
+    m_imageFile = arguments.takeLast();
+    m_antIds = arguments;
+    m_antIds.removeDuplicates();
     m_force = parser->isSet(QStringLiteral("force"));
     m_user = parser->value(QStringLiteral("user"));
     m_passwordFile = parser->value(QStringLiteral("password-file"));
@@ -127,16 +130,6 @@ bool CRecoverCommand::parse(const QCommandLineParser *parser, QString *error)
     return true;
 }
 
-void CRecoverCommand::tell(const QString &name, const QString &text, QJsonObject fields)
-{
-    if (output()->isJson()) {
-        fields.insert(QStringLiteral("event"), name);
-        output()->printJson(fields);
-    } else {
-        output()->note(text);
-    }
-}
-
 bool CRecoverCommand::parseUsbDevice(const QString &text, CUsbLinkSettings *settings)
 {
     const QStringList parts = text.split(QLatin1Char(','));
@@ -156,259 +149,269 @@ bool CRecoverCommand::parseUsbDevice(const QString &text, CUsbLinkSettings *sett
 
 void CRecoverCommand::start()
 {
+    if (!m_image.isOpen() && !m_image.open(QIODevice::ReadOnly)) {
+        fail(ExitUsage, tr("cannot use %1: %2").arg(m_imageFile, m_image.errorText()));
+        return;
+    }
     if (m_overUsb) {
         // The relay's own timings, as the wizard uses them.
         m_usbRelay = std::make_unique<CBootLoaderUsbRelay>(2500, 10000, m_usbLink);
         m_usbRelay->connectUsb();
     }
-    m_progress = std::make_unique<CProgressPrinter>(output());
-    m_startup = std::make_unique<CStartupProgress>(m_progress.get());
-    tell(QStringLiteral("searching"), tr("waiting for the bootloader of %1 ...").arg(m_antId),
-        {{QStringLiteral("id"), m_antId}});
-    m_lookup = std::make_unique<CDeviceLookup>();
-    // A bootloader on a cable straight into a port without an address is heard once the port
-    // has a temporary one.
-    m_lookup->setGiveTemporaryAddresses(!m_overUsb);
-    connect(m_lookup.get(), &CDeviceLookup::found, this, &CRecoverCommand::slotFound);
-    connect(m_lookup.get(), &CDeviceLookup::notFound, this, &CRecoverCommand::slotNotFound);
-    connect(m_lookup.get(), &CDeviceLookup::temporaryAddressGiven, this,
-        &CRecoverCommand::tellTemporaryAddress);
-    m_lookup->start(m_antId, m_searchSeconds * 1000, CDeviceLookup::BootLoaderOnly);
-}
-
-void CRecoverCommand::closeServers()
-{
-    // The session's end closes the device's bootloader side: its BOOTP and TFTP servers.
-    if (m_session) {
-        m_session->disconnect(this);
-        m_session->abort();
-    }
-    m_usbRelay.reset();
-    if (m_lookup)
-        m_lookup->stop();
-    if (m_device) {
-        m_device->disconnect(this);
-        m_device->abort();
-    }
-}
-
-void CRecoverCommand::interrupt()
-{
-    if (m_startup)
-        m_startup->stop();
-    if (m_progress)
-        m_progress->end();
-    closeServers();
-    finish(ExitInterrupted);
-}
-
-void CRecoverCommand::slotNotFound()
-{
-    if (!m_lookup->bootLoaderSearchError().isEmpty()) {
-        const QString remedy = CSocketHelper::privilegeRemedy();
-        fail(ExitHost,
-            tr("cannot listen for bootloaders: %1 (see nerovia-cli check)")
-                    .arg(m_lookup->bootLoaderSearchError())
-                + (remedy.isEmpty() ? QString() : QStringLiteral("; ") + remedy));
-        return;
-    }
-    if (m_lookup->otherMode()) {
-        fail(ExitNotFound,
-            tr("%1 runs its operational software, not its bootloader; recover serves devices "
-               "in their bootloader (upgrade it with nerovia-cli upgrade %1 %2)")
-                .arg(m_antId, m_imageFile));
-        return;
-    }
-    const QString ports = CDeviceCommand::portsWithoutAddressText(m_lookup->portsWithoutAddress());
-    fail(ExitNotFound,
-        tr("no bootloader of %1 heard within %2 s (is it connected and in its "
-           "bootloader? see nerovia-cli list)")
-                .arg(m_antId)
-                .arg(m_searchSeconds)
-            + (ports.isEmpty() ? QString() : QStringLiteral("; ") + ports));
-}
-
-void CRecoverCommand::tellTemporaryAddress(const QString &port, const CIpAddress &address)
-{
-    tell(QStringLiteral("temporary_address"), CDeviceCommand::temporaryAddressText(port, address),
-        {{QStringLiteral("interface"), port}, {QStringLiteral("address"), address.toString(true)}});
-}
-
-void CRecoverCommand::slotFound()
-{
-    m_device = m_lookup->takeDevice();
-    const QString board = m_device->boardName();
-    tell(QStringLiteral("found"),
-        tr("found %1 (board %2, build %3) on %4")
-            .arg(m_antId, board, m_device->build(false), m_device->interface().adapterName()),
-        {{QStringLiteral("id"), m_antId}, {QStringLiteral("board"), board},
-            {QStringLiteral("build"), m_device->build(false)},
-            {QStringLiteral("interface"), m_device->interface().adapterName()},
-            {QStringLiteral("reasons"),
-                CDevWizard(*m_device).bootLoaderReasons(QStringLiteral(" "))}});
-
-    CBootLoaderImage image(m_imageFile);
-    if (!image.open(QIODevice::ReadOnly)) {
-        fail(ExitUsage, tr("cannot use %1: %2").arg(m_imageFile, image.errorText()));
-        return;
-    }
-    const CUpgradePreflight::Compatibility check = CUpgradePreflight::compatibility(
-        CUpgradePreflight::DeviceFacts::of(*m_device), CUpgradePreflight::ImageFacts::of(image));
-    const QString &remark = check.remarkText;
-    if (!check.compatible) {
-        if (!m_force) {
-            fail(ExitTransfer,
-                tr("%1 is not compatible with %2: the image is for board %3, the "
-                   "device is a %4 (--force serves it anyway)")
-                    .arg(m_imageFile, m_antId, image.boardName(), board));
-            return;
-        }
-        output()->warning(
-            tr("serving an image for board %1 to a %2").arg(image.boardName(), board));
-    } else if (!remark.isEmpty()) {
-        tell(QStringLiteral("remark"), remark, {{QStringLiteral("remark"), remark}});
-    }
-    image.close();
-    if (!m_image.isOpen() && !m_image.open(QIODevice::ReadOnly)) {
-        fail(ExitUsage, tr("cannot use %1: %2").arg(m_imageFile, m_image.errorText()));
-        return;
-    }
-
     // The new build is read with these once the device is back.
     QString password;
     QString error;
     if (CPasswordSource::fromFileOrEnvironment(m_passwordFile, &password, &error)
         == CPasswordSource::Found)
-        m_device->setPassword(password);
-    if (!m_user.isEmpty())
-        m_device->setUserId(m_user);
-    // The device's start-up wait is its DHCP allowance plus 110 s; only the allowance is
-    // added to the time the image itself needs.
-    const int extraWaitMs = m_device->startupWaitTime() - 110000;
-    m_waitMs = m_waitSeconds > 0 ? m_waitSeconds * 1000 : startupWaitMs(m_imageBytes, extraWaitMs);
-    m_device->setStartupLimit(m_waitMs);
-
-    // The session's bootloader part, as the wizard and nerovia-cli upgrade run it.
-    m_session = CUpgradeCommand::makeSession();
-    m_session->setDevice(m_device.get());
-    m_session->setImage(&m_image);
-    connect(
-        m_session.get(), &CUpgradeSession::stepEntered, this, &CRecoverCommand::slotStepEntered);
-    connect(
-        m_session.get(), &CUpgradeSession::finished, this, &CRecoverCommand::slotSessionFinished);
-    connect(m_session.get(), &CUpgradeSession::temporaryAddressGiven, this,
-        &CRecoverCommand::tellTemporaryAddress);
-    // Only the build is read with the password given; none is asked for.
-    connect(m_session.get(), &CUpgradeSession::authenticationRequired, m_session.get(),
-        &CUpgradeSession::failAuthentication);
-    connect(m_device.get(), &CNeroviaDev::fileTransferProgress, this,
-        [this](CNeroviaDev::State state, int done, int total) {
-            if (state == CNeroviaDev::StateTransferring)
-                m_progress->update(done, total);
-        });
-    if (!m_session->startRecovery())
-        fail(ExitTransfer, tr("the download could not start"));
+        setGivenPassword(QString(), true);
+    CFleetUpgrade *f = fleet();
+    f->setMode(CUpgradeSession::ModeRecovery);
+    f->setImage(&m_image);
+    CUpgradePreflight::Options options;
+    options.forceUpgrade = m_force;
+    f->setPreflightOptions(options);
+    f->setCredentials(m_user, password);
+    password.fill(QLatin1Char('\0'));
+    f->setSearchTime(m_searchSeconds * 1000);
+    f->setRecoveryWait(m_waitSeconds * 1000);
+    CUpgradeCommand::setConsolePace(f);
+    for (const QString &antId : std::as_const(m_antIds))
+        f->addId(antId);
+    runFleet();
 }
 
-void CRecoverCommand::slotStepEntered(int step)
+void CRecoverCommand::interrupt()
 {
+    // The sessions' end closes the devices' bootloader side: their BOOTP and TFTP servers.
+    CFleetCommand::interrupt();
+    m_usbRelay.reset();
+}
+
+QString CRecoverCommand::named(int index, const QString &message) const
+{
+    return isSeveral() ? tr("%1: %2").arg(fleet()->antId(index), message) : message;
+}
+
+void CRecoverCommand::entrySearching(int index)
+{
+    const QString antId = fleet()->antId(index);
+    if (progress())
+        progress()->setId(antId);
+    tell(index, QStringLiteral("searching"), tr("waiting for the bootloader of %1 ...").arg(antId));
+}
+
+void CRecoverCommand::entryFound(int index)
+{
+    const CNeroviaDev *device = fleet()->device(index);
+    if (device->isOperational())
+        return;
+    const QString antId = fleet()->antId(index);
+    const QString board = device->boardName();
+    tell(index, QStringLiteral("found"),
+        tr("found %1 (board %2, build %3) on %4")
+            .arg(antId, board, device->build(false), device->interface().adapterName()),
+        {{QStringLiteral("board"), board}, {QStringLiteral("build"), device->build(false)},
+            {QStringLiteral("interface"), device->interface().adapterName()},
+            {QStringLiteral("reasons"),
+                CDevWizard(*device).bootLoaderReasons(QStringLiteral(" "))}});
+}
+
+void CRecoverCommand::entryChecked(int index)
+{
+    const CNeroviaDev *device = fleet()->device(index);
+    const CUpgradePreflight::Compatibility check = fleet()->preflight(index).compatibility;
+    if (!check.compatible)
+        warn(tr("serving an image for board %1 to a %2")
+                 .arg(m_image.boardName(), device->boardName()));
+    else if (!check.remarkText.isEmpty())
+        tell(index, QStringLiteral("remark"), check.remarkText,
+            {{QStringLiteral("remark"), check.remarkText}});
+}
+
+void CRecoverCommand::accessRequired(int index)
+{
+    // Only the build is read with the password given; none is asked for.
+    fleet()->giveUpAccess(index);
+}
+
+void CRecoverCommand::sessionAccessRequired(int index)
+{
+    fleet()->failAuthentication(index);
+}
+
+void CRecoverCommand::entryStep(int index, int step)
+{
+    const QString antId = fleet()->antId(index);
+    const CNeroviaDev *device = fleet()->device(index);
     switch (step) {
     case CUpgradeSession::StepStartUpgrade:
-        tell(
-            QStringLiteral("waiting"), tr("waiting for %1 to ask for an address ...").arg(m_antId));
+        tell(index, QStringLiteral("waiting"),
+            tr("waiting for %1 to ask for an address ...").arg(antId));
         break;
     case CUpgradeSession::StepTransfer: {
-        const QString address = m_device->bootLoaderAddress().toString();
-        tell(QStringLiteral("address"), tr("%1 gets the address %2").arg(m_antId, address),
+        const QString address = device->bootLoaderAddress().toString();
+        tell(index, QStringLiteral("address"), tr("%1 gets the address %2").arg(antId, address),
             {{QStringLiteral("address"), address}});
-        m_progress->begin(QStringLiteral("transfer"), tr("transfer"));
+        if (isTurnByTurn())
+            progress()->begin(QStringLiteral("transfer"), tr("transfer"));
         break;
     }
-    case CUpgradeSession::StepStartup:
-        m_progress->end();
-        tell(QStringLiteral("transferred"),
+    case CUpgradeSession::StepStartup: {
+        const int waitMs = device->startupWaitTime();
+        if (isTurnByTurn())
+            progress()->end();
+        tell(index, QStringLiteral("transferred"),
             tr("image transferred; waiting up to %1 s for %2 to start it ...")
-                .arg(m_waitMs / 1000)
-                .arg(m_antId),
-            {{QStringLiteral("wait_seconds"), m_waitMs / 1000}});
+                .arg(waitMs / 1000)
+                .arg(antId),
+            {{QStringLiteral("wait_seconds"), waitMs / 1000}});
         // The device says nothing while it writes the image and starts it; the image's size
         // tells how long the writing takes.
-        m_startup->start(
-            int(qMin<qint64>(CNeroviaDev::flashTimeMs(m_imageBytes), m_waitMs)), m_waitMs);
+        if (isTurnByTurn())
+            startup()->start(
+                int(qMin<qint64>(CNeroviaDev::flashTimeMs(m_imageBytes), waitMs)), waitMs);
         break;
+    }
     case CUpgradeSession::StepGetInfo:
-        m_startup->finish();
+        if (isTurnByTurn())
+            startup()->finish();
         break;
     default:
         break;
     }
 }
 
-void CRecoverCommand::slotSessionFinished(CNeroviaDev::Error error, int step)
+void CRecoverCommand::entryTransfer(int, qint64 done, qint64 total)
 {
-    m_progress->end();
+    if (isTurnByTurn())
+        progress()->update(done, total);
+}
+
+void CRecoverCommand::entryEnded(int index)
+{
+    CFleetUpgrade *f = fleet();
+    const QString antId = f->antId(index);
+    switch (f->outcome(index)) {
+    case CFleetUpgrade::OutcomeDone:
+    case CFleetUpgrade::OutcomeFailed:
+        reportSession(index);
+        return;
+    case CFleetUpgrade::OutcomeNoBootLoaderSearch: {
+        const QString remedy = CSocketHelper::privilegeRemedy();
+        report(index, ExitHost,
+            named(index,
+                tr("cannot listen for bootloaders: %1 (see nerovia-cli check)").arg(f->details(index))
+                    + (remedy.isEmpty() ? QString() : QStringLiteral("; ") + remedy)),
+            tr("bootloaders not heard"));
+        return;
+    }
+    case CFleetUpgrade::OutcomeOtherMode:
+        report(index, ExitNotFound,
+            tr("%1 runs its operational software, not its bootloader; recover serves devices "
+               "in their bootloader (upgrade it with nerovia-cli upgrade %1 %2)")
+                .arg(antId, m_imageFile),
+            tr("runs its software"));
+        return;
+    case CFleetUpgrade::OutcomeNotFound:
+        report(index, ExitNotFound,
+            tr("no bootloader of %1 heard within %2 s (is it connected and in its "
+               "bootloader? see nerovia-cli list)")
+                .arg(antId)
+                .arg(m_searchSeconds),
+            tr("not found"));
+        return;
+    case CFleetUpgrade::OutcomeRefused:
+        report(index, ExitTransfer,
+            tr("%1 is not compatible with %2: the image is for board %3, the "
+               "device is a %4 (--force serves it anyway)")
+                .arg(m_imageFile, antId, m_image.boardName(), f->device(index)->boardName()),
+            tr("image for another board"));
+        return;
+    case CFleetUpgrade::OutcomeNoAccess:
+    case CFleetUpgrade::OutcomeNotStarted:
+    case CFleetUpgrade::OutcomeCancelled:
+    case CFleetUpgrade::OutcomeNone:
+        report(index, ExitTransfer, named(index, tr("the download could not start")),
+            tr("not started"));
+        return;
+    }
+}
+
+void CRecoverCommand::reportSession(int index)
+{
+    CFleetUpgrade *f = fleet();
+    const CNeroviaDev *device = f->device(index);
+    const CUpgradeSession *session = f->session(index);
+    const CNeroviaDev::Error error = f->error(index);
     if (error == CNeroviaDev::ErrorNone) {
         // The device told its build.
-        reportBack(m_device->build(false));
+        reportBack(index, device->build(false));
         return;
     }
-    if (step == CUpgradeSession::StepGetInfo) {
+    if (f->failedStep(index) == CUpgradeSession::StepGetInfo) {
         // The device is back; only its build stays unknown.
-        reportBack(QString());
+        reportBack(index, QString());
         return;
     }
-    m_startup->stop();
     if (error == CNeroviaDev::ErrorStartup) {
         // The bootloader tells in its flags why it did not start the image.
-        const QString text = CDeviceCommand::backInBootLoaderText(*m_device);
-        tell(QStringLiteral("bootloader"), text,
-            {{QStringLiteral("id"), m_antId},
-                {QStringLiteral("flags"),
-                    m_device->property(DeviceProperty::BootLoaderFlags).toInt()},
+        const QString text = CDeviceCommand::backInBootLoaderText(*device);
+        tell(index, QStringLiteral("bootloader"), text,
+            {{QStringLiteral("flags"), device->property(DeviceProperty::BootLoaderFlags).toInt()},
                 {QStringLiteral("reasons"),
-                    CDevWizard(*m_device).bootLoaderReasons(QStringLiteral(" "))}});
-        fail(ExitTransfer,
-            CDeviceCommand::failureText(CNeroviaDev::ErrorStartup, QString()) + QLatin1Char(' ')
-                + text);
+                    CDevWizard(*device).bootLoaderReasons(QStringLiteral(" "))}});
+        report(index, ExitTransfer,
+            named(index,
+                CDeviceCommand::failureText(CNeroviaDev::ErrorStartup, QString())
+                    + QLatin1Char(' ') + text),
+            tr("back in its bootloader"));
         return;
     }
     QString details;
-    CNeroviaDev::bootLoaderDownloadError(m_device->bootLoaderError(), &details);
-    const QString summary = m_session->failureSummary();
+    CNeroviaDev::bootLoaderDownloadError(device->bootLoaderError(), &details);
+    const QString summary = session->failureSummary();
     QString text = CDeviceCommand::failureText(
-        error, m_device->bootLoaderError() == CBootLoaderClient::NoError ? QString() : details);
+        error, device->bootLoaderError() == CBootLoaderClient::NoError ? QString() : details);
     if (!summary.isEmpty())
         text = summary + QLatin1Char(' ') + text;
-    fail(m_device->bootLoaderError() == CBootLoaderClient::SocketFailure ? ExitHost : ExitTransfer,
-        text);
+    report(index,
+        device->bootLoaderError() == CBootLoaderClient::SocketFailure ? ExitHost : ExitTransfer,
+        named(index, text),
+        tr("failed in step \"%1\"").arg(CUpgradeSession::stepName(f->failedStep(index))));
 }
 
-void CRecoverCommand::reportBack(const QString &build)
+void CRecoverCommand::reportBack(int index, const QString &build)
 {
+    const QString antId = fleet()->antId(index);
     const bool matches = build.isEmpty() || build == m_imageVersion;
-    if (output()->isJson()) {
-        output()->printJson({{QStringLiteral("id"), m_antId}, {QStringLiteral("ok"), matches},
-            {QStringLiteral("mode"), QStringLiteral("operational")},
-            {QStringLiteral("build"), build}, {QStringLiteral("image_version"), m_imageVersion}});
-    } else if (build.isEmpty()) {
-        output()->print(tr("%1 is back in operational mode (its build cannot be read without "
-                           "its password)")
-                            .arg(m_antId));
-    } else {
-        output()->print(tr("%1 is back in operational mode with build %2").arg(m_antId, build));
-    }
-    if (!matches) {
-        fail(ExitTransfer,
-            tr("%1 runs build %2, not the image's %3").arg(m_antId, build, m_imageVersion));
+    const QJsonObject json {{QStringLiteral("id"), antId}, {QStringLiteral("ok"), matches},
+        {QStringLiteral("mode"), QStringLiteral("operational")}, {QStringLiteral("build"), build},
+        {QStringLiteral("image_version"), m_imageVersion}};
+    const QString text = build.isEmpty()
+        ? tr("%1 is back in operational mode (its build cannot be read without its password)")
+              .arg(antId)
+        : tr("%1 is back in operational mode with build %2").arg(antId, build);
+    if (matches) {
+        report(index, ExitSuccess, text, tr("recovered"), json);
         return;
     }
-    finish(ExitSuccess);
+    // The line of what came back, then the failure.
+    if (!isTurnByTurn() && !output()->isJson()) {
+        report(index, ExitTransfer,
+            tr("%1 runs build %2, not the image's %3").arg(antId, build, m_imageVersion),
+            tr("runs build %1").arg(build));
+        return;
+    }
+    if (output()->isJson())
+        output()->printJson(json);
+    else
+        output()->print(text);
+    report(index, ExitTransfer,
+        tr("%1 runs build %2, not the image's %3").arg(antId, build, m_imageVersion),
+        tr("runs build %1").arg(build));
 }
 
 int CRecoverCommand::startupWaitMs(qint64 imageBytes, int extraWaitMs)
 {
-    // As the device's upgrade action reckons.
-    const qint64 wait = qMax(0, extraWaitMs) + CNeroviaDev::flashTimeMs(imageBytes)
-        + CNeroviaDev::StartupAfterFlashMs;
-    return int(qMin<qint64>(wait, 3600 * 1000));
+    return CFleetUpgrade::recoveryWaitMs(imageBytes, extraWaitMs);
 }

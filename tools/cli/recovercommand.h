@@ -2,27 +2,25 @@
 #define RECOVERCOMMAND_H
 
 #include "bootloaderimage.h"
-#include "clicommand.h"
+#include "fleetcommand.h"
 #include "neroviadev.h"
 #include "usblinksettings.h"
 
 #include <QJsonObject>
+#include <QStringList>
 
 #include <memory>
 
 class CBootLoaderUsbRelay;
-class CDeviceLookup;
-class CProgressPrinter;
-class CStartupProgress;
-class CUpgradeSession;
 
-/// `nerovia-cli recover ID IMAGE`: brings a device that is stuck in its bootloader back.
+/// `nerovia-cli recover ID... IMAGE`: brings devices that are stuck in their bootloaders back.
 ///
-/// Finds the device in its bootloader, checks that the image fits its board, then runs the
+/// Finds each device in its bootloader, checks that the image fits its board, then runs the
 /// upgrade session's bootloader part (CUpgradeSession::startRecovery()): a free address and
 /// the image (BOOTP and TFTP), the wait for the new software, its INFO; reports the build it
-/// then runs. Ctrl+C ends the session, which closes the BOOTP and TFTP servers.
-class CRecoverCommand : public CCliCommand
+/// then runs. One device after the other, or up to --parallel N at once. Ctrl+C ends the
+/// sessions, which closes the BOOTP and TFTP servers.
+class CRecoverCommand : public CFleetCommand
 {
     Q_OBJECT
 
@@ -34,7 +32,7 @@ public:
 
     QString name() const override { return QStringLiteral("recover"); }
     QString summary() const override;
-    QString arguments() const override { return QStringLiteral("ID IMAGE"); }
+    QString arguments() const override { return QStringLiteral("ID... IMAGE"); }
     QString details() const override;
     QList<ExitCode> exitCodes() const override;
     void addOptions(QCommandLineParser *parser) override;
@@ -49,27 +47,28 @@ public:
     /// as 0x81 and 0x02); false on a bad part.
     static bool parseUsbDevice(const QString &text, CUsbLinkSettings *settings);
 
-private:
-    void slotFound();
-    void slotNotFound();
-    void slotStepEntered(int step);
-    void slotSessionFinished(CNeroviaDev::Error error, int step);
-    void reportBack(const QString &build);
-    void tellTemporaryAddress(const QString &port, const CIpAddress &address);
-    void tell(const QString &name, const QString &text, QJsonObject fields = {});
-    void closeServers();
+protected:
+    void entrySearching(int index) override;
+    void entryFound(int index) override;
+    void entryChecked(int index) override;
+    void entryStep(int index, int step) override;
+    void entryTransfer(int index, qint64 done, qint64 total) override;
+    void entryEnded(int index) override;
+    void accessRequired(int index) override;
+    void sessionAccessRequired(int index) override;
 
-    std::unique_ptr<CDeviceLookup> m_lookup;
-    std::unique_ptr<CNeroviaDev> m_device;
-    std::unique_ptr<CUpgradeSession> m_session;
+private:
+    void reportSession(int index);
+    void reportBack(int index, const QString &build);
+    // Several devices' messages name theirs.
+    QString named(int index, const QString &message) const;
+
     CBootLoaderImage m_image;
-    std::unique_ptr<CProgressPrinter> m_progress;
-    std::unique_ptr<CStartupProgress> m_startup;
     // For a device attached by USB: relays its bootloader to the host's servers.
     std::unique_ptr<CBootLoaderUsbRelay> m_usbRelay;
     CUsbLinkSettings m_usbLink;
     bool m_overUsb = false;
-    QString m_antId;
+    QStringList m_antIds;
     QString m_imageFile;
     QString m_imageVersion;
     QString m_user;
@@ -77,8 +76,6 @@ private:
     qint64 m_imageBytes = 0;
     int m_searchSeconds = DefaultSearchSeconds;
     int m_waitSeconds = 0;
-    // How long the device may take to come back after the transfer.
-    int m_waitMs = 0;
     bool m_force = false;
 };
 

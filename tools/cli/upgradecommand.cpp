@@ -5,8 +5,7 @@
 #include "cliusage.h"
 #include "configbackup.h"
 #include "devicecommand.h"
-#include "devicelookup.h"
-#include "devwizard.h"
+#include "fleetupgrade.h"
 #include "passwordsource.h"
 #include "progressprinter.h"
 #include "sockethelper.h"
@@ -19,7 +18,7 @@
 #include <QJsonArray>
 
 CUpgradeCommand::CUpgradeCommand(CCliOutput *output, Mode mode, QObject *parent)
-    : CCliCommand(output, parent)
+    : CFleetCommand(output, parent)
     , m_mode(mode)
 { }
 
@@ -41,15 +40,7 @@ QString CUpgradeCommand::arguments() const
     return m_mode == ModeUpgrade ? QStringLiteral("ID... IMAGE") : QStringLiteral("ID [DIR]");
 }
 
-CUpgradeCommand::~CUpgradeCommand()
-{
-    if (m_session)
-        m_session->abort();
-    if (m_device) {
-        m_device->disconnect(this);
-        m_device->abort();
-    }
-}
+CUpgradeCommand::~CUpgradeCommand() = default;
 
 QString CUpgradeCommand::summary() const
 {
@@ -73,7 +64,14 @@ QString CUpgradeCommand::details() const
               "waits for the new software and puts the configuration and the languages back. "
               "A configuration that could not go back stays there for \"nerovia-cli restore\". "
               "Needs ports 67 and 69 and ICMP probes, as recover does.")
-        .arg(CConfigBackup::defaultRoot());
+               .arg(CConfigBackup::defaultRoot())
+        + QStringLiteral("\n\n")
+        + tr("With --parallel N up to N devices are upgraded at once, each with its own backup; "
+             "one that fails ends alone. With --all every operational device that answers within "
+             "the search time is upgraded whose board IMAGE fits (and that does not run its "
+             "version or a newer one, unless --force). Several devices end with a summary: "
+             "device, build before and after, result, backup folder; the exit code is then 0 "
+             "when all succeeded, 4 when some failed and 5 when none could start.");
 }
 
 QList<CCliCommand::ExitCode> CUpgradeCommand::exitCodes() const
@@ -88,6 +86,7 @@ QList<CCliCommand::ExitCode> CUpgradeCommand::exitCodes() const
 void CUpgradeCommand::addOptions(QCommandLineParser *parser)
 {
     if (m_mode == ModeUpgrade) {
+        addFleetOptions(parser, true);
         parser->addOption(QCommandLineOption(QStringLiteral("no-backup"),
             tr("Read no configuration from the device and restore none.")));
         parser->addOption(QCommandLineOption(QStringLiteral("force"),
@@ -116,12 +115,17 @@ bool CUpgradeCommand::parse(const QCommandLineParser *parser, QString *error)
         }
         m_antIds = {arguments.at(0)};
         m_folder = arguments.size() > 1 ? QFileInfo(arguments.at(1)).absoluteFilePath() : QString();
-    } else if (arguments.size() < 2) {
-        *error = tr("upgrade needs at least one ID and the IMAGE");
-        return false;
     } else {
+        if (!parseFleet(parser, error))
+            return false;
+        if (isAll() ? arguments.size() != 1 : arguments.size() < 2) {
+            *error = isAll() ? tr("upgrade --all needs the IMAGE and no ID")
+                             : tr("upgrade needs at least one ID and the IMAGE");
+            return false;
+        }
         m_imageFile = QFileInfo(arguments.takeLast()).absoluteFilePath();
         m_antIds = arguments;
+        m_antIds.removeDuplicates();
         m_noBackup = parser->isSet(QStringLiteral("no-backup"));
         m_force = parser->isSet(QStringLiteral("force"));
     }
@@ -170,25 +174,23 @@ bool CUpgradeCommand::loadBackup(QString *error)
     return true;
 }
 
-void CUpgradeCommand::tell(const QString &name, const QString &text, QJsonObject fields)
+void CUpgradeCommand::setConsolePace(CFleetUpgrade *fleet)
 {
-    if (output()->isJson()) {
-        fields.insert(QStringLiteral("event"), name);
-        if (!fields.contains(QStringLiteral("id")))
-            fields.insert(QStringLiteral("id"), m_antId);
-        output()->printJson(fields);
-    } else {
-        output()->note(text);
-    }
+    // The pauses between the steps let a page show each row done; a console has no page.
+    fleet->setStepDelay(0);
+    // Nobody watches a console wait: the restarted device is found within a quarter second
+    // of its start instead of up to two seconds later.
+    fleet->setSearchInterval(SearchIntervalMs);
 }
 
 void CUpgradeCommand::start()
 {
     QString error;
     QString warning;
-    switch (CPasswordSource::fromFileOrEnvironment(m_passwordFile, &m_password, &error, &warning)) {
+    QString password;
+    switch (CPasswordSource::fromFileOrEnvironment(m_passwordFile, &password, &error, &warning)) {
     case CPasswordSource::Found:
-        m_havePassword = true;
+        setGivenPassword(password, true);
         break;
     case CPasswordSource::Failed:
         fail(ExitUsage, error);
@@ -200,9 +202,33 @@ void CUpgradeCommand::start()
         output()->warning(warning);
     if (m_mode == ModeUpgrade && !hostCanAnswerBootLoaders())
         return;
-    m_progress = std::make_unique<CProgressPrinter>(output());
-    m_startup = std::make_unique<CStartupProgress>(m_progress.get());
-    nextDevice();
+
+    CFleetUpgrade *f = fleet();
+    f->setMode(m_mode == ModeBackup ? CUpgradeSession::ModeBackup
+            : m_mode == ModeRestore ? CUpgradeSession::ModeRestore
+                                    : CUpgradeSession::ModeUpgrade);
+    if (m_mode == ModeUpgrade)
+        f->setImage(&m_image);
+    CUpgradePreflight::Options options;
+    options.forceUpgrade = m_force;
+    options.noBackup = m_noBackup;
+    f->setPreflightOptions(options);
+    f->setCredentials(m_user, password);
+    password.fill(QLatin1Char('\0'));
+    f->setSearchTime(m_searchSeconds * 1000);
+    f->setBackupEnabled(!m_noBackup);
+    f->setBackupRoot(
+        m_mode == ModeBackup && !m_folder.isEmpty() ? m_folder : CConfigBackup::defaultRoot());
+    setConsolePace(f);
+    if (isAll()) {
+        f->addAllFound();
+    } else {
+        for (const QString &antId : std::as_const(m_antIds))
+            f->addId(antId);
+    }
+    if (m_mode == ModeRestore)
+        f->setRestoreBackup(0, m_backup);
+    runFleet();
 }
 
 bool CUpgradeCommand::hostCanAnswerBootLoaders()
@@ -226,148 +252,22 @@ bool CUpgradeCommand::hostCanAnswerBootLoaders()
     return false;
 }
 
-void CUpgradeCommand::interrupt()
+void CUpgradeCommand::entrySearching(int index)
 {
-    if (m_lookup)
-        m_lookup->stop();
-    if (m_session)
-        m_session->abort();
-    if (m_device)
-        m_device->abort();
-    if (m_startup)
-        m_startup->stop();
-    if (m_progress)
-        m_progress->end();
-    finish(ExitInterrupted);
+    const QString antId = fleet()->antId(index);
+    if (progress())
+        progress()->setId(antId);
+    tell(index, QStringLiteral("searching"), tr("looking for %1 ...").arg(antId));
 }
 
-void CUpgradeCommand::nextDevice()
+void CUpgradeCommand::entryFound(int index)
 {
-    if (isFinished())
-        return;
-    m_session.reset();
-    m_device.reset();
-    if (m_next >= m_antIds.size()) {
-        finish(m_exitCode);
-        return;
-    }
-    m_antId = m_antIds.at(m_next++);
-    m_prompts = 0;
-    tell(QStringLiteral("searching"), tr("looking for %1 ...").arg(m_antId));
-    m_lookup = std::make_unique<CDeviceLookup>();
-    // A device on a cable straight into a port without an address is found once the port has
-    // a temporary one, which it keeps through the upgrade.
-    m_lookup->setGiveTemporaryAddresses(true);
-    connect(m_lookup.get(), &CDeviceLookup::found, this, &CUpgradeCommand::slotFound);
-    connect(m_lookup.get(), &CDeviceLookup::notFound, this, &CUpgradeCommand::slotNotFound);
-    connect(m_lookup.get(), &CDeviceLookup::temporaryAddressGiven, this,
-        &CUpgradeCommand::tellTemporaryAddress);
-    m_lookup->start(m_antId, m_searchSeconds * 1000, CDeviceLookup::AnyMode);
-}
-
-void CUpgradeCommand::deviceFailed(int exitCode, const QString &message)
-{
-    if (m_startup)
-        m_startup->stop();
-    if (m_progress)
-        m_progress->end();
-    output()->error(tr("%1: %2").arg(m_antId, message), exitCode);
-    // The first failure decides the exit code; the other devices still get their turn.
-    if (m_exitCode == ExitSuccess)
-        m_exitCode = exitCode;
-    QMetaObject::invokeMethod(this, &CUpgradeCommand::nextDevice, Qt::QueuedConnection);
-}
-
-void CUpgradeCommand::slotNotFound()
-{
-    const QString ports = CDeviceCommand::portsWithoutAddressText(m_lookup->portsWithoutAddress());
-    deviceFailed(ExitNotFound,
-        tr("device not found within %1 s (is it connected and running? see nerovia-cli list)")
-                .arg(m_searchSeconds)
-            + (ports.isEmpty() ? QString() : QStringLiteral("; ") + ports));
-}
-
-void CUpgradeCommand::tellTemporaryAddress(const QString &port, const CIpAddress &address)
-{
-    tell(QStringLiteral("temporary_address"), CDeviceCommand::temporaryAddressText(port, address),
-        {{QStringLiteral("interface"), port}, {QStringLiteral("address"), address.toString(true)}});
-}
-
-void CUpgradeCommand::slotFound()
-{
-    m_device = m_lookup->takeDevice();
-    tell(QStringLiteral("found"),
-        tr("found %1 on %2").arg(m_antId, m_device->interface().adapterName()),
-        {{QStringLiteral("operational"), m_device->isOperational()},
-            {QStringLiteral("interface"), m_device->interface().adapterName()}});
-    if (!m_user.isEmpty())
-        m_device->setUserId(m_user);
-    if (m_havePassword)
-        m_device->setPassword(m_password);
-    if (!m_device->isOperational()) {
-        if (m_mode != ModeUpgrade) {
-            deviceFailed(ExitTransfer,
-                tr("the device is in its bootloader; its configuration can be %1 once it runs "
-                   "its system software (nerovia-cli recover)")
-                    .arg(m_mode == ModeBackup ? tr("saved") : tr("restored")));
-            return;
-        }
-        startSession();
-        return;
-    }
-    // The backup needs access to the device: ask for its information first, as the wizard
-    // does before the upgrade page.
-    connect(
-        m_device.get(), &CNeroviaDev::actionFinished, this, &CUpgradeCommand::slotAccessFinished);
-    connect(m_device.get(), &CNeroviaDev::actionFailed, this,
-        [this](CNeroviaDev::Action, CNeroviaDev::Error error, const QString &details) {
-            slotAccessFailed(error, details);
-        });
-    if (!m_device->getInfo())
-        deviceFailed(ExitTransfer, tr("the device refused the request"));
-}
-
-bool CUpgradeCommand::askPassword(QString *error, bool *cancelled)
-{
-    *cancelled = false;
-    if (m_havePassword || m_prompts >= CDeviceCommand::MaxPasswordPrompts)
-        return false;
-    ++m_prompts;
-    QString password;
-    const QString user = m_device->userId().isEmpty() ? QString() : m_device->userId() + '@';
-    switch (
-        CPasswordSource::prompt(tr("Password for %1%2: ").arg(user, m_antId), &password, error)) {
-    case CPasswordSource::Found:
-        m_device->setPassword(password);
-        password.fill(QLatin1Char('\0'));
-        return true;
-    case CPasswordSource::Cancelled:
-        *cancelled = true;
-        return false;
-    default:
-        return false;
-    }
-}
-
-void CUpgradeCommand::slotAccessFailed(CNeroviaDev::Error error, const QString &details)
-{
-    if (error == CNeroviaDev::ErrorAuthentication) {
-        QString promptError;
-        bool cancelled = false;
-        if (askPassword(&promptError, &cancelled)) {
-            if (!m_device->getInfo())
-                deviceFailed(ExitTransfer, tr("the device refused the request"));
-            return;
-        }
-        if (cancelled) {
-            interrupt();
-            return;
-        }
-    }
-    QString text = CDeviceCommand::failureText(error, details);
-    if (error == CNeroviaDev::ErrorAuthentication && m_havePassword && m_user.isEmpty())
-        text += CDeviceCommand::missingUserHint();
-    deviceFailed(CDeviceCommand::exitCodeFor(error), text);
+    const CNeroviaDev *device = fleet()->device(index);
+    const QString antId = fleet()->antId(index);
+    tell(index, QStringLiteral("found"),
+        tr("found %1 on %2").arg(antId, device->interface().adapterName()),
+        {{QStringLiteral("operational"), device->isOperational()},
+            {QStringLiteral("interface"), device->interface().adapterName()}});
 }
 
 bool CUpgradeCommand::isVersionToConfirm(CUpgradePreflight::Remark remark)
@@ -376,194 +276,229 @@ bool CUpgradeCommand::isVersionToConfirm(CUpgradePreflight::Remark remark)
         || remark == CUpgradePreflight::RemarkDowngrade;
 }
 
-void CUpgradeCommand::slotAccessFinished()
+void CUpgradeCommand::entryChecked(int index)
 {
-    m_device->disconnect(this);
-    if (m_mode != ModeUpgrade) {
-        startSession();
+    const CNeroviaDev *device = fleet()->device(index);
+    // A device in its bootloader is upgraded as it is: it runs nothing to compare with.
+    if (m_mode != ModeUpgrade || !device->isOperational())
         return;
-    }
-    CUpgradePreflight::Options options;
-    options.forceUpgrade = m_force;
-    options.noBackup = m_noBackup;
-    const CUpgradePreflight::Result check = CUpgradePreflight::check(*m_device, m_image, options);
-    if (!check.compatibility.compatible) {
-        if (!m_force) {
-            deviceFailed(ExitUsage,
-                tr("%1 is not compatible: the image is for board %2, the device is a %3 "
-                   "(--force upgrades anyway)")
-                    .arg(m_imageFile, m_image.boardName(), m_device->boardName()));
-            return;
-        }
-        output()->warning(tr("upgrading a %1 with an image for board %2")
-                              .arg(m_device->boardName(), m_image.boardName()));
-    } else if (isVersionToConfirm(check.compatibility.remark) && !m_force) {
-        // The wizard asks before it installs the version a device runs, or an older one.
-        deviceFailed(ExitUsage,
-            tr("%1 runs %2; %3 is %4 (--force upgrades anyway)")
-                .arg(m_antId, m_device->build(true), m_imageFile,
-                    check.compatibility.remark == CUpgradePreflight::RemarkDowngrade
-                        ? tr("an older version")
-                        : tr("the same version")));
-        return;
-    } else if (!check.compatibility.remarkText.isEmpty()) {
-        tell(QStringLiteral("remark"), tr("%1: %2").arg(m_antId, check.compatibility.remarkText),
+    const CUpgradePreflight::Result check = fleet()->preflight(index);
+    if (!check.compatibility.compatible)
+        warn(tr("upgrading a %1 with an image for board %2")
+                 .arg(device->boardName(), m_image.boardName()));
+    else if (!check.compatibility.remarkText.isEmpty())
+        tell(index, QStringLiteral("remark"),
+            tr("%1: %2").arg(fleet()->antId(index), check.compatibility.remarkText),
             {{QStringLiteral("remark"), check.compatibility.remarkText}});
+}
+
+void CUpgradeCommand::entryStep(int index, int step)
+{
+    const QString antId = fleet()->antId(index);
+    if (isTurnByTurn()) {
+        // A step after the start-up: the device answered again.
+        startup()->finish();
+        progress()->end();
     }
-    if (!check.canStart() && !m_force) {
-        deviceFailed(ExitUsage,
-            tr("the device's bootloader %1 cannot take an upgrade over its USB link; connect it "
-               "by Ethernet (--force upgrades anyway)")
-                .arg(CUpgradePreflight::DeviceFacts::of(*m_device).bootLoaderVersion));
-        return;
-    }
-    startSession();
-}
-
-std::unique_ptr<CUpgradeSession> CUpgradeCommand::makeSession()
-{
-    auto session = std::make_unique<CUpgradeSession>();
-    // The pauses between the steps let a page show each row done; a console has no page.
-    session->setStepDelay(0);
-    // Nobody watches a console wait: the restarted device is found within a quarter second
-    // of its start instead of up to two seconds later.
-    session->setSearchInterval(SearchIntervalMs);
-    return session;
-}
-
-void CUpgradeCommand::startSession()
-{
-    m_session = makeSession();
-    m_session->setDevice(m_device.get());
-    m_session->setImage(&m_image);
-    m_session->setBackupEnabled(!m_noBackup);
-    m_session->setBackupRoot(
-        m_mode == ModeBackup && !m_folder.isEmpty() ? m_folder : CConfigBackup::defaultRoot());
-    connect(
-        m_session.get(), &CUpgradeSession::stepEntered, this, &CUpgradeCommand::slotStepEntered);
-    connect(
-        m_session.get(), &CUpgradeSession::taskValueChanged, this, &CUpgradeCommand::slotTaskValue);
-    connect(m_session.get(), &CUpgradeSession::authenticationRequired, this,
-        &CUpgradeCommand::slotAuthenticationRequired);
-    connect(
-        m_session.get(), &CUpgradeSession::finished, this, &CUpgradeCommand::slotSessionFinished);
-    connect(m_session.get(), &CUpgradeSession::temporaryAddressGiven, this,
-        &CUpgradeCommand::tellTemporaryAddress);
-    const bool started = m_mode == ModeBackup ? m_session->startBackup()
-        : m_mode == ModeRestore               ? m_session->startRestore(m_backup)
-                                              : m_session->start();
-    if (!started)
-        deviceFailed(ExitTransfer, tr("the upgrade could not start"));
-}
-
-void CUpgradeCommand::slotStepEntered(int step)
-{
-    // A step after the start-up: the device answered again.
-    m_startup->finish();
-    m_progress->end();
-    tell(QStringLiteral("step"), tr("%1: %2").arg(m_antId, CUpgradeSession::stepName(step)),
+    tell(index, QStringLiteral("step"), tr("%1: %2").arg(antId, CUpgradeSession::stepName(step)),
         {{QStringLiteral("step"), CUpgradeSession::stepName(step)}});
+    if (!isTurnByTurn())
+        return;
     // The long steps get a bar of their own; the start-up two, by the clock: the device
     // writes the image for its flash time, then starts it.
+    const CNeroviaDev *device = fleet()->device(index);
     if (step == CUpgradeSession::StepStartup)
-        m_startup->start(m_device->flashTime(), m_device->startupWaitTime());
+        startup()->start(device->flashTime(), device->startupWaitTime());
     else if (step == CUpgradeSession::StepStartUpgrade || step == CUpgradeSession::StepTransfer)
-        m_progress->begin(CUpgradeSession::stepName(step));
+        progress()->begin(CUpgradeSession::stepName(step));
 }
 
-void CUpgradeCommand::slotTaskValue(int value)
+void CUpgradeCommand::entryTask(int index)
 {
-    const int step = m_session ? m_session->currentStep() : 0;
+    const CUpgradeSession *session = fleet()->session(index);
+    if (!isTurnByTurn() || !session)
+        return;
+    const int step = session->currentStep();
     if (step != CUpgradeSession::StepStartUpgrade && step != CUpgradeSession::StepTransfer)
         return;
-    m_progress->updatePercent(CProgressPrinter::percent(value, qMax(m_session->taskTotal(), 1)));
+    progress()->updatePercent(
+        CProgressPrinter::percent(session->taskValue(), qMax(session->taskTotal(), 1)));
 }
 
-void CUpgradeCommand::slotAuthenticationRequired()
-{
-    // The restored configuration changed the password.
-    QString error;
-    bool cancelled = false;
-    m_startup->stop();
-    m_progress->end();
-    if (askPassword(&error, &cancelled)) {
-        m_session->retryStep();
-        return;
-    }
-    if (cancelled) {
-        interrupt();
-        return;
-    }
-    m_session->failAuthentication();
-}
-
-// The one place that turns the session's outcome into the console's message.
 // NOLINTNEXTLINE(readability-function-cognitive-complexity)
-void CUpgradeCommand::slotSessionFinished(CNeroviaDev::Error error, int step)
+void CUpgradeCommand::entryEnded(int index)
 {
-    if (error == CNeroviaDev::ErrorNone)
-        m_startup->finish();
-    m_startup->stop();
-    m_progress->end();
-    const CConfigBackup backup = m_session->diskBackup();
-    // After an upgrade the device runs the image's build, which INFO may not have told yet.
-    const QString build = m_mode == ModeUpgrade && !m_session->installedBuild().isEmpty()
-        ? m_session->installedBuild()
-        : m_device->build(false);
-    QJsonObject fields {
-        {QStringLiteral("build"), build}, {QStringLiteral("backup"), backup.folder()}};
-    if (error == CNeroviaDev::ErrorNone && m_mode != ModeUpgrade) {
-        const QString text = m_mode == ModeBackup
-            ? tr("%1: configuration saved in %2 (%3)")
-                  .arg(m_antId, backup.folder(),
-                      backup.isEmpty() ? tr("no files") : backup.fileNames())
-            : tr("%1: configuration restored from %2").arg(m_antId, backup.folder());
-        if (output()->isJson()) {
-            fields.insert(QStringLiteral("event"),
-                m_mode == ModeBackup ? QStringLiteral("saved") : QStringLiteral("restored"));
-            fields.insert(QStringLiteral("id"), m_antId);
-            fields.insert(QStringLiteral("files"),
-                QJsonArray::fromStringList(
-                    backup.fileNames().split(QStringLiteral(", "), Qt::SkipEmptyParts)));
-            output()->printJson(fields);
-        } else {
-            output()->print(text);
+    CFleetUpgrade *f = fleet();
+    const QString antId = f->antId(index);
+    const auto failed = [&](int exitCode, const QString &message, const QString &result) {
+        report(index, exitCode, tr("%1: %2").arg(antId, message), result);
+    };
+    switch (f->outcome(index)) {
+    case CFleetUpgrade::OutcomeDone:
+    case CFleetUpgrade::OutcomeFailed:
+        reportSession(index);
+        return;
+    case CFleetUpgrade::OutcomeNotFound:
+        failed(ExitNotFound,
+            tr("device not found within %1 s (is it connected and running? see nerovia-cli "
+               "list)")
+                .arg(m_searchSeconds),
+            tr("not found"));
+        return;
+    case CFleetUpgrade::OutcomeOtherMode:
+        if (isSkipped(index)) {
+            skip(index, tr("runs its bootloader (nerovia-cli recover brings it back)"),
+                tr("skipped: in its bootloader"));
+            return;
         }
-        QMetaObject::invokeMethod(this, &CUpgradeCommand::nextDevice, Qt::QueuedConnection);
+        failed(ExitTransfer,
+            tr("the device is in its bootloader; its configuration can be %1 once it runs "
+               "its system software (nerovia-cli recover)")
+                .arg(m_mode == ModeBackup ? tr("saved") : tr("restored")),
+            tr("in its bootloader"));
+        return;
+    case CFleetUpgrade::OutcomeNoAccess: {
+        const CNeroviaDev::Error error = f->error(index);
+        if (error == CNeroviaDev::ErrorGeneral && f->details(index).isEmpty()) {
+            failed(ExitTransfer, tr("the device refused the request"), tr("refused the request"));
+            return;
+        }
+        QString text = CDeviceCommand::failureText(error, f->details(index));
+        if (error == CNeroviaDev::ErrorAuthentication && hasGivenPassword() && m_user.isEmpty())
+            text += CDeviceCommand::missingUserHint();
+        failed(CDeviceCommand::exitCodeFor(error), text,
+            error == CNeroviaDev::ErrorAuthentication ? tr("password refused")
+                                                      : tr("information not read"));
         return;
     }
-    if (error == CNeroviaDev::ErrorNone) {
-        const QString text = backup.isValid()
-            ? tr("%1 upgraded to %2, configuration restored (backup in %3)")
-                  .arg(m_antId, build, backup.folder())
-            : tr("%1 upgraded to %2").arg(m_antId, build);
-        if (output()->isJson()) {
-            fields.insert(QStringLiteral("event"), QStringLiteral("upgraded"));
-            fields.insert(QStringLiteral("id"), m_antId);
-            output()->printJson(fields);
-        } else {
-            output()->print(text);
-        }
-        QMetaObject::invokeMethod(this, &CUpgradeCommand::nextDevice, Qt::QueuedConnection);
+    case CFleetUpgrade::OutcomeRefused:
+        reportRefusal(index);
+        return;
+    case CFleetUpgrade::OutcomeNotStarted:
+        failed(ExitTransfer, tr("the upgrade could not start"), tr("not started"));
+        return;
+    case CFleetUpgrade::OutcomeNoBootLoaderSearch:
+    case CFleetUpgrade::OutcomeCancelled:
+    case CFleetUpgrade::OutcomeNone:
+        failed(ExitTransfer, f->details(index), tr("failed"));
         return;
     }
+}
+
+void CUpgradeCommand::reportRefusal(int index)
+{
+    CFleetUpgrade *f = fleet();
+    const QString antId = f->antId(index);
+    const CNeroviaDev *device = f->device(index);
+    QString message;
+    QString result;
+    switch (f->refusal(index)) {
+    case CUpgradePreflight::RefusalNotCompatible:
+        message = tr("%1 is not compatible: the image is for board %2, the device is a %3 "
+                     "(--force upgrades anyway)")
+                      .arg(m_imageFile, m_image.boardName(), device->boardName());
+        result = tr("image for another board");
+        break;
+    case CUpgradePreflight::RefusalSameVersion:
+    case CUpgradePreflight::RefusalOlderVersion:
+        // The wizard asks before it installs the version a device runs, or an older one.
+        message = tr("%1 runs %2; %3 is %4 (--force upgrades anyway)")
+                      .arg(antId, device->build(true), m_imageFile,
+                          f->refusal(index) == CUpgradePreflight::RefusalOlderVersion
+                              ? tr("an older version")
+                              : tr("the same version"));
+        result = f->refusal(index) == CUpgradePreflight::RefusalOlderVersion
+            ? tr("image older than %1").arg(device->build(false))
+            : tr("runs %1 already").arg(device->build(false));
+        break;
+    case CUpgradePreflight::RefusalUsbBootLoader:
+    case CUpgradePreflight::RefusalNone:
+        message = tr("the device's bootloader %1 cannot take an upgrade over its USB link; "
+                     "connect it by Ethernet (--force upgrades anyway)")
+                      .arg(CUpgradePreflight::DeviceFacts::of(*device).bootLoaderVersion);
+        result = tr("bootloader cannot take it over USB");
+        break;
+    }
+    if (isSkipped(index)) {
+        skip(index, message, tr("skipped: %1").arg(result));
+        return;
+    }
+    report(index, ExitUsage, tr("%1: %2").arg(antId, message), result);
+}
+
+QString CUpgradeCommand::failedText(int index) const
+{
+    CFleetUpgrade *f = fleet();
+    const CUpgradeSession *session = f->session(index);
+    const CNeroviaDev *device = f->device(index);
+    const int step = f->failedStep(index);
+    const QString build = f->buildAfter(index).isEmpty() ? device->build(false) : f->buildAfter(index);
     // What failed where the catalogue's words would mislead: a bootloader that went silent
     // is no device that did not answer its discovery.
-    QString message = CDeviceCommand::failureText(error, m_session->errorDetails());
-    if (!m_session->failureSummary().isEmpty())
-        message = m_session->failureSummary()
-            + (m_session->errorDetails().isEmpty()
+    QString message = CDeviceCommand::failureText(f->error(index), session->errorDetails());
+    if (!session->failureSummary().isEmpty())
+        message = session->failureSummary()
+            + (session->errorDetails().isEmpty()
                     ? QString()
-                    : QStringLiteral(" (%1)").arg(m_session->errorDetails()));
-    if (m_session->reachedRestore() && m_device->isOperational())
+                    : QStringLiteral(" (%1)").arg(session->errorDetails()));
+    if (session->reachedRestore() && device->isOperational())
         message = tr("the new software %1 is installed, but the configuration is not back yet: %2")
                       .arg(build, message);
     else
         message = tr("step \"%1\" failed: %2").arg(CUpgradeSession::stepName(step), message);
-    if (step == CUpgradeSession::StepStartup && !m_device->isOperational())
-        message += QLatin1Char(' ') + CDeviceCommand::backInBootLoaderText(*m_device);
+    if (step == CUpgradeSession::StepStartup && !device->isOperational())
+        message += QLatin1Char(' ') + CDeviceCommand::backInBootLoaderText(*device);
+    const CConfigBackup backup = f->backup(index);
     if (backup.isValid() && backup.state == CConfigBackup::StatePending)
         message += tr("; the configuration is kept in %1 (nerovia-cli restore %2)")
-                       .arg(backup.folder(), m_antId);
-    deviceFailed(CDeviceCommand::exitCodeFor(error), message);
+                       .arg(backup.folder(), f->antId(index));
+    return message;
+}
+
+// The one place that turns a session's outcome into the console's message.
+void CUpgradeCommand::reportSession(int index)
+{
+    CFleetUpgrade *f = fleet();
+    const QString antId = f->antId(index);
+    const CNeroviaDev *device = f->device(index);
+    const CUpgradeSession *session = f->session(index);
+    const CNeroviaDev::Error error = f->error(index);
+    if (error == CNeroviaDev::ErrorNone && startup())
+        startup()->finish();
+    const CConfigBackup backup = f->backup(index);
+    // After an upgrade the device runs the image's build, which INFO may not have told yet.
+    const QString build = m_mode == ModeUpgrade && !f->buildAfter(index).isEmpty()
+        ? f->buildAfter(index)
+        : device->build(false);
+    QJsonObject fields {{QStringLiteral("build"), build},
+        {QStringLiteral("backup"), backup.folder()}, {QStringLiteral("id"), antId}};
+    if (error != CNeroviaDev::ErrorNone) {
+        const int exitCode = CDeviceCommand::exitCodeFor(error);
+        report(index, exitCode, tr("%1: %2").arg(antId, failedText(index)),
+            session->reachedRestore() && device->isOperational()
+                ? tr("upgraded, configuration not back")
+                : tr("failed in step \"%1\"").arg(CUpgradeSession::stepName(f->failedStep(index))));
+        return;
+    }
+    if (m_mode != ModeUpgrade) {
+        const QString text = m_mode == ModeBackup
+            ? tr("%1: configuration saved in %2 (%3)")
+                  .arg(antId, backup.folder(),
+                      backup.isEmpty() ? tr("no files") : backup.fileNames())
+            : tr("%1: configuration restored from %2").arg(antId, backup.folder());
+        fields.insert(QStringLiteral("event"),
+            m_mode == ModeBackup ? QStringLiteral("saved") : QStringLiteral("restored"));
+        fields.insert(QStringLiteral("files"),
+            QJsonArray::fromStringList(
+                backup.fileNames().split(QStringLiteral(", "), Qt::SkipEmptyParts)));
+        report(index, ExitSuccess, text, m_mode == ModeBackup ? tr("saved") : tr("restored"),
+            fields);
+        return;
+    }
+    const QString text = backup.isValid()
+        ? tr("%1 upgraded to %2, configuration restored (backup in %3)")
+              .arg(antId, build, backup.folder())
+        : tr("%1 upgraded to %2").arg(antId, build);
+    fields.insert(QStringLiteral("event"), QStringLiteral("upgraded"));
+    report(index, ExitSuccess, text, tr("upgraded"), fields);
 }

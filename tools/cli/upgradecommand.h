@@ -2,28 +2,25 @@
 #define UPGRADECOMMAND_H
 
 #include "bootloaderimage.h"
-#include "clicommand.h"
 #include "configbackup.h"
+#include "fleetcommand.h"
 #include "neroviadev.h"
 #include "upgradepreflight.h"
 
 #include <QJsonObject>
 #include <QStringList>
 
-#include <memory>
-
-class CDeviceLookup;
-class CProgressPrinter;
-class CStartupProgress;
-class CUpgradeSession;
+class CFleetUpgrade;
 
 /// `nerovia-cli upgrade ID... IMAGE`: the wizard's whole upgrade on the console; also
 /// `backup ID [DIR]` and `restore ID [DIR]`, its first and its last part.
 ///
-/// For each device in turn: find it, give it the credentials, check the image against it,
-/// then run the same upgrade session as the wizard's upgrade page (backup to disk, upgrade,
-/// restore, languages). Ctrl+C aborts the running device action and ends with 130.
-class CUpgradeCommand : public CCliCommand
+/// Each device is found, given the credentials, checked against the image and then runs the
+/// same upgrade session as the wizard's upgrade page (backup to disk, upgrade, restore,
+/// languages): one after the other, or up to --parallel N at once; --all takes every
+/// operational device that answers. Ctrl+C aborts every running device action, closes the
+/// servers and ends with 130.
+class CUpgradeCommand : public CFleetCommand
 {
     Q_OBJECT
 
@@ -46,56 +43,41 @@ public:
     void addOptions(QCommandLineParser *parser) override;
     bool parse(const QCommandLineParser *parser, QString *error) override;
     void start() override;
-    void interrupt() override;
 
-    /// The session of a console run: the wizard's steps, without the pauses that let its
-    /// page show each row done, and a restarted device searched for more often.
-    static std::unique_ptr<CUpgradeSession> makeSession();
+    /// The pace of a console run: the wizard's steps without the pauses that let its page
+    /// show each row done, and a restarting device searched for more often.
+    static void setConsolePace(CFleetUpgrade *fleet);
 
     /// An image remark that the console takes only with --force ("Already installed",
     /// "Downgrade"), as the wizard asks for confirmation.
     static bool isVersionToConfirm(CUpgradePreflight::Remark remark);
 
+protected:
+    void entrySearching(int index) override;
+    void entryFound(int index) override;
+    void entryChecked(int index) override;
+    void entryStep(int index, int step) override;
+    void entryTask(int index) override;
+    void entryEnded(int index) override;
+
 private:
     bool loadBackup(QString *error);
     bool hostCanAnswerBootLoaders();
-    void nextDevice();
-    void slotFound();
-    void slotNotFound();
-    void tellTemporaryAddress(const QString &port, const CIpAddress &address);
-    void slotAccessFinished();
-    void slotAccessFailed(CNeroviaDev::Error error, const QString &details);
-    void startSession();
-    void slotStepEntered(int step);
-    void slotTaskValue(int value);
-    void slotAuthenticationRequired();
-    void slotSessionFinished(CNeroviaDev::Error error, int step);
-    void deviceFailed(int exitCode, const QString &message);
-    void tell(const QString &name, const QString &text, QJsonObject fields = {});
-    bool askPassword(QString *error, bool *cancelled);
+    void reportRefusal(int index);
+    void reportSession(int index);
+    QString failedText(int index) const;
 
-    std::unique_ptr<CDeviceLookup> m_lookup;
-    std::unique_ptr<CNeroviaDev> m_device;
-    std::unique_ptr<CUpgradeSession> m_session;
-    std::unique_ptr<CProgressPrinter> m_progress;
-    std::unique_ptr<CStartupProgress> m_startup;
     CBootLoaderImage m_image;
     CConfigBackup m_backup;
     Mode m_mode = ModeUpgrade;
     QString m_folder;
     QStringList m_antIds;
-    qsizetype m_next = 0;
-    QString m_antId;
     QString m_imageFile;
     QString m_user;
     QString m_passwordFile;
-    QString m_password;
-    bool m_havePassword = false;
     bool m_noBackup = false;
     bool m_force = false;
-    int m_prompts = 0;
     int m_searchSeconds = DefaultSearchSeconds;
-    int m_exitCode = ExitSuccess;
 };
 
 #endif // UPGRADECOMMAND_H

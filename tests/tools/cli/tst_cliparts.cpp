@@ -1,6 +1,7 @@
 #include "clioutput.h"
 #include "clirunner.h"
 #include "devicecommand.h"
+#include "fleetupgrade.h"
 #include "hostprobe.h"
 #include "listcommand.h"
 #include "mdapclient.h"
@@ -757,11 +758,14 @@ void tst_CliParts::jsonEscapesControls()
 // restarting device more often than the wizard.
 void tst_CliParts::consoleRunsTheStepsWithoutPauses()
 {
-    const std::unique_ptr<CUpgradeSession> session = CUpgradeCommand::makeSession();
-    QCOMPARE(session->stepDelay(), 0);
+    CFleetUpgrade fleet;
+    CUpgradeCommand::setConsolePace(&fleet);
+    QCOMPARE(fleet.stepDelay(), 0);
+    QCOMPARE(CFleetUpgrade().stepDelay(), CUpgradeSession::StepDelayMs);
     QCOMPARE(CUpgradeSession().stepDelay(), CUpgradeSession::StepDelayMs);
-    QCOMPARE(session->searchInterval(), CUpgradeCommand::SearchIntervalMs);
+    QCOMPARE(fleet.searchInterval(), CUpgradeCommand::SearchIntervalMs);
     QVERIFY(CUpgradeCommand::SearchIntervalMs < CNeroviaDev::SearchIntervalMs);
+    QCOMPARE(CFleetUpgrade().searchInterval(), 0);
     QCOMPARE(CUpgradeSession().searchInterval(), 0);
 }
 
