@@ -75,6 +75,7 @@ public:
     bool searching() const;
     void updateSearch();
     void onDeviceFound(const CNeroviaDev &device);
+    void notePort(const QString &port, const QString &reason);
     void onBootLoaderSearchFailed(const QString &details);
     void onSearchTimer();
     void armSearchTimer();
@@ -95,6 +96,8 @@ public:
     int stepDelayMs = CUpgradeSession::StepDelayMs;
     int searchIntervalMs = 0;
     int recoveryWaitMs = 0;
+    bool giveAddresses = false;
+    QList<QPair<QString, QString>> portsWithoutAddress;
 
     std::vector<std::unique_ptr<Entry>> entries;
     bool running = false;
@@ -341,6 +344,10 @@ void CFleetUpgradePrivate::connectSession(Entry *e)
         s, &CUpgradeSession::taskValueChanged, q, [this, e] { Q_EMIT q->taskChanged(indexOf(e)); });
     QObject::connect(s, &CUpgradeSession::authenticationRequired, q,
         [this, e] { Q_EMIT q->sessionAuthenticationRequired(indexOf(e)); });
+    QObject::connect(s, &CUpgradeSession::temporaryAddressGiven, q,
+        [this, e](const QString &port, const CIpAddress &address) {
+            Q_EMIT q->temporaryAddressGiven(indexOf(e), port, address);
+        });
     QObject::connect(s, &CUpgradeSession::finished, q,
         [this, e](CNeroviaDev::Error error, int step) { sessionFinished(e, error, step); });
     QObject::connect(e->device.get(), &CNeroviaDev::fileTransferProgress, q,
@@ -456,10 +463,33 @@ void CFleetUpgradePrivate::updateSearch()
             [this](CNeroviaDevFinder::Warning, const QString &details) {
                 onBootLoaderSearchFailed(details);
             });
+        finder->setGiveTemporaryAddresses(giveAddresses);
+        QObject::connect(finder.get(), &CNeroviaDevFinder::temporaryAddressGiven, q,
+            [this](const QString &port, const CIpAddress &address) {
+                Q_EMIT q->temporaryAddressGiven(-1, port, address);
+            });
+        QObject::connect(finder.get(), &CNeroviaDevFinder::temporaryAddressRefused, q,
+            [this](const QString &port, const QString &reason) { notePort(port, reason); });
+        QObject::connect(finder.get(), &CNeroviaDevFinder::portsWithoutAddressChanged, q, [this] {
+            for (const CIpInterface &port : finder->portsWithoutAddress())
+                notePort(port.adapterName(), QString());
+        });
     }
     if (!finder->isRunning())
         finder->start(FinderIntervalMs);
     armSearchTimer();
+}
+
+void CFleetUpgradePrivate::notePort(const QString &port, const QString &reason)
+{
+    for (auto &known : portsWithoutAddress) {
+        if (known.first == port) {
+            if (!reason.isEmpty())
+                known.second = reason;
+            return;
+        }
+    }
+    portsWithoutAddress.append({port, reason});
 }
 
 void CFleetUpgradePrivate::onDeviceFound(const CNeroviaDev &device)
@@ -601,6 +631,18 @@ void CFleetUpgrade::setCredentials(const QString &user, const QString &password)
     d->password = password;
 }
 
+void CFleetUpgrade::setGiveTemporaryAddresses(bool on)
+{
+    d->giveAddresses = on;
+    if (d->finder)
+        d->finder->setGiveTemporaryAddresses(on);
+}
+
+QList<QPair<QString, QString>> CFleetUpgrade::portsWithoutAddress() const
+{
+    return d->portsWithoutAddress;
+}
+
 void CFleetUpgrade::setSearchTime(int ms)
 {
     d->searchMs = qMax(0, ms);
@@ -705,6 +747,7 @@ bool CFleetUpgrade::start()
     d->allSearchOver = false;
     d->allSearchEndsMs = d->searchMs;
     d->bootLoaderSearchError.clear();
+    d->portsWithoutAddress.clear();
     d->scheduled = false;
     d->schedule();
     return true;

@@ -7,6 +7,8 @@
 #include "upgradepreflight.h"
 #include "upgradesession.h"
 
+#include <QList>
+#include <QPair>
 #include <QString>
 #include <QStringList>
 
@@ -85,6 +87,12 @@ public:
     CUpgradePreflight::Options preflightOptions() const;
     /// The credentials given to every device that is looked for (empty: none).
     void setCredentials(const QString &user, const QString &password);
+    /// Ports without an IPv4 address get a temporary one while the devices are looked for
+    /// (CNeroviaDevFinder::setGiveTemporaryAddresses()); a device found there keeps it.
+    void setGiveTemporaryAddresses(bool on);
+    /// The ports without an IPv4 address that the search saw, each with why it got no
+    /// temporary address (empty where none was asked for).
+    QList<QPair<QString, QString>> portsWithoutAddress() const;
     /// How long each device is looked for, and how long addAllFound() searches.
     void setSearchTime(int ms);
     int searchTime() const;
@@ -179,6 +187,9 @@ Q_SIGNALS:
     void stepFailed(int index, int step);
     /// The task bar of its session moved (CUpgradeSession::taskValue(), taskTotal()).
     void taskChanged(int index);
+    /// A port without an IPv4 address got a temporary one: for the search (index -1) or by
+    /// the entry's session.
+    void temporaryAddressGiven(int index, const QString &port, const CIpAddress &address);
     /// Bytes of its image sent to its bootloader.
     void transferProgress(int index, qint64 done, qint64 total);
     void entryEnded(int index);

@@ -105,6 +105,29 @@ void CFleetCommand::connectFleet()
         entryEnded(index);
         showRow(index);
     });
+    connect(f, &CFleetUpgrade::temporaryAddressGiven, this,
+        [this](int index, const QString &port, const CIpAddress &address) {
+            const QJsonObject fields {{QStringLiteral("interface"), port},
+                {QStringLiteral("address"), address.toString(true)}};
+            const QString text = CDeviceCommand::temporaryAddressText(port, address);
+            // The search's belongs to the one device looked for, if there is one.
+            if (index < 0 && !isSeveral() && m_fleet->count() == 1)
+                index = 0;
+            if (index >= 0) {
+                tell(index, QStringLiteral("temporary_address"), text, fields);
+                return;
+            }
+            if (output()->isJson()) {
+                QJsonObject event = fields;
+                event.insert(QStringLiteral("event"), QStringLiteral("temporary_address"));
+                output()->printJson(event);
+            } else if (output()->isVerbose()) {
+                if (m_display)
+                    m_display->printAbove([&] { output()->note(text); });
+                else
+                    output()->note(text);
+            }
+        });
     connect(f, &CFleetUpgrade::finished, this, &CFleetCommand::slotFinished);
 }
 
@@ -225,8 +248,7 @@ void CFleetCommand::skip(int index, const QString &reason, const QString &result
     warn(tr("%1 skipped: %2").arg(antId, reason));
 }
 
-bool CFleetCommand::askPassword(
-    int index, const QString &question, QString *error, bool *cancelled)
+bool CFleetCommand::askPassword(int index, const QString &question, QString *error, bool *cancelled)
 {
     *cancelled = false;
     while (m_told.size() <= index)
@@ -393,7 +415,8 @@ void CFleetCommand::printSummary(int exitCode)
     const auto line = [&](const QStringList &cells) {
         QString text;
         for (int c = 0; c < cells.size(); ++c)
-            text += c + 1 < cells.size() ? cells.at(c).leftJustified(widths.at(c) + 2) : cells.at(c);
+            text
+                += c + 1 < cells.size() ? cells.at(c).leftJustified(widths.at(c) + 2) : cells.at(c);
         return text;
     };
     QString table = line(head);
@@ -414,11 +437,10 @@ QJsonObject CFleetCommand::summaryJson(int exitCode) const
             {QStringLiteral("exit_code"),
                 i < m_told.size() && m_told.at(i).exitCode >= 0 ? m_told.at(i).exitCode
                                                                 : int(ExitInterrupted)},
-            {QStringLiteral("skipped"), isSkipped(i)},
-            {QStringLiteral("backup"), backup.folder()}};
+            {QStringLiteral("skipped"), isSkipped(i)}, {QStringLiteral("backup"), backup.folder()}};
         if (backup.isValid())
             device.insert(QStringLiteral("backup_state"),
-                backup.state == CConfigBackup::StatePending ? QStringLiteral("pending")
+                backup.state == CConfigBackup::StatePending        ? QStringLiteral("pending")
                     : backup.state == CConfigBackup::StateRestored ? QStringLiteral("restored")
                                                                    : QStringLiteral("saved"));
         if (m_fleet->address(i).isValid())

@@ -173,6 +173,9 @@ void CRecoverCommand::start()
     f->setCredentials(m_user, password);
     password.fill(QLatin1Char('\0'));
     f->setSearchTime(m_searchSeconds * 1000);
+    // A bootloader on a cable straight into a port without an address is heard once the port
+    // has a temporary one.
+    f->setGiveTemporaryAddresses(!m_overUsb);
     f->setRecoveryWait(m_waitSeconds * 1000);
     CUpgradeCommand::setConsolePace(f);
     for (const QString &antId : std::as_const(m_antIds))
@@ -300,7 +303,8 @@ void CRecoverCommand::entryEnded(int index)
         const QString remedy = CSocketHelper::privilegeRemedy();
         report(index, ExitHost,
             named(index,
-                tr("cannot listen for bootloaders: %1 (see nerovia-cli check)").arg(f->details(index))
+                tr("cannot listen for bootloaders: %1 (see nerovia-cli check)")
+                        .arg(f->details(index))
                     + (remedy.isEmpty() ? QString() : QStringLiteral("; ") + remedy)),
             tr("bootloaders not heard"));
         return;
@@ -312,14 +316,17 @@ void CRecoverCommand::entryEnded(int index)
                 .arg(antId, m_imageFile),
             tr("runs its software"));
         return;
-    case CFleetUpgrade::OutcomeNotFound:
+    case CFleetUpgrade::OutcomeNotFound: {
+        const QString ports = CDeviceCommand::portsWithoutAddressText(f->portsWithoutAddress());
         report(index, ExitNotFound,
             tr("no bootloader of %1 heard within %2 s (is it connected and in its "
                "bootloader? see nerovia-cli list)")
-                .arg(antId)
-                .arg(m_searchSeconds),
+                    .arg(antId)
+                    .arg(m_searchSeconds)
+                + (ports.isEmpty() ? QString() : QStringLiteral("; ") + ports),
             tr("not found"));
         return;
+    }
     case CFleetUpgrade::OutcomeRefused:
         report(index, ExitTransfer,
             tr("%1 is not compatible with %2: the image is for board %3, the "
@@ -362,8 +369,8 @@ void CRecoverCommand::reportSession(int index)
                     CDevWizard(*device).bootLoaderReasons(QStringLiteral(" "))}});
         report(index, ExitTransfer,
             named(index,
-                CDeviceCommand::failureText(CNeroviaDev::ErrorStartup, QString())
-                    + QLatin1Char(' ') + text),
+                CDeviceCommand::failureText(CNeroviaDev::ErrorStartup, QString()) + QLatin1Char(' ')
+                    + text),
             tr("back in its bootloader"));
         return;
     }

@@ -216,6 +216,9 @@ void CUpgradeCommand::start()
     f->setCredentials(m_user, password);
     password.fill(QLatin1Char('\0'));
     f->setSearchTime(m_searchSeconds * 1000);
+    // A device on a cable straight into a port without an address is found once the port has
+    // a temporary one, which it keeps through the upgrade.
+    f->setGiveTemporaryAddresses(true);
     f->setBackupEnabled(!m_noBackup);
     f->setBackupRoot(
         m_mode == ModeBackup && !m_folder.isEmpty() ? m_folder : CConfigBackup::defaultRoot());
@@ -338,13 +341,16 @@ void CUpgradeCommand::entryEnded(int index)
     case CFleetUpgrade::OutcomeFailed:
         reportSession(index);
         return;
-    case CFleetUpgrade::OutcomeNotFound:
+    case CFleetUpgrade::OutcomeNotFound: {
+        const QString ports = CDeviceCommand::portsWithoutAddressText(f->portsWithoutAddress());
         failed(ExitNotFound,
             tr("device not found within %1 s (is it connected and running? see nerovia-cli "
                "list)")
-                .arg(m_searchSeconds),
+                    .arg(m_searchSeconds)
+                + (ports.isEmpty() ? QString() : QStringLiteral("; ") + ports),
             tr("not found"));
         return;
+    }
     case CFleetUpgrade::OutcomeOtherMode:
         if (isSkipped(index)) {
             skip(index, tr("runs its bootloader (nerovia-cli recover brings it back)"),
@@ -432,7 +438,8 @@ QString CUpgradeCommand::failedText(int index) const
     const CUpgradeSession *session = f->session(index);
     const CNeroviaDev *device = f->device(index);
     const int step = f->failedStep(index);
-    const QString build = f->buildAfter(index).isEmpty() ? device->build(false) : f->buildAfter(index);
+    const QString build
+        = f->buildAfter(index).isEmpty() ? device->build(false) : f->buildAfter(index);
     // What failed where the catalogue's words would mislead: a bootloader that went silent
     // is no device that did not answer its discovery.
     QString message = CDeviceCommand::failureText(f->error(index), session->errorDetails());
@@ -491,8 +498,8 @@ void CUpgradeCommand::reportSession(int index)
         fields.insert(QStringLiteral("files"),
             QJsonArray::fromStringList(
                 backup.fileNames().split(QStringLiteral(", "), Qt::SkipEmptyParts)));
-        report(index, ExitSuccess, text, m_mode == ModeBackup ? tr("saved") : tr("restored"),
-            fields);
+        report(
+            index, ExitSuccess, text, m_mode == ModeBackup ? tr("saved") : tr("restored"), fields);
         return;
     }
     const QString text = backup.isValid()
