@@ -384,7 +384,7 @@ void CBootLoaderClient::probe(const CIpAddress &candidate)
     }
     d->candidate = next;
     if (!d->icmp || !d->icmp->ping(next, ProbeTimeoutMs)) {
-        qCWarning(lcBootLoader) << "cannot probe" << candidate.toString();
+        qCWarning(lcBootLoader) << "cannot probe" << next.toString();
         failDownload(SystemError);
     }
 }

@@ -16,6 +16,7 @@
 
 #include <QCryptographicHash>
 #include <QFile>
+#include <QFileInfo>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
@@ -473,7 +474,10 @@ void tst_BootLoaderService::anAddressOfAnotherProcessIsNotGiven()
         = CAddressClaim::recordPath(CIpAddress(QStringLiteral("10.77.0.3")).ip4Addr());
     QVERIFY(!taken.isEmpty() && !given.isEmpty());
     QProcess other;
-    other.start(QStringLiteral("flock"), {taken, QStringLiteral("sleep"), QStringLiteral("120")});
+    // The shell becomes sleep(1) with the locked file still open: killing it ends the lock.
+    other.start(QStringLiteral("sh"),
+        {QStringLiteral("-c"), QStringLiteral("exec 9>\"$0\" && flock 9 && exec sleep 120"),
+            taken});
     const auto endOther = qScopeGuard([&other] {
         other.kill();
         other.waitForFinished(5000);
@@ -488,6 +492,8 @@ void tst_BootLoaderService::anAddressOfAnotherProcessIsNotGiven()
     QCOMPARE(client.assignedAddress().toString(), QStringLiteral("10.77.0.3"));
     QCOMPARE(lockRecord(given), 75);
     client.stopDownload();
+    // Nothing of the claim is left behind.
+    QVERIFY(!QFileInfo::exists(given));
     QCOMPARE(lockRecord(given), 0);
     QCOMPARE(CBootLoaderService::reservedCount(), 0);
 }

@@ -1,6 +1,7 @@
 #ifndef ADDRESSCLAIM_H
 #define ADDRESSCLAIM_H
 
+#include <QByteArray>
 #include <QString>
 #include <QtGlobal>
 
@@ -14,10 +15,11 @@
 ///     // destroying the claim gives the address back; a process that ends in any way,
 ///     // SIGKILL included, gives back all of its claims
 ///
-/// The record is kept in a directory of the user's alone ($XDG_RUNTIME_DIR, else /tmp), one file
-/// a claimed address locked with flock(): another local user can neither take nor block our
-/// addresses, and nothing stale is left by a process that crashed. Where the record cannot be
-/// kept, the claim is held for this process alone and a warning logged once.
+/// The record is kept in a directory of the user's alone ($XDG_RUNTIME_DIR or /run/user/UID,
+/// else /tmp), one file a claimed address, locked with flock() and removed when the claim ends:
+/// another local user can neither take nor block our addresses, and a process that crashed
+/// leaves no claim behind. Where the record cannot be kept, the claim is held for this process
+/// alone and a warning logged once.
 class CAddressClaim
 {
 public:
@@ -33,6 +35,7 @@ public:
 private:
     Q_DISABLE_COPY(CAddressClaim)
     quint32 m_address = 0;
+    QByteArray m_path;
     int m_fd = -1;
     bool m_held = false;
 };

@@ -24,23 +24,32 @@ quint64 networkNamespace()
     return quint64(st.st_ino);
 }
 
-// The user's own directory for the record: in $XDG_RUNTIME_DIR, or without one (a console run
-// under sudo, a cron job) beside it in /tmp; in either case made and checked as nobody's but the
-// user's, so that another local user can neither read, take nor block the addresses.
+bool isUsersAlone(const QByteArray &dir)
+{
+    struct stat st = {};
+    return ::lstat(dir.constData(), &st) == 0 && S_ISDIR(st.st_mode) && st.st_uid == ::geteuid()
+        && (st.st_mode & 077) == 0;
+}
+
+// The user's own directory for the record: in the runtime directory ($XDG_RUNTIME_DIR, else the
+// system's /run/user/UID, so that a console run from a cron job finds the desktop's record),
+// else in /tmp; in each case made and checked as nobody's but the user's, so that another local
+// user can neither read, take nor block the addresses.
 QString makeRecordDirectory()
 {
-    const QByteArray runtime = qgetenv("XDG_RUNTIME_DIR");
-    const QByteArray dir = runtime.startsWith('/')
+    QByteArray runtime = qgetenv("XDG_RUNTIME_DIR");
+    if (!runtime.startsWith('/')) {
+        runtime = QByteArray("/run/user/") + QByteArray::number(::geteuid());
+        if (!isUsersAlone(runtime))
+            runtime.clear();
+    }
+    const QByteArray dir = !runtime.isEmpty()
         ? runtime + "/nerovia-addresses"
         : QByteArray("/tmp/nerovia-addresses-") + QByteArray::number(::geteuid());
     if (::mkdir(dir.constData(), 0700) != 0 && errno != EEXIST)
         return QString();
-    struct stat st = {};
-    if (::lstat(dir.constData(), &st) != 0 || !S_ISDIR(st.st_mode) || st.st_uid != ::geteuid()
-        || (st.st_mode & 077) != 0) {
-        errno = EPERM;
+    if (!isUsersAlone(dir))
         return QString();
-    }
     return QFile::decodeName(dir);
 }
 
@@ -63,44 +72,74 @@ QString CAddressClaim::recordPath(quint32 address)
         .arg(QHostAddress(address).toString());
 }
 
+namespace {
+
+// Opens and locks the record at path: the lock goes with the process, whichever way it ends.
+// -1 with errno EWOULDBLOCK when another process holds it, or another errno.
+int lockRecord(const QByteArray &path)
+{
+    // A holder that ends removes the file while it still holds it; whoever opened that file
+    // meanwhile finds its lock on a removed file and tries again with a new one.
+    for (int attempt = 0; attempt < 8; ++attempt) {
+        const int fd
+            = ::open(path.constData(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW | O_NOCTTY, 0600);
+        if (fd < 0)
+            return -1;
+        if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+            const int error = errno;
+            ::close(fd);
+            errno = error;
+            return -1;
+        }
+        struct stat held = {};
+        struct stat named = {};
+        if (::fstat(fd, &held) == 0 && ::lstat(path.constData(), &named) == 0
+            && held.st_dev == named.st_dev && held.st_ino == named.st_ino)
+            return fd;
+        ::close(fd);
+    }
+    errno = EAGAIN;
+    return -1;
+}
+
+} // namespace
+
 CAddressClaim::CAddressClaim(quint32 address)
     : m_address(address)
 {
     const QString path = recordPath(address);
+    m_path = QFile::encodeName(path);
     if (!path.isEmpty()) {
-        // The file stays when the claim ends: removing it could let two processes lock two
-        // files of the same name, one of them already unlinked.
-        m_fd = ::open(QFile::encodeName(path).constData(),
-            O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW | O_NOCTTY, 0600);
-    }
-    if (m_fd < 0) {
-        static bool warned = false;
-        if (!warned) {
-            if (path.isEmpty())
-                qCWarning(lcAddressClaim) << "no record of the addresses given for other "
-                                             "processes: no directory of the user's own";
-            else
-                qCWarning(lcAddressClaim) << "no record of the addresses given for other "
-                                             "processes:"
-                                          << path << ::strerror(errno);
-            warned = true;
+        m_fd = lockRecord(m_path);
+        if (m_fd >= 0) {
+            m_held = true;
+            return;
         }
-        m_held = true;
-        return;
+        if (errno == EWOULDBLOCK)
+            return;
     }
-    // The lock goes with the process, whichever way it ends.
-    if (::flock(m_fd, LOCK_EX | LOCK_NB) == 0) {
-        m_held = true;
-        return;
+    static bool warned = false;
+    if (!warned) {
+        if (path.isEmpty())
+            qCWarning(lcAddressClaim) << "no record of the addresses given for other processes: "
+                                         "no directory of the user's own";
+        else
+            qCWarning(lcAddressClaim)
+                << "no record of the addresses given for other processes:" << path
+                << ::strerror(errno);
+        warned = true;
     }
-    ::close(m_fd);
-    m_fd = -1;
+    // The record is for the other processes: this one still keeps the address in its own.
+    m_held = true;
 }
 
 CAddressClaim::~CAddressClaim()
 {
-    if (m_fd >= 0)
-        ::close(m_fd);
+    if (m_fd < 0)
+        return;
+    // Removed while still locked, so that nobody locks the file on its way out.
+    ::unlink(m_path.constData());
+    ::close(m_fd);
 }
 
 bool CAddressClaim::isHeld() const
