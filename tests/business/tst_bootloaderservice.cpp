@@ -593,12 +593,12 @@ void tst_BootLoaderService::aDownloadThatEndsGivesEverythingBack()
         60000));
     QVERIFY(heldMidTransfer);
     if (end == QLatin1String("finished")) {
-        QVERIFY(finished.wait(30000) || !finished.isEmpty());
+        QVERIFY(!finished.isEmpty() || finished.wait(30000));
         QCOMPARE(lockRecord(record), 75);
         QCOMPARE(CBootLoaderService::reservedCount(), 1);
         client.stopDownload();
     } else if (end == QLatin1String("failed")) {
-        QVERIFY(failed.wait(30000) || !failed.isEmpty());
+        QVERIFY(!failed.isEmpty() || failed.wait(30000));
         QCOMPARE(failed.at(0).at(0).toInt(), int(CBootLoaderClient::TransferTimeout));
     } else {
         QVERIFY(finished.isEmpty() && failed.isEmpty());
