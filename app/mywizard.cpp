@@ -39,6 +39,8 @@ class CMyWizardPrivate
 public:
     QList<CNeroviaDev> foundDevices;
     CNeroviaDev selectedDevice;
+    QList<CNeroviaDev> chosenDevices;
+    QList<CMyWizard::DeviceResult> deviceResults;
     QString deviceFilter;
     CBootLoaderImage imageFile;
     int upgradeResult = 0;
@@ -246,6 +248,8 @@ void CMyWizard::nameControls(CWizardPage *page)
         {"progressDiscover", QT_TR_NOOP("Search progress")},
         {"progressBarDetail", QT_TR_NOOP("Progress of the current task")},
         {"progressBar", QT_TR_NOOP("Total progress")},
+        {"listProgress", QT_TR_NOOP("Progress of each device")},
+        {"editResults", QT_TR_NOOP("Result of each device")},
     };
     for (const auto &entry : names) {
         auto *control = page->findChild<QWidget *>(QLatin1String(entry.objectName));
@@ -295,24 +299,8 @@ CWizardPage *CMyWizard::nextPage(CWizardPage *current, CWizardPage *next)
         current->setAppropriate(false);
         return next;
     }
-    if (index == PageDevice || index == PageSelectDevice) {
-        if (!d->selectedDevice.isAccessGranted()) {
-            CDevAuthHandler *auth = WizardHelpers::beginAuthentication(this, &d->selectedDevice);
-            connect(auth, &CDevAuthHandler::authenticated, this, &CMyWizard::slotAuthenticated);
-            connect(auth, &CDevAuthHandler::authenticationFailed, this,
-                &CMyWizard::slotAuthenticationFailed);
-            connect(auth, &CDevAuthHandler::authenticationCanceled, this,
-                &CMyWizard::slotAuthenticationFailed);
-            auth->start();
-            return current;
-        }
-        d->pages[PageSelectImage]->setAppropriate(true);
-        if (offerRestore()) {
-            d->pages[PageUpgrade]->setAppropriate(true);
-            return d->pages[PageUpgrade];
-        }
-        return next;
-    }
+    if (index == PageDevice || index == PageSelectDevice)
+        return leaveDevicePage(current, next);
     if (index == PageUpgrade) {
         d->pages[PageFailed]->setAppropriate(false);
         // The new software already runs when only the restore of the configuration was
@@ -384,6 +372,49 @@ bool CMyWizard::offerRestore()
     return true;
 }
 
+// Leaving a device page: every device the later pages work on has to grant access first.
+CWizardPage *CMyWizard::leaveDevicePage(CWizardPage *current, CWizardPage *next)
+{
+    // Several chosen devices are unlocked one after the other: each success comes back
+    // here through slotAuthenticated().
+    if (CNeroviaDev *locked = lockedDevice()) {
+        CDevAuthHandler *auth = WizardHelpers::beginAuthentication(this, locked);
+        connect(auth, &CDevAuthHandler::authenticated, this, &CMyWizard::slotAuthenticated);
+        connect(auth, &CDevAuthHandler::authenticationFailed, this,
+            &CMyWizard::slotAuthenticationFailed);
+        connect(auth, &CDevAuthHandler::authenticationCanceled, this,
+            &CMyWizard::slotAuthenticationFailed);
+        auth->start();
+        return current;
+    }
+    d->pages[PageSelectImage]->setAppropriate(true);
+    if (isSeveralChosen()) {
+        // The pages that judge one device judge the highlighted one, unlocked with the
+        // others.
+        for (const CNeroviaDev &chosen : std::as_const(d->chosenDevices)) {
+            if (chosen.antId() == d->selectedDevice.antId())
+                d->selectedDevice = chosen;
+        }
+        return next;
+    }
+    if (offerRestore()) {
+        d->pages[PageUpgrade]->setAppropriate(true);
+        return d->pages[PageUpgrade];
+    }
+    return next;
+}
+
+CNeroviaDev *CMyWizard::lockedDevice()
+{
+    if (!isSeveralChosen())
+        return d->selectedDevice.isAccessGranted() ? nullptr : &d->selectedDevice;
+    for (CNeroviaDev &chosen : d->chosenDevices) {
+        if (!chosen.isAccessGranted())
+            return &chosen;
+    }
+    return nullptr;
+}
+
 bool CMyWizard::canClose()
 {
     if (WizardHelpers::hasProperty(AppProperty::Finished))
@@ -434,6 +465,7 @@ void CMyWizard::clearFoundDevices()
 {
     d->foundDevices.clear();
     d->selectedDevice = CNeroviaDev();
+    d->chosenDevices.clear();
 }
 
 CNeroviaDev &CMyWizard::selectedDevice()
@@ -445,6 +477,45 @@ void CMyWizard::selectDevice(const CNeroviaDev &device)
 {
     if (device.antId() != d->selectedDevice.antId())
         d->selectedDevice = device;
+}
+
+const QList<CNeroviaDev> &CMyWizard::chosenDevices() const
+{
+    return d->chosenDevices;
+}
+
+void CMyWizard::chooseDevices(const QList<CNeroviaDev> &devices)
+{
+    QList<CNeroviaDev> chosen;
+    chosen.reserve(devices.size());
+    for (const CNeroviaDev &device : devices) {
+        const auto known = std::find_if(d->chosenDevices.cbegin(), d->chosenDevices.cend(),
+            [&device](const CNeroviaDev &c) { return c.antId() == device.antId(); });
+        chosen.append(known != d->chosenDevices.cend() ? *known : device);
+    }
+    d->chosenDevices = chosen;
+}
+
+void CMyWizard::updateChosenDevice(int index, const CNeroviaDev &device)
+{
+    if (index >= 0 && index < d->chosenDevices.size()
+        && d->chosenDevices.at(index).antId() == device.antId())
+        d->chosenDevices[index] = device;
+}
+
+bool CMyWizard::isSeveralChosen() const
+{
+    return d->chosenDevices.size() > 1;
+}
+
+void CMyWizard::setDeviceResults(const QList<DeviceResult> &results)
+{
+    d->deviceResults = results;
+}
+
+QList<CMyWizard::DeviceResult> CMyWizard::deviceResults() const
+{
+    return d->deviceResults;
 }
 
 QString CMyWizard::deviceFilter() const
@@ -476,6 +547,7 @@ void CMyWizard::setUpgradeResult(int result, int detail)
     d->upgradeResult = result;
     d->upgradeResultDetail = detail;
     d->upgradeFailure.clear();
+    d->deviceResults.clear();
     setUpgradeReport(QString(), QString(), false);
 }
 

@@ -67,6 +67,34 @@ public:
     /// Copies device unless it has the identifier of the one already selected.
     void selectDevice(const CNeroviaDev &device);
 
+    /// The devices an expert chose together from the list, in its order: their run goes
+    /// through one CFleetUpgrade. Empty (or one device) for the upgrade of selectedDevice()
+    /// alone.
+    const QList<CNeroviaDev> &chosenDevices() const;
+    /// A device chosen already keeps its copy, and so the access it was granted.
+    void chooseDevices(const QList<CNeroviaDev> &devices);
+    /// After a run: what the run learnt of each chosen device (its new build, its mode).
+    void updateChosenDevice(int index, const CNeroviaDev &device);
+    /// More than one device was chosen.
+    bool isSeveralChosen() const;
+
+    /// How one device of a run of several ended, as the last pages list it.
+    struct DeviceResult
+    {
+        QString name;
+        QString antId;
+        QString buildBefore;
+        QString buildAfter;
+        /// Counts as upgraded (the completion page), also when only its configuration could
+        /// not be put back for its password.
+        bool succeeded = false;
+        /// What came of it, in the user's words.
+        QString result;
+    };
+    /// The results of a run of several devices; setUpgradeResult() clears them.
+    void setDeviceResults(const QList<DeviceResult> &results);
+    QList<DeviceResult> deviceResults() const;
+
     QString deviceFilter() const;
     void setDeviceFilter(const QString &filter);
 
@@ -120,6 +148,10 @@ private:
     /// A pending backup of the selected device: asks (unless in auto-run) whether to restore
     /// it, and if so prepares the upgrade page for it.
     bool offerRestore();
+    /// The device to unlock before the device pages are left: the selected one, or the first
+    /// chosen one that has not granted access; null when none is locked.
+    CNeroviaDev *lockedDevice();
+    CWizardPage *leaveDevicePage(CWizardPage *current, CWizardPage *next);
 
     Q_DISABLE_COPY(CMyWizard)
     std::unique_ptr<CMyWizardPrivate> const d;

@@ -14,6 +14,7 @@ CPageCompletionImpl::CPageCompletionImpl(QWidget *parent, const char *name)
 {
     setupUi(this);
     contentLayout()->addWidget(pageContent);
+    WizardHelpers::showOnWindowBackground(editResults);
     setDefaultFlags(false, false, true, false, false);
     connect(this, &CWizardPage::setActive, this, &CPageCompletionImpl::setActive);
     const QString autoRun = WizardHelpers::property(AppProperty::AutoRun);
@@ -31,6 +32,34 @@ void CPageCompletionImpl::setActive()
     auto *wiz = qobject_cast<CMyWizard *>(wizard());
     if (!wiz)
         return;
+    if (headingText.isEmpty())
+        headingText = TextLabel1->text();
+    const QList<CMyWizard::DeviceResult> results = wiz->deviceResults();
+    showSeveral(!results.isEmpty());
+    if (!results.isEmpty())
+        WizardHelpers::showDeviceResults(
+            editResults, {tr("Name"), tr("Serial #"), tr("Version"), tr("Result")}, results);
+    else
+        showDevice(wiz);
+    countAutoRun(wiz);
+}
+
+// The rows of one device; a run of several lists them all instead.
+void CPageCompletionImpl::showSeveral(bool several)
+{
+    for (QWidget *w : {static_cast<QWidget *>(TextLabel3), static_cast<QWidget *>(labelName),
+             static_cast<QWidget *>(TextLabel2_2), static_cast<QWidget *>(labelSerialNo),
+             static_cast<QWidget *>(TextLabel4), static_cast<QWidget *>(labelVersion),
+             static_cast<QWidget *>(TextLabel4_2), static_cast<QWidget *>(labelConfig)})
+        w->setVisible(!several);
+    editResults->setVisible(several);
+    TextLabel1->setText(several ? tr("Your Nerovia devices:") : headingText);
+    pixmapWarning->hide();
+    labelWarning->hide();
+}
+
+void CPageCompletionImpl::showDevice(CMyWizard *wiz)
+{
     const CNeroviaDev &device = wiz->selectedDevice();
     labelName->setText(device.name());
     labelSerialNo->setText(device.antId());
@@ -45,8 +74,6 @@ void CPageCompletionImpl::setActive()
             + prop(DeviceProperty::ConfigService) + QLatin1Char('\n')
             + prop(DeviceProperty::ConfigDescription));
     }
-    pixmapWarning->hide();
-    labelWarning->hide();
     if (wiz->upgradeResult() == CNeroviaDev::ErrorAuthentication) {
         labelWarning->setText(tr("Because your Nerovia was password protected, the Wizard was "
                                  "unable to restore/initialize your configuration."));
@@ -55,7 +82,10 @@ void CPageCompletionImpl::setActive()
         labelConfig->setText(QStringLiteral("-"));
         labelVersion->setText(QStringLiteral("-"));
     }
+}
 
+void CPageCompletionImpl::countAutoRun(CMyWizard *wiz)
+{
     const QString autoRun = WizardHelpers::property(AppProperty::AutoRun);
     if (autoRun.isEmpty())
         return;

@@ -3,7 +3,10 @@
 
 #include "ui_pagecompletion.h"
 
-/// Sums up the upgraded device; in auto-run mode counts the runs and may start the next one.
+class CMyWizard;
+
+/// Sums up the upgraded device, or lists each device of a run of several with its result; in
+/// auto-run mode counts the runs and may start the next one.
 class CPageCompletionImpl : public CWizardPageCompletion, private Ui::CPageCompletion
 {
     Q_OBJECT
@@ -16,7 +19,13 @@ private Q_SLOTS:
     void setActive();
 
 private:
+    void showSeveral(bool several);
+    void showDevice(CMyWizard *wiz);
+    void countAutoRun(CMyWizard *wiz);
+
     friend class CPageTestAccess;
+    // The heading of the form, shown for one device.
+    QString headingText;
     Q_DISABLE_COPY(CPageCompletionImpl)
 };
 

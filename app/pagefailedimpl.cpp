@@ -13,6 +13,7 @@ CPageFailedImpl::CPageFailedImpl(QWidget *parent, const char *name)
 {
     setupUi(this);
     contentLayout()->addWidget(pageContent);
+    WizardHelpers::showOnWindowBackground(editResults);
     connect(this, &CWizardPage::setActive, this, &CPageFailedImpl::setActive);
 }
 
@@ -36,10 +37,48 @@ void CPageFailedImpl::setActive()
     auto *wiz = qobject_cast<CMyWizard *>(wizard());
     if (!wiz)
         return;
-    const CDevWizard device(wiz->selectedDevice());
     const QString paragraph = QStringLiteral("\r\n\r\n");
     if (formHeading.isEmpty())
         formHeading = TextLabel2->text();
+    const QList<CMyWizard::DeviceResult> results = wiz->deviceResults();
+    showSeveral(!results.isEmpty());
+    if (!results.isEmpty()) {
+        showResults(results, paragraph);
+    } else {
+        showError(wiz, paragraph);
+    }
+    if (WizardHelpers::hasProperty(AppProperty::GuiTest))
+        setEnabledNext(true);
+}
+
+void CPageFailedImpl::showSeveral(bool several)
+{
+    editResults->setVisible(several);
+    // The list takes the room the error text of one device takes.
+    errorTextLayout->setStretch(1, several ? 0 : 1);
+    errorTextLayout->setStretch(2, several ? 1 : 0);
+}
+
+void CPageFailedImpl::showResults(
+    const QList<CMyWizard::DeviceResult> &results, const QString &paragraph)
+{
+    int upgraded = 0;
+    for (const CMyWizard::DeviceResult &result : results)
+        upgraded += result.succeeded ? 1 : 0;
+    TextLabel2->setText(tr("The Wizard could not upgrade every Nerovia device.\n"
+                           "The result of each device:"));
+    WizardHelpers::showDeviceResults(
+        editResults, {tr("Name"), tr("Serial #"), tr("Version"), tr("Result")}, results);
+    QString text = tr("%1 of %2 devices were upgraded.").arg(upgraded).arg(results.size());
+    const QString logs = logText(paragraph);
+    if (!logs.isEmpty())
+        text += paragraph + logs;
+    labelError->setText(text);
+}
+
+void CPageFailedImpl::showError(CMyWizard *wiz, const QString &paragraph)
+{
+    const CDevWizard device(wiz->selectedDevice());
     TextLabel2->setText(wiz->isNewSoftwareInstalled()
             ? tr("The Wizard upgraded your Nerovia device but could not restore its "
                  "configuration.\nFollowing error occurred:")
@@ -71,6 +110,4 @@ void CPageFailedImpl::setActive()
         text += logs;
     }
     labelError->setText(text);
-    if (WizardHelpers::hasProperty(AppProperty::GuiTest))
-        setEnabledNext(true);
 }

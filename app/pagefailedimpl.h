@@ -1,10 +1,13 @@
 #ifndef PAGEFAILEDIMPL_H
 #define PAGEFAILEDIMPL_H
 
+#include "mywizard.h"
 #include "ui_pagefailed.h"
 
+#include <QList>
+
 /// Shows the error that stopped the upgrade and, for a device left in its bootloader, why it
-/// stays there.
+/// stays there. After a run of several devices, lists each device with its result.
 class CPageFailedImpl : public CWizardPageInterior, private Ui::CPageFailed
 {
     Q_OBJECT
@@ -18,6 +21,9 @@ private Q_SLOTS:
 
 private:
     static QString logText(const QString &paragraph);
+    void showSeveral(bool several);
+    void showResults(const QList<CMyWizard::DeviceResult> &results, const QString &paragraph);
+    void showError(CMyWizard *wiz, const QString &paragraph);
 
     friend class CPageTestAccess;
     // The heading of the form, shown unless the new software runs already.

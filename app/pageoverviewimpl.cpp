@@ -4,6 +4,7 @@
 #include "bootloaderimage.h"
 #include "downloadports.h"
 #include "mywizard.h"
+#include "pageupgradeimpl.h"
 #include "richtexttable.h"
 #include "upgradepreflight.h"
 #include "wizardhelpers_p.h"
@@ -65,6 +66,10 @@ void CPageOverviewImpl::setActive()
     // Everything the device and the image file say is text, never markup.
     CRichTextTable table(30, 70);
     const auto addDeviceRows = [&] {
+        if (wiz->isSeveralChosen()) {
+            addChosenRows(&table, wiz);
+            return;
+        }
         table.addRow(tr("Device Name:"),
             device.name() + QStringLiteral(" (") + device.boardName() + QLatin1Char(')'));
         table.addRow(tr("Serial Number:"), device.antId());
@@ -124,7 +129,7 @@ void CPageOverviewImpl::setActive()
     d->blocked = false;
     if (check.canStart() && check.upgradeRequired
         && !WizardHelpers::hasProperty(AppProperty::GuiTest)) {
-        const QString blocker = CDownloadPorts::blocker(device);
+        const QString blocker = downloadBlocker(wiz);
         if (!blocker.isEmpty()) {
             table.addWideRow(CRichTextTable::inRed(CRichTextTable::escaped(blocker)));
             btnIAgree->hide();
@@ -145,6 +150,41 @@ void CPageOverviewImpl::setActive()
                 self->pageNext();
         });
     }
+}
+
+// Several devices: each with what it runs, and the ones the run will leave as they are.
+void CPageOverviewImpl::addChosenRows(CRichTextTable *table, CMyWizard *wiz)
+{
+    const QList<CNeroviaDev> &chosen = wiz->chosenDevices();
+    const CUpgradePreflight::Options options = WizardHelpers::preflightOptions();
+    table->addRow(tr("Devices:"), tr("%1, upgraded at the same time").arg(chosen.size()));
+    for (const CNeroviaDev &device : chosen) {
+        table->addRow(device.antId() + QLatin1Char(':'),
+            device.name() + QStringLiteral(" (") + device.boardName() + QStringLiteral("), ")
+                + device.build(true));
+        // As the run decides: a device in its bootloader runs nothing to compare with.
+        if (!device.isOperational())
+            continue;
+        const CUpgradePreflight::Refusal refusal = CUpgradePreflight::refusal(
+            CUpgradePreflight::check(device, wiz->imageFile(), options), options);
+        if (refusal != CUpgradePreflight::RefusalNone)
+            table->addNote(CRichTextTable::inRed(
+                CRichTextTable::escaped(CPageUpgradeImpl::refusalText(refusal, device))));
+    }
+}
+
+// What keeps the bootloaders of the devices from being answered, once for each reason.
+QString CPageOverviewImpl::downloadBlocker(CMyWizard *wiz)
+{
+    if (!wiz->isSeveralChosen())
+        return CDownloadPorts::blocker(wiz->selectedDevice());
+    QStringList blockers;
+    for (const CNeroviaDev &device : wiz->chosenDevices()) {
+        const QString blocker = CDownloadPorts::blocker(device);
+        if (!blocker.isEmpty() && !blockers.contains(blocker))
+            blockers.append(blocker);
+    }
+    return blockers.join(QLatin1Char('\n'));
 }
 
 bool CPageOverviewImpl::canGoNext()

@@ -5,10 +5,13 @@
 
 #include <memory>
 
+class CMyWizard;
 class CPageOverviewImplPrivate;
+class CRichTextTable;
 
 /// Sums up device and image, says what becomes of the configuration, and asks for an explicit
-/// confirmation when the choice is unusual.
+/// confirmation when the choice is unusual. Several chosen devices are listed each with what
+/// it runs and whether the run will leave it as it is.
 class CPageOverviewImpl : public CWizardPageInterior, private Ui::CPageOverview
 {
     Q_OBJECT
@@ -28,6 +31,9 @@ private Q_SLOTS:
     void wizardNext();
 
 private:
+    static void addChosenRows(CRichTextTable *table, CMyWizard *wiz);
+    static QString downloadBlocker(CMyWizard *wiz);
+
     friend class CPageTestAccess;
     Q_DISABLE_COPY(CPageOverviewImpl)
     std::unique_ptr<CPageOverviewImplPrivate> const d;

@@ -14,6 +14,8 @@
 #include <QLayout>
 #include <QPushButton>
 
+#include <algorithm>
+
 class CPageSelectDeviceImplPrivate
 {
 public:
@@ -76,6 +78,10 @@ void CPageSelectDeviceImpl::connectView()
 
 void CPageSelectDeviceImpl::setActive()
 {
+    // An expert may upgrade several devices at once; everybody else picks one.
+    deviceView->setSelectionMode(WizardHelpers::hasProperty(AppProperty::ExpertMode)
+            ? QAbstractItemView::ExtendedSelection
+            : QAbstractItemView::SingleSelection);
     labelConfig->setText(tr("n/a"));
     labelLastConfigTitle->hide();
     labelLastConfig->hide();
@@ -104,10 +110,22 @@ void CPageSelectDeviceImpl::slotFinderDeviceFound(const CNeroviaDev &device)
         show();
     }
     auto *wiz = qobject_cast<CMyWizard *>(wizard());
-    if (item && wiz && device.antId() == wiz->selectedDevice().antId()) {
-        deviceView->setCurrentItem(item);
+    if (!item || !wiz)
+        return;
+    const bool several = deviceView->selectionMode() == QAbstractItemView::ExtendedSelection;
+    if (device.antId() == wiz->selectedDevice().antId()) {
+        // Several chosen rows stay chosen beside it.
+        if (several)
+            deviceView->setCurrentItem(item, 0, QItemSelectionModel::NoUpdate);
+        else
+            deviceView->setCurrentItem(item);
         item->setSelected(true);
         setEnabledNext(true);
+    } else if (several
+        && std::any_of(wiz->chosenDevices().cbegin(), wiz->chosenDevices().cend(),
+            [&device](const CNeroviaDev &chosen) { return chosen.antId() == device.antId(); })) {
+        // Back on the list: the devices chosen with it are chosen again.
+        item->setSelected(true);
     }
 }
 
@@ -119,6 +137,10 @@ void CPageSelectDeviceImpl::slotFinderDeviceDied(const CNeroviaDev &device)
         btnDetails->setEnabled(false);
         labelConfig->setText(tr("n/a"));
     }
+    // Another of several chosen rows remains chosen.
+    CDeviceViewItem *left = deviceView->selectedItem();
+    if (left && deviceView->selectionMode() == QAbstractItemView::ExtendedSelection)
+        deviceView_selectionChanged(left);
 }
 
 void CPageSelectDeviceImpl::deviceView_selectionChanged(CDeviceViewItem *item)
@@ -260,7 +282,23 @@ void CPageSelectDeviceImpl::wizardNext()
         wiz->selectDevice(madeUpDevice());
         return;
     }
+    const QList<CNeroviaDev> chosen = chosenDevices();
+    // One device keeps the pages of one device; several go through one run together.
+    wiz->chooseDevices(chosen.size() > 1 ? chosen : QList<CNeroviaDev>());
     CDeviceViewItem *item = deviceView->selectedItem();
+    if (chosen.size() > 1 && deviceView->currentItem() && deviceView->currentItem()->isSelected())
+        item = static_cast<CDeviceViewItem *>(deviceView->currentItem());
     if (item && item->device())
         wiz->selectDevice(*item->device());
+}
+
+QList<CNeroviaDev> CPageSelectDeviceImpl::chosenDevices() const
+{
+    QList<CNeroviaDev> chosen;
+    for (int i = 0; i < deviceView->topLevelItemCount(); ++i) {
+        auto *item = static_cast<CDeviceViewItem *>(deviceView->topLevelItem(i));
+        if (item->isSelected() && item->device())
+            chosen.append(*item->device());
+    }
+    return chosen;
 }

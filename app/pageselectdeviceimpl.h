@@ -3,6 +3,8 @@
 
 #include "ui_pageselectdevice.h"
 
+#include <QList>
+
 #include <memory>
 
 class CNeroviaDev;
@@ -10,7 +12,8 @@ class CNeroviaDevFinder;
 class CPageSelectDeviceImplPrivate;
 
 /// A live list of the devices on the network, fed by the page's own finder; the highlighted
-/// row becomes the wizard's device on Next.
+/// row becomes the wizard's device on Next. In expert mode several rows may be chosen: they
+/// become the wizard's chosen devices, upgraded together.
 class CPageSelectDeviceImpl : public CWizardPageInterior, private Ui::CPageSelectDevice
 {
     Q_OBJECT
@@ -41,6 +44,8 @@ private:
     void showConfig(const CNeroviaDev &device);
     void connectView();
     void showDetails(const CNeroviaDev &device);
+    /// The chosen rows' devices, top to bottom.
+    QList<CNeroviaDev> chosenDevices() const;
 
     friend class CPageTestAccess;
     Q_DISABLE_COPY(CPageSelectDeviceImpl)

@@ -3,17 +3,23 @@
 
 #include "neroviadev.h"
 #include "ui_pageupgrade.h"
+#include "upgradepreflight.h"
 #include "upgradesession.h"
 
 #include <QList>
 
 #include <memory>
 
+class CFleetUpgrade;
 class CPageUpgradeImplPrivate;
 
 /// Shows the upgrade of the wizard's device: the page runs a CUpgradeSession and turns its
 /// steps into the task rows and bars. The outcome goes to the wizard (result and step), which
 /// then moves on.
+///
+/// Several chosen devices (expert mode) are upgraded together by one CFleetUpgrade: the page
+/// then lists one row per device (its name, step, progress and result) instead of the task
+/// rows, and hands each device's result to the wizard.
 class CPageUpgradeImpl : public CWizardPageInterior, private Ui::CPageUpgrade
 {
     Q_OBJECT
@@ -36,6 +42,11 @@ public:
     QLabel *rowPicture(int row) const;
     QLabel *rowLabel(int row) const;
 
+    /// The run of several devices since the last activation; null for one device.
+    const CFleetUpgrade *fleet() const;
+    /// Why a run of several leaves a device as it is, in the user's words.
+    static QString refusalText(CUpgradePreflight::Refusal refusal, const CNeroviaDev &device);
+
 private Q_SLOTS:
     void setActive();
     void killActive();
@@ -46,6 +57,16 @@ private Q_SLOTS:
 
 private:
     CUpgradeSession &mutableSession();
+    void startFleet();
+    void showFleetRows(const QList<CNeroviaDev> &devices);
+    void updateFleetRow(int index, bool stepChanged = false);
+    void countFleetRowDone(int index, int step);
+    QString fleetStepText(int index) const;
+    QString fleetResultText(int index) const;
+    bool fleetSucceeded(int index) const;
+    void slotFleetFinished();
+    void askFleetAuthentication(int index, bool inSession);
+    void askNextFleetPassword();
     void slotStepEntered(int step);
     void slotStepDone(int step);
     void slotStepFailed(int step);

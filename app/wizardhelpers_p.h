@@ -7,12 +7,17 @@
 #include "application.h"
 #include "appproperties.h"
 #include "devauthhandler.h"
+#include "diagnosticlog.h"
+#include "mywizard.h"
+#include "richtexttable.h"
 #include "upgradepreflight.h"
 #include "wizard.h"
 
 #include <QCoreApplication>
 #include <QPalette>
 #include <QString>
+#include <QStringList>
+#include <QTextEdit>
 #include <QWidget>
 
 namespace WizardHelpers {
@@ -100,6 +105,32 @@ inline void endAuthentication(CWizard *window)
         return;
     window->unsetCursor();
     window->setEnabled(true);
+}
+
+// The devices of a run of several with their results, as the last pages list them: a table
+// of text, whatever a device calls itself; columns are the page's own titles for name, serial
+// number, version and result.
+inline void showDeviceResults(
+    QTextEdit *view, const QStringList &columns, const QList<CMyWizard::DeviceResult> &results)
+{
+    const auto cell = [](const QString &tag, const QString &text) {
+        return QLatin1Char('<') + tag + QStringLiteral(" align=left valign=top>")
+            + CRichTextTable::escaped(text) + QStringLiteral("</") + tag + QLatin1Char('>');
+    };
+    QString html = QStringLiteral("<table width=100% cellspacing=0 cellpadding=2><tr>");
+    for (const QString &column : columns)
+        html += cell(QStringLiteral("th"), column);
+    html += QStringLiteral("</tr>");
+    for (const CMyWizard::DeviceResult &result : results) {
+        const QString build = result.buildAfter.isEmpty() ? result.buildBefore : result.buildAfter;
+        html += QStringLiteral("<tr>")
+            + cell(QStringLiteral("td"), CDiagnosticLog::oneLine(result.name))
+            + cell(QStringLiteral("td"), CDiagnosticLog::oneLine(result.antId))
+            + cell(QStringLiteral("td"),
+                build.isEmpty() ? QStringLiteral("-") : CDiagnosticLog::oneLine(build))
+            + cell(QStringLiteral("td"), result.result) + QStringLiteral("</tr>");
+    }
+    view->setHtml(html + QStringLiteral("</table>"));
 }
 
 } // namespace WizardHelpers

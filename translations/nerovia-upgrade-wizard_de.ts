@@ -1209,6 +1209,14 @@ Diese Konfiguration jetzt wiederherstellen?</translation>
         <source>(no files)</source>
         <translation>(keine Dateien)</translation>
     </message>
+    <message>
+        <source>Progress of each device</source>
+        <translation>Fortschritt jedes Geräts</translation>
+    </message>
+    <message>
+        <source>Result of each device</source>
+        <translation>Ergebnis jedes Geräts</translation>
+    </message>
 </context>
 <context>
     <name>COutputFile</name>
@@ -1273,6 +1281,26 @@ Diese Konfiguration jetzt wiederherstellen?</translation>
     <message>
         <source>Because your Nerovia was password protected, the Wizard was unable to restore/initialize your configuration.</source>
         <translation>Da Ihr Nerovia kennwortgeschützt war, konnte der Assistent Ihre Konfiguration nicht wiederherstellen bzw. initialisieren.</translation>
+    </message>
+    <message>
+        <source>Name</source>
+        <translation>Name</translation>
+    </message>
+    <message>
+        <source>Serial #</source>
+        <translation>Seriennr.</translation>
+    </message>
+    <message>
+        <source>Version</source>
+        <translation>Version</translation>
+    </message>
+    <message>
+        <source>Result</source>
+        <translation>Ergebnis</translation>
+    </message>
+    <message>
+        <source>Your Nerovia devices:</source>
+        <translation>Ihre Nerovia-Geräte:</translation>
     </message>
 </context>
 <context>
@@ -1456,6 +1484,32 @@ Following error occurred:</source>
         <translation>Der Assistent hat Ihr Nerovia-Gerät aktualisiert, konnte aber seine Konfiguration nicht wiederherstellen.
 Folgender Fehler ist aufgetreten:</translation>
     </message>
+    <message>
+        <source>The Wizard could not upgrade every Nerovia device.
+The result of each device:</source>
+        <translation>Der Assistent konnte nicht jedes Nerovia-Gerät aktualisieren.
+Das Ergebnis jedes Geräts:</translation>
+    </message>
+    <message>
+        <source>Name</source>
+        <translation>Name</translation>
+    </message>
+    <message>
+        <source>Serial #</source>
+        <translation>Seriennr.</translation>
+    </message>
+    <message>
+        <source>Version</source>
+        <translation>Version</translation>
+    </message>
+    <message>
+        <source>Result</source>
+        <translation>Ergebnis</translation>
+    </message>
+    <message>
+        <source>%1 of %2 devices were upgraded.</source>
+        <translation>%1 von %2 Geräten wurden aktualisiert.</translation>
+    </message>
 </context>
 <context>
     <name>CPageLicense</name>
@@ -1615,6 +1669,14 @@ Folgender Fehler ist aufgetreten:</translation>
     <message>
         <source>Any previous configuration will be lost.</source>
         <translation>Jede bisherige Konfiguration geht verloren.</translation>
+    </message>
+    <message>
+        <source>Devices:</source>
+        <translation>Geräte:</translation>
+    </message>
+    <message>
+        <source>%1, upgraded at the same time</source>
+        <translation>%1, gleichzeitig aktualisiert</translation>
     </message>
 </context>
 <context>
@@ -1825,6 +1887,26 @@ Bitte wählen Sie eine gültige Datei bzw. einen gültigen Pfad.</translation>
         <source>Your current configuration is being restored.</source>
         <translation>Ihre aktuelle Konfiguration wird wiederhergestellt.</translation>
     </message>
+    <message>
+        <source>Name</source>
+        <translation>Name</translation>
+    </message>
+    <message>
+        <source>Serial #</source>
+        <translation>Seriennr.</translation>
+    </message>
+    <message>
+        <source>Step</source>
+        <translation>Schritt</translation>
+    </message>
+    <message>
+        <source>Progress</source>
+        <translation>Fortschritt</translation>
+    </message>
+    <message>
+        <source>Result</source>
+        <translation>Ergebnis</translation>
+    </message>
 </context>
 <context>
     <name>CPageUpgradeImpl</name>
@@ -1851,6 +1933,114 @@ Bitte wählen Sie eine gültige Datei bzw. einen gültigen Pfad.</translation>
     <message>
         <source>failed</source>
         <translation>fehlgeschlagen</translation>
+    </message>
+    <message>
+        <source>Waiting</source>
+        <translation>Wartet</translation>
+    </message>
+    <message>
+        <source>Progress of %1</source>
+        <translation>Fortschritt von %1</translation>
+    </message>
+    <message>
+        <source>Looking for the device</source>
+        <translation>Gerät wird gesucht</translation>
+    </message>
+    <message>
+        <source>Reading its information</source>
+        <translation>Informationen werden gelesen</translation>
+    </message>
+    <message>
+        <source>Done</source>
+        <translation>Fertig</translation>
+    </message>
+    <message>
+        <source>Detecting the device</source>
+        <translation>Gerät wird erkannt</translation>
+    </message>
+    <message>
+        <source>Backing up the configuration</source>
+        <translation>Konfiguration wird gesichert</translation>
+    </message>
+    <message>
+        <source>Starting upgrade mode</source>
+        <translation>Upgrade-Modus wird gestartet</translation>
+    </message>
+    <message>
+        <source>Transferring the software</source>
+        <translation>Software wird übertragen</translation>
+    </message>
+    <message>
+        <source>Installing the software</source>
+        <translation>Software wird installiert</translation>
+    </message>
+    <message>
+        <source>Restoring the configuration</source>
+        <translation>Konfiguration wird wiederhergestellt</translation>
+    </message>
+    <message>
+        <source>Left as it is: the system software is not built for its board %1.</source>
+        <translation>Unverändert gelassen: Die Systemsoftware ist nicht für seine Platine %1 gebaut.</translation>
+    </message>
+    <message>
+        <source>Left as it is: it runs version %1 already.</source>
+        <translation>Unverändert gelassen: Es läuft bereits mit Version %1.</translation>
+    </message>
+    <message>
+        <source>Left as it is: the system software is older than its version %1.</source>
+        <translation>Unverändert gelassen: Die Systemsoftware ist älter als seine Version %1.</translation>
+    </message>
+    <message>
+        <source>Left as it is: its bootloader cannot take an upgrade over USB; connect it by Ethernet.</source>
+        <translation>Unverändert gelassen: Sein Bootloader kann kein Upgrade über USB annehmen; schließen Sie es über Ethernet an.</translation>
+    </message>
+    <message>
+        <source>Upgraded.</source>
+        <translation>Aktualisiert.</translation>
+    </message>
+    <message>
+        <source>Upgraded to %1.</source>
+        <translation>Auf %1 aktualisiert.</translation>
+    </message>
+    <message>
+        <source>The device did not answer.</source>
+        <translation>Das Gerät hat nicht geantwortet.</translation>
+    </message>
+    <message>
+        <source>The device runs its bootloader.</source>
+        <translation>Das Gerät läuft in seinem Bootloader.</translation>
+    </message>
+    <message>
+        <source>The device refused the user name and password.</source>
+        <translation>Das Gerät hat Benutzername und Kennwort abgelehnt.</translation>
+    </message>
+    <message>
+        <source>Its information could not be read: %1</source>
+        <translation>Seine Informationen konnten nicht gelesen werden: %1</translation>
+    </message>
+    <message>
+        <source>The upgrade could not start.</source>
+        <translation>Die Aktualisierung konnte nicht starten.</translation>
+    </message>
+    <message>
+        <source>Bootloaders cannot be listened for: %1</source>
+        <translation>Bootloader können nicht abgehört werden: %1</translation>
+    </message>
+    <message>
+        <source>Cancelled.</source>
+        <translation>Abgebrochen.</translation>
+    </message>
+    <message>
+        <source>Upgraded to %1, but its configuration could not be restored: the device is password protected.</source>
+        <translation>Auf %1 aktualisiert, aber seine Konfiguration konnte nicht wiederhergestellt werden: Das Gerät ist kennwortgeschützt.</translation>
+    </message>
+    <message>
+        <source>The new system software is installed, but the configuration has not been restored: %1</source>
+        <translation>Die neue Systemsoftware ist installiert, aber die Konfiguration wurde nicht wiederhergestellt: %1</translation>
+    </message>
+    <message>
+        <source>A copy of its configuration is kept in %1.</source>
+        <translation>Eine Kopie seiner Konfiguration liegt in %1.</translation>
     </message>
 </context>
 <context>

@@ -1209,6 +1209,14 @@ Restaurer cette configuration maintenant ?</translation>
         <source>(no files)</source>
         <translation>(aucun fichier)</translation>
     </message>
+    <message>
+        <source>Progress of each device</source>
+        <translation>Progression de chaque appareil</translation>
+    </message>
+    <message>
+        <source>Result of each device</source>
+        <translation>Résultat de chaque appareil</translation>
+    </message>
 </context>
 <context>
     <name>COutputFile</name>
@@ -1273,6 +1281,26 @@ Restaurer cette configuration maintenant ?</translation>
     <message>
         <source>Because your Nerovia was password protected, the Wizard was unable to restore/initialize your configuration.</source>
         <translation>Votre Nerovia étant protégé par mot de passe, l’assistant n’a pas pu restaurer ou initialiser votre configuration.</translation>
+    </message>
+    <message>
+        <source>Name</source>
+        <translation>Nom</translation>
+    </message>
+    <message>
+        <source>Serial #</source>
+        <translation>N° de série</translation>
+    </message>
+    <message>
+        <source>Version</source>
+        <translation>Version</translation>
+    </message>
+    <message>
+        <source>Result</source>
+        <translation>Résultat</translation>
+    </message>
+    <message>
+        <source>Your Nerovia devices:</source>
+        <translation>Vos appareils Nerovia :</translation>
     </message>
 </context>
 <context>
@@ -1456,6 +1484,32 @@ Following error occurred:</source>
         <translation>L’assistant a mis à niveau votre appareil Nerovia mais n’a pas pu restaurer sa configuration.
 L’erreur suivante s’est produite :</translation>
     </message>
+    <message>
+        <source>The Wizard could not upgrade every Nerovia device.
+The result of each device:</source>
+        <translation>L’assistant n’a pas pu mettre à jour tous les appareils Nerovia.
+Le résultat de chaque appareil :</translation>
+    </message>
+    <message>
+        <source>Name</source>
+        <translation>Nom</translation>
+    </message>
+    <message>
+        <source>Serial #</source>
+        <translation>N° de série</translation>
+    </message>
+    <message>
+        <source>Version</source>
+        <translation>Version</translation>
+    </message>
+    <message>
+        <source>Result</source>
+        <translation>Résultat</translation>
+    </message>
+    <message>
+        <source>%1 of %2 devices were upgraded.</source>
+        <translation>%1 appareils sur %2 ont été mis à jour.</translation>
+    </message>
 </context>
 <context>
     <name>CPageLicense</name>
@@ -1615,6 +1669,14 @@ L’erreur suivante s’est produite :</translation>
     <message>
         <source>Any previous configuration will be lost.</source>
         <translation>Toute configuration précédente sera perdue.</translation>
+    </message>
+    <message>
+        <source>Devices:</source>
+        <translation>Appareils :</translation>
+    </message>
+    <message>
+        <source>%1, upgraded at the same time</source>
+        <translation>%1, mis à jour en même temps</translation>
     </message>
 </context>
 <context>
@@ -1825,6 +1887,26 @@ Veuillez sélectionner un fichier ou un chemin valide.</translation>
         <source>Your current configuration is being restored.</source>
         <translation>Votre configuration actuelle est en cours de restauration.</translation>
     </message>
+    <message>
+        <source>Name</source>
+        <translation>Nom</translation>
+    </message>
+    <message>
+        <source>Serial #</source>
+        <translation>N° de série</translation>
+    </message>
+    <message>
+        <source>Step</source>
+        <translation>Étape</translation>
+    </message>
+    <message>
+        <source>Progress</source>
+        <translation>Progression</translation>
+    </message>
+    <message>
+        <source>Result</source>
+        <translation>Résultat</translation>
+    </message>
 </context>
 <context>
     <name>CPageUpgradeImpl</name>
@@ -1851,6 +1933,114 @@ Veuillez sélectionner un fichier ou un chemin valide.</translation>
     <message>
         <source>failed</source>
         <translation>échoué</translation>
+    </message>
+    <message>
+        <source>Waiting</source>
+        <translation>En attente</translation>
+    </message>
+    <message>
+        <source>Progress of %1</source>
+        <translation>Progression de %1</translation>
+    </message>
+    <message>
+        <source>Looking for the device</source>
+        <translation>Recherche de l’appareil</translation>
+    </message>
+    <message>
+        <source>Reading its information</source>
+        <translation>Lecture de ses informations</translation>
+    </message>
+    <message>
+        <source>Done</source>
+        <translation>Terminé</translation>
+    </message>
+    <message>
+        <source>Detecting the device</source>
+        <translation>Détection de l’appareil</translation>
+    </message>
+    <message>
+        <source>Backing up the configuration</source>
+        <translation>Sauvegarde de la configuration</translation>
+    </message>
+    <message>
+        <source>Starting upgrade mode</source>
+        <translation>Démarrage du mode de mise à jour</translation>
+    </message>
+    <message>
+        <source>Transferring the software</source>
+        <translation>Transfert du logiciel</translation>
+    </message>
+    <message>
+        <source>Installing the software</source>
+        <translation>Installation du logiciel</translation>
+    </message>
+    <message>
+        <source>Restoring the configuration</source>
+        <translation>Restauration de la configuration</translation>
+    </message>
+    <message>
+        <source>Left as it is: the system software is not built for its board %1.</source>
+        <translation>Laissé tel quel : le logiciel système n’est pas conçu pour sa carte %1.</translation>
+    </message>
+    <message>
+        <source>Left as it is: it runs version %1 already.</source>
+        <translation>Laissé tel quel : il exécute déjà la version %1.</translation>
+    </message>
+    <message>
+        <source>Left as it is: the system software is older than its version %1.</source>
+        <translation>Laissé tel quel : le logiciel système est plus ancien que sa version %1.</translation>
+    </message>
+    <message>
+        <source>Left as it is: its bootloader cannot take an upgrade over USB; connect it by Ethernet.</source>
+        <translation>Laissé tel quel : son chargeur d’amorçage ne peut pas être mis à jour par USB ; connectez-le par Ethernet.</translation>
+    </message>
+    <message>
+        <source>Upgraded.</source>
+        <translation>Mis à jour.</translation>
+    </message>
+    <message>
+        <source>Upgraded to %1.</source>
+        <translation>Mis à jour en %1.</translation>
+    </message>
+    <message>
+        <source>The device did not answer.</source>
+        <translation>L’appareil n’a pas répondu.</translation>
+    </message>
+    <message>
+        <source>The device runs its bootloader.</source>
+        <translation>L’appareil exécute son chargeur d’amorçage.</translation>
+    </message>
+    <message>
+        <source>The device refused the user name and password.</source>
+        <translation>L’appareil a refusé le nom d’utilisateur et le mot de passe.</translation>
+    </message>
+    <message>
+        <source>Its information could not be read: %1</source>
+        <translation>Ses informations n’ont pas pu être lues : %1</translation>
+    </message>
+    <message>
+        <source>The upgrade could not start.</source>
+        <translation>La mise à jour n’a pas pu démarrer.</translation>
+    </message>
+    <message>
+        <source>Bootloaders cannot be listened for: %1</source>
+        <translation>Impossible d’écouter les chargeurs d’amorçage : %1</translation>
+    </message>
+    <message>
+        <source>Cancelled.</source>
+        <translation>Annulé.</translation>
+    </message>
+    <message>
+        <source>Upgraded to %1, but its configuration could not be restored: the device is password protected.</source>
+        <translation>Mis à jour en %1, mais sa configuration n’a pas pu être restaurée : l’appareil est protégé par un mot de passe.</translation>
+    </message>
+    <message>
+        <source>The new system software is installed, but the configuration has not been restored: %1</source>
+        <translation>Le nouveau logiciel système est installé, mais la configuration n’a pas été restaurée : %1</translation>
+    </message>
+    <message>
+        <source>A copy of its configuration is kept in %1.</source>
+        <translation>Une copie de sa configuration est conservée dans %1.</translation>
     </message>
 </context>
 <context>

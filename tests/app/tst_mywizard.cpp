@@ -1,9 +1,13 @@
 #include "appproperties.h"
 #include "bootloaderimage.h"
 #include "bootloaderusbrelay.h"
+#include "deviceview.h"
+#include "deviceviewitem.h"
 #include "mywizard.h"
 #include "netnslab.h"
 #include "pagediscoverimpl.h"
+#include "pageselectdeviceimpl.h"
+#include "pagetestaccess_p.h"
 #include "pageupgradeimpl.h"
 #include "testsupport.h"
 #include "usbcontroller.h"
@@ -46,6 +50,7 @@ private Q_SLOTS:
     void closeAsks_data();
     void closeAsks();
     void authenticationCanceledStaysOnTheDevicePage();
+    void everyChosenDeviceIsUnlockedFirst();
     void selectDeviceKeepsTheSameIdentifier();
     void foundDeviceList();
     void caption_data();
@@ -439,6 +444,37 @@ void tst_MyWizard::authenticationCanceledStaysOnTheDevicePage()
         qPrintable(closer.closed.join(QLatin1Char(','))));
     QCOMPARE(wizard.indexOf(wizard.currentPage()), int(CMyWizard::PageDevice));
     QCOMPARE(shown.count(), 1);
+    QVERIFY2(wizard.CWidget::isEnabled(), "the window must take input again");
+    wizard.hide();
+}
+
+// Several devices chosen: the highlighted one grants access, another does not. The list is
+// not left until that one is unlocked too; a cancelled password keeps the list.
+void tst_MyWizard::everyChosenDeviceIsUnlockedFirst()
+{
+    setProperties({QStringLiteral("expertMode")});
+    CMyWizard wizard;
+    wizard.show();
+    wizard.showPage(wizard.page(CMyWizard::PageDiscover));
+    wizard.slotNext();
+    auto *page = static_cast<CPageSelectDeviceImpl *>(wizard.page(CMyWizard::PageSelectDevice));
+    QCOMPARE(wizard.currentPage(), page);
+    auto *form = CPageTestAccess::form(page);
+    CPageTestAccess::deviceFound(page, bootLoaderDevice(QStringLiteral("NV0001")));
+    CPageTestAccess::deviceFound(
+        page, CNeroviaDev(QStringLiteral("Nerovia"), QStringLiteral("NVLOCK"), true));
+    for (int i = 0; i < form->deviceView->topLevelItemCount(); ++i)
+        form->deviceView->topLevelItem(i)->setSelected(true);
+    form->deviceView->setCurrentItem(
+        form->deviceView->findItem(QStringLiteral("NV0001")), 0, QItemSelectionModel::NoUpdate);
+
+    WizardTest::DialogCloser closer;
+    wizard.slotNext();
+    QVERIFY(wizard.isSeveralChosen());
+    QCOMPARE(wizard.selectedDevice().antId(), QStringLiteral("NV0001"));
+    QVERIFY2(closer.closed.contains(QStringLiteral("CEnterPasswordDlg")),
+        qPrintable(closer.closed.join(QLatin1Char(','))));
+    QCOMPARE(wizard.currentPage(), page);
     QVERIFY2(wizard.CWidget::isEnabled(), "the window must take input again");
     wizard.hide();
 }

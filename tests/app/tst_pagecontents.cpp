@@ -3,6 +3,7 @@
 #include "devwizard.h"
 #include "diagnosticlog.h"
 #include "fakedevice.h"
+#include "fleetupgrade.h"
 #include "imageitem.h"
 #include "mywizard.h"
 #include "pagecompletionimpl.h"
@@ -22,15 +23,49 @@
 #include <QLabel>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QSignalSpy>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTextCursor>
+#include <QTextDocument>
 #include <QTextEdit>
+#include <QTextFrame>
+#include <QTextTable>
 #include <QTreeWidget>
+
+#include <memory>
+#include <vector>
 
 using WizardTest::BoxAnswerer;
 using WizardTest::clearProperties;
 using WizardTest::operationalDevice;
+
+namespace {
+
+// The cells of the first table in view, row by row.
+QList<QStringList> tableRows(const QTextEdit *view)
+{
+    QList<QStringList> rows;
+    QTextTable *table = nullptr;
+    for (QTextFrame *frame : view->document()->rootFrame()->childFrames()) {
+        if ((table = qobject_cast<QTextTable *>(frame)))
+            break;
+    }
+    for (int r = 0; table && r < table->rows(); ++r) {
+        QStringList cells;
+        for (int c = 0; c < table->columns(); ++c) {
+            QTextCursor cursor = table->cellAt(r, c).firstCursorPosition();
+            cursor.setPosition(
+                table->cellAt(r, c).lastCursorPosition().position(), QTextCursor::KeepAnchor);
+            cells.append(cursor.selectedText());
+        }
+        rows.append(cells);
+    }
+    return rows;
+}
+
+} // namespace
 
 // The pages' own behaviour that needs no network: texts, image lists, the overview's
 // confirmation, completion and failure pages, and the pages in GUI-test mode. Nothing here
@@ -59,6 +94,7 @@ private Q_SLOTS:
     void overview();
     void overviewKeepsTheConfirmationForTheSameImage();
     void overviewShowsDeviceTextAsText();
+    void overviewListsSeveralDevices();
     void completion_data();
     void completion();
     void completionCountsAutoRuns();
@@ -71,6 +107,8 @@ private Q_SLOTS:
     void languageFileName_data();
     void languageFileName();
     void upgradePageIdleInGuiTestMode();
+    void severalDevicesRun_data();
+    void severalDevicesRun();
 
 private:
     WizardTest::ImageFolder imageFiles;
@@ -463,6 +501,44 @@ void tst_PageContents::overviewShowsDeviceTextAsText()
     QVERIFY2(!html.contains(QLatin1String("<h1")), qPrintable(html));
 }
 
+// Several devices: each with what it runs, and the one the run will leave as it is; what they
+// call themselves stays text.
+void tst_PageContents::overviewListsSeveralDevices()
+{
+    const QString path = imageFiles.image(QStringLiteral("overview.bin"),
+        {QStringLiteral("--image-version"), QStringLiteral("6.0.1.4.0")});
+    QVERIFY(!path.isEmpty());
+    CMyWizard wizard;
+    CNeroviaDev first = operationalDevice();
+    first.setProperty(QStringLiteral("_PROD_FRIENDLY_NAME"), QStringLiteral("<b>Bench</b> 1"));
+    CNeroviaDev second = operationalDevice(QStringLiteral("6.0.1.4.0"));
+    second.setObjectName(QStringLiteral("NV0002"));
+    CNeroviaDev named(QStringLiteral("<h1>Loud</h1>"), QStringLiteral("NV0002"), true);
+    for (const QString &key : {QStringLiteral("_BUILD"), QStringLiteral("_BUILDVARIANT"),
+             QStringLiteral("_BOARD_NAME"), QStringLiteral("_TPVERSION")})
+        named.setProperty(key, second.property(key));
+    wizard.chooseDevices({first, named});
+    wizard.selectDevice(first);
+    QVERIFY(wizard.isSeveralChosen());
+    QVERIFY(wizard.openImageFile(path));
+    CApplication::instance()->setProperty(AppProperty::ExpertMode, QStringLiteral("1"));
+    CApplication::instance()->setProperty(AppProperty::GuiTest, QStringLiteral("1"));
+    auto *page = static_cast<CPageOverviewImpl *>(wizard.page(CMyWizard::PageOverview));
+    auto *form = CPageTestAccess::form(page);
+    wizard.aboutToShowPage(page);
+    wizard.showPage(page);
+    const QString shown = form->editSettings->toPlainText();
+    QVERIFY2(shown.contains(QLatin1String("2, upgraded at the same time")), qPrintable(shown));
+    QVERIFY2(shown.contains(QLatin1String("NV0001:")), qPrintable(shown));
+    QVERIFY2(
+        shown.contains(QLatin1String("<h1>Loud</h1> (NVR4410B), 6.0.1.4.0")), qPrintable(shown));
+    QVERIFY2(shown.contains(QLatin1String("Left as it is: it runs version 6.0.1.4.0 already.")),
+        qPrintable(shown));
+    QCOMPARE(shown.count(QLatin1String("Left as it is")), 1);
+    QVERIFY2(shown.contains(QLatin1String("Upgrade to:")), qPrintable(shown));
+    QVERIFY(!form->editSettings->toHtml().contains(QLatin1String("<h1")));
+}
+
 void tst_PageContents::completion_data()
 {
     QTest::addColumn<QString>("confDate");
@@ -724,6 +800,207 @@ void tst_PageContents::upgradePageIdleInGuiTestMode()
     }
     QTest::qWait(1500);
     QCOMPARE(page->currentStep(), 0);
+}
+
+void tst_PageContents::severalDevicesRun_data()
+{
+    QTest::addColumn<int>("devices");
+    QTest::addColumn<bool>("secondFails");
+    QTest::newRow("one chosen: the pages of one device") << 1 << false;
+    QTest::newRow("two, both upgraded") << 2 << false;
+    QTest::newRow("two, the second refuses its configuration back") << 2 << true;
+}
+
+// Modems played in the process, chosen together: the upgrade page runs them at once through one
+// CFleetUpgrade, shows a row per device from its signals, and the last page lists each device
+// with its result. One device chosen keeps the pages of one device.
+// NOLINTNEXTLINE(readability-function-cognitive-complexity)
+void tst_PageContents::severalDevicesRun()
+{
+    QFETCH(int, devices);
+    QFETCH(bool, secondFails);
+    const QString path = imageFiles.image(QStringLiteral("fleet.bin"),
+        {QStringLiteral("--image-version"), QStringLiteral("6.0.1.4.0")});
+    QVERIFY(!path.isEmpty());
+
+    std::vector<std::unique_ptr<NeroviaTest::FakeDevice>> modems;
+    QList<CNeroviaDev> chosen;
+    for (int i = 0; i < devices; ++i) {
+        auto modem = std::make_unique<NeroviaTest::FakeDevice>(
+            QStringLiteral("NV%1").arg(i + 1, 4, 10, QLatin1Char('0')));
+        modem->files.insert(QStringLiteral("isp.def"), "isp of " + modem->antId.toUtf8());
+        // As the device pages leave it: its information read, access granted.
+        CNeroviaDev device(modem->name, modem->antId, true);
+        modem->attach(&device);
+        QSignalSpy answered(&device, &CNeroviaDev::actionFinished);
+        QVERIFY(device.getInfo());
+        QVERIFY(answered.wait(5000));
+        QVERIFY(device.isAccessGranted());
+        chosen.append(device);
+        modems.push_back(std::move(modem));
+    }
+    if (secondFails)
+        modems.at(1)->refuseUploads = true;
+    // The backups go below the test's own folder.
+    QTemporaryDir data;
+    QVERIFY(data.isValid());
+    const QByteArray dataHome = qgetenv("XDG_DATA_HOME");
+    const auto restoreDataHome = qScopeGuard([&dataHome] {
+        if (dataHome.isEmpty())
+            qunsetenv("XDG_DATA_HOME");
+        else
+            qputenv("XDG_DATA_HOME", dataHome);
+    });
+    qputenv("XDG_DATA_HOME", data.path().toLocal8Bit());
+
+    CMyWizard wizard;
+    wizard.chooseDevices(chosen);
+    QCOMPARE(wizard.isSeveralChosen(), devices > 1);
+    if (devices == 1)
+        wizard.chooseDevices({});
+    wizard.selectDevice(chosen.first());
+    if (devices == 1)
+        modems.front()->attach(&wizard.selectedDevice());
+    QVERIFY(wizard.openImageFile(path));
+    auto *upgrade = static_cast<CPageUpgradeImpl *>(wizard.page(CMyWizard::PageUpgrade));
+    auto *form = CPageTestAccess::form(upgrade);
+    CPageTestAccess::session(upgrade).setStepDelay(0);
+    wizard.show();
+    wizard.showPage(upgrade);
+
+    const CFleetUpgrade *fleet = upgrade->fleet();
+    QCOMPARE(fleet != nullptr, devices > 1);
+    QCOMPARE(form->listProgress->isVisibleTo(upgrade), devices > 1);
+    QCOMPARE(form->progressBarDetail->isVisibleTo(upgrade), devices == 1);
+    for (int row = 0; row < CUpgradeSession::RowCount; ++row)
+        QCOMPARE(upgrade->rowLabel(row)->isVisibleTo(upgrade), devices == 1);
+    // What each row showed while its device was upgraded, and whether they ran at once.
+    QList<QSet<QString>> stepsShown(devices);
+    int mostRunning = 0;
+    if (fleet) {
+        QCOMPARE(fleet->count(), devices);
+        QCOMPARE(form->listProgress->topLevelItemCount(), devices);
+        QCOMPARE(form->listProgress->accessibleName(), QStringLiteral("Progress of each device"));
+        for (int i = 0; i < devices; ++i) {
+            // The run's own copies talk to the modems; it begins from the event loop.
+            modems.at(size_t(i))->attach(fleet->device(i));
+            QTreeWidgetItem *item = form->listProgress->topLevelItem(i);
+            QCOMPARE(item->text(0), chosen.at(i).friendlyName());
+            QCOMPARE(item->text(1), modems.at(size_t(i))->antId);
+            QCOMPARE(item->text(2), QStringLiteral("Waiting"));
+            auto *bar = qobject_cast<QProgressBar *>(form->listProgress->itemWidget(item, 3));
+            QVERIFY(bar);
+            QCOMPARE(bar->value(), 0);
+            QCOMPARE(bar->accessibleName(), QStringLiteral("Progress of ") + item->text(1));
+        }
+        QObject::connect(fleet, &CFleetUpgrade::stepEntered, &wizard, [&](int index, int) {
+            stepsShown[index].insert(form->listProgress->topLevelItem(index)->text(2));
+            int running = 0;
+            for (int i = 0; i < fleet->count(); ++i)
+                running += fleet->status(i) == CFleetUpgrade::StatusRunning ? 1 : 0;
+            mostRunning = qMax(mostRunning, running);
+        });
+    }
+    auto *failed = wizard.page(CMyWizard::PageFailed);
+    auto *completion = wizard.page(CMyWizard::PageCompletion);
+    QVERIFY(QTest::qWaitFor(
+        [&] { return wizard.currentPage() == failed || wizard.currentPage() == completion; },
+        60000));
+    QCOMPARE(wizard.currentPage(), secondFails ? failed : completion);
+    for (const auto &modem : modems)
+        QCOMPARE(modem->imagesReceived, 1);
+
+    auto *completionForm = CPageTestAccess::form(
+        static_cast<CPageCompletionImpl *>(wizard.page(CMyWizard::PageCompletion)));
+    auto *failedForm
+        = CPageTestAccess::form(static_cast<CPageFailedImpl *>(wizard.page(CMyWizard::PageFailed)));
+    if (devices == 1) {
+        QCOMPARE(wizard.upgradeResult(), 0);
+        QVERIFY(wizard.deviceResults().isEmpty());
+        QVERIFY(completionForm->labelName->isVisibleTo(completion));
+        QCOMPARE(completionForm->labelSerialNo->text(), QStringLiteral("NV0001"));
+        QCOMPARE(completionForm->labelVersion->text(), wizard.selectedDevice().build(true));
+        QVERIFY(!completionForm->editResults->isVisibleTo(completion));
+        CApplication::instance()->setProperty(AppProperty::Finished, QStringLiteral("1"));
+        QVERIFY(wizard.close());
+        return;
+    }
+
+    QCOMPARE(mostRunning, devices);
+    for (int i = 0; i < devices; ++i) {
+        const QSet<QString> &shown = stepsShown.at(i);
+        for (const char *step : {"Detecting the device", "Backing up the configuration",
+                 "Starting upgrade mode", "Transferring the software", "Installing the software",
+                 "Restoring the configuration"})
+            QVERIFY2(shown.contains(QLatin1String(step)),
+                qPrintable(QStringList(shown.cbegin(), shown.cend()).join(QLatin1Char(','))));
+        QTreeWidgetItem *item = form->listProgress->topLevelItem(i);
+        auto *bar = qobject_cast<QProgressBar *>(form->listProgress->itemWidget(item, 3));
+        const bool fails = secondFails && i == 1;
+        QCOMPARE(bar->value() == bar->maximum(), !fails);
+        QVERIFY(bar->value() > 0);
+        QCOMPARE(item->text(2),
+            fails ? QStringLiteral("Restoring the configuration") : QStringLiteral("Done"));
+    }
+    QCOMPARE(form->progressBar->value(), devices);
+
+    // The last page lists every device with its result.
+    const QList<CMyWizard::DeviceResult> results = wizard.deviceResults();
+    QCOMPARE(results.size(), devices);
+    QTextEdit *list = secondFails ? failedForm->editResults : completionForm->editResults;
+    QVERIFY(list->isVisibleTo(wizard.currentPage()));
+    QCOMPARE(list->accessibleName(), QStringLiteral("Result of each device"));
+    const QList<QStringList> rows = tableRows(list);
+    QCOMPARE(rows.size(), devices + 1);
+    QCOMPARE(rows.first(),
+        QStringList({QStringLiteral("Name"), QStringLiteral("Serial #"), QStringLiteral("Version"),
+            QStringLiteral("Result")}));
+    for (int i = 0; i < devices; ++i) {
+        const QStringList &row = rows.at(i + 1);
+        QCOMPARE(row.at(0), chosen.at(i).friendlyName());
+        QCOMPARE(row.at(1), modems.at(size_t(i))->antId);
+        QCOMPARE(row.at(2), QStringLiteral("6.0.1.4.0"));
+        QCOMPARE(row.at(3), form->listProgress->topLevelItem(i)->text(4));
+        // What the run learnt goes to the wizard's copies (INFO after the restore).
+        if (results.at(i).succeeded)
+            QCOMPARE(wizard.chosenDevices().at(i).build(false), QStringLiteral("6.0.1.4.0"));
+    }
+    QCOMPARE(rows.at(1).at(3), QStringLiteral("Upgraded to 6.0.1.4.0."));
+    if (!secondFails) {
+        QCOMPARE(wizard.upgradeResult(), 0);
+        QCOMPARE(rows.at(2).at(3), QStringLiteral("Upgraded to 6.0.1.4.0."));
+        QVERIFY(!completionForm->labelName->isVisibleTo(completion));
+        QCOMPARE(completionForm->TextLabel1->text(), QStringLiteral("Your Nerovia devices:"));
+    } else {
+        QCOMPARE(wizard.upgradeResult(), int(CNeroviaDev::ErrorConfigFile));
+        QCOMPARE(wizard.upgradeResultDetail(), int(CUpgradeSession::StepRestoreIspDef));
+        const QString result = rows.at(2).at(3);
+        QVERIFY2(result.startsWith(QLatin1String("The new system software is installed, but the "
+                                                 "configuration has not been restored: ")),
+            qPrintable(result));
+        const CConfigBackup backup = fleet->backup(1);
+        QCOMPARE(backup.state, CConfigBackup::StatePending);
+        QVERIFY2(
+            result.endsWith(
+                QStringLiteral("A copy of its configuration is kept in %1.").arg(backup.folder())),
+            qPrintable(result));
+        QVERIFY(results.at(0).succeeded);
+        QVERIFY(!results.at(1).succeeded);
+        const QString text = failedForm->labelError->text();
+        QVERIFY2(text.startsWith(QLatin1String("1 of 2 devices were upgraded.")), qPrintable(text));
+        QVERIFY(failedForm->TextLabel2->text().startsWith(
+            QLatin1String("The Wizard could not upgrade every Nerovia device.")));
+        // Back on the upgrade page's failure, a single device's pages come back as they were.
+        wizard.setUpgradeResult(CNeroviaDev::ErrorConfigFile, CUpgradeSession::StepBackupConfigs);
+        wizard.showPage(completion);
+        wizard.showPage(failed);
+        QVERIFY(!failedForm->editResults->isVisibleTo(failed));
+        QCOMPARE(failedForm->TextLabel2->text(),
+            QStringLiteral("The Wizard was unable to upgrade your Nerovia device.\n"
+                           "Following error occurred:"));
+    }
+    CApplication::instance()->setProperty(AppProperty::Finished, QStringLiteral("1"));
+    QVERIFY(wizard.close());
 }
 
 NEROVIA_WIZARD_TEST_MAIN(tst_PageContents)

@@ -1,3 +1,4 @@
+#include "appproperties.h"
 #include "bootloaderimage.h"
 #include "deviceview.h"
 #include "deviceviewitem.h"
@@ -43,6 +44,8 @@ private Q_SLOTS:
     void deviceInfo();
     void selectDeviceRows();
     void selectDeviceBackStartsAFreshList();
+    void selectSeveralOnlyInExpertMode_data();
+    void selectSeveralOnlyInExpertMode();
 
 private:
     std::unique_ptr<NeroviaTest::NetnsLab> lab;
@@ -269,6 +272,78 @@ void tst_WizardPages::selectDeviceBackStartsAFreshList()
         page, CNeroviaDev(QStringLiteral("Nerovia"), QStringLiteral("NV1"), false));
     QVERIFY(page->enabledNext());
     QCOMPARE(form->labelConfig->text(), QStringLiteral("The device runs its bootloader."));
+}
+
+void tst_WizardPages::selectSeveralOnlyInExpertMode_data()
+{
+    QTest::addColumn<bool>("expert");
+    QTest::newRow("expert") << true;
+    QTest::newRow("not expert") << false;
+}
+
+// The user clicks one row and adds another with Ctrl: an expert chooses both, anybody else
+// the one clicked last. Back on the list, the chosen rows are chosen again.
+void tst_WizardPages::selectSeveralOnlyInExpertMode()
+{
+    QFETCH(bool, expert);
+    if (expert)
+        CApplication::instance()->setProperty(AppProperty::ExpertMode, QStringLiteral("1"));
+    CMyWizard wizard;
+    auto *page = static_cast<CPageSelectDeviceImpl *>(wizard.page(CMyWizard::PageSelectDevice));
+    auto *form = CPageTestAccess::form(page);
+    wizard.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&wizard));
+    wizard.showPage(page);
+    for (const char *id : {"NV0001", "NV0002", "NV0003"})
+        CPageTestAccess::deviceFound(
+            page, CNeroviaDev(QStringLiteral("Nerovia"), QLatin1String(id), false));
+    QCOMPARE(form->deviceView->selectionMode(),
+        expert ? QAbstractItemView::ExtendedSelection : QAbstractItemView::SingleSelection);
+    QWidget *viewport = form->deviceView->viewport();
+    const auto click = [&](int row, Qt::KeyboardModifiers modifiers) {
+        const QRect rect = form->deviceView->visualItemRect(form->deviceView->topLevelItem(row));
+        QTest::mouseClick(viewport, Qt::LeftButton, modifiers, rect.center());
+    };
+    click(0, Qt::NoModifier);
+    click(2, Qt::ControlModifier);
+    QCOMPARE(form->deviceView->selectedItems().size(), expert ? 2 : 1);
+    QVERIFY(page->enabledNext());
+    Q_EMIT page->CWizardPage::wizardNext();
+    QCOMPARE(wizard.isSeveralChosen(), expert);
+    if (expert) {
+        QCOMPARE(wizard.chosenDevices().size(), 2);
+        QCOMPARE(wizard.chosenDevices().at(0).antId(), QStringLiteral("NV0001"));
+        QCOMPARE(wizard.chosenDevices().at(1).antId(), QStringLiteral("NV0003"));
+    } else {
+        QVERIFY(wizard.chosenDevices().isEmpty());
+    }
+    // The highlighted row is the device the pages of one device judge.
+    QCOMPARE(wizard.selectedDevice().antId(), QStringLiteral("NV0003"));
+
+    // A chosen device that goes away leaves the other chosen.
+    if (expert) {
+        CPageTestAccess::deviceDied(
+            page, CNeroviaDev(QStringLiteral("Nerovia"), QStringLiteral("NV0003"), false));
+        QCOMPARE(form->deviceView->selectedItems().size(), 1);
+        QVERIFY(page->enabledNext());
+        QCOMPARE(form->labelConfig->text(), QStringLiteral("The device runs its bootloader."));
+    }
+
+    // Back from the next page: a fresh list, where the devices come back chosen.
+    Q_EMIT page->CWizardPage::wizardBack();
+    wizard.showPage(page);
+    for (const char *id : {"NV0001", "NV0002", "NV0003"})
+        CPageTestAccess::deviceFound(
+            page, CNeroviaDev(QStringLiteral("Nerovia"), QLatin1String(id), false));
+    QStringList chosenAgain;
+    for (QTreeWidgetItem *item : form->deviceView->selectedItems())
+        chosenAgain.append(item->text(1));
+    chosenAgain.sort();
+    QCOMPARE(chosenAgain,
+        expert ? QStringList({QStringLiteral("NV0001"), QStringLiteral("NV0003")})
+               : QStringList({QStringLiteral("NV0003")}));
+    CApplication::instance()->setProperty(AppProperty::Finished, QStringLiteral("1"));
+    QVERIFY(wizard.close());
 }
 
 NEROVIA_WIZARD_TEST_MAIN(tst_WizardPages)

@@ -5,9 +5,11 @@
 #include "deviceviewitem.h"
 #include "devwizard.h"
 #include "emulatorlog.h"
+#include "fleetupgrade.h"
 #include "ipmonitor.h"
 #include "mywizard.h"
 #include "netnslab.h"
+#include "pagecompletionimpl.h"
 #include "pagediscoverimpl.h"
 #include "pageoverviewimpl.h"
 #include "pageselectdeviceimpl.h"
@@ -146,6 +148,7 @@ private Q_SLOTS:
     void autoRunWithoutDelay();
     void userOutsideTheGroupStopsBeforeTheBootloader();
     void killedAfterTheFlashRestoresOnTheNextStart();
+    void twoDevicesAtOnceInExpertMode();
 
 private:
     QProcess *startSim(const QStringList &args);
@@ -167,8 +170,11 @@ private:
     // ticks (its minimum and its whole search stay counted in ticks) and the upgrade's pauses
     // between steps. upgradeFromDiscoveryToCompletion keeps both at the program's pace.
     static void shortenHostTimings(CMyWizard &wizard, int discoverTickMs = 50);
-    // Presses Next on the pages that never advance by themselves and waits for the page.
-    bool runWizard(CMyWizard &wizard, int lastPage, int timeoutMs);
+    // Presses Next on the pages that never advance by themselves and waits for the page; on
+    // the device list it chooses the first row, or the rows of chooseIds once all are listed.
+    bool runWizard(
+        CMyWizard &wizard, int lastPage, int timeoutMs, const QStringList &chooseIds = {});
+    static bool chooseDevices(Ui::CPageSelectDevice *form, const QStringList &ids);
 
     std::unique_ptr<NeroviaTest::NetnsLab> lab;
     QString hostNs;
@@ -304,7 +310,31 @@ void tst_WizardUpgrade::shortenHostTimings(CMyWizard &wizard, int discoverTickMs
         finder->setDeviceSearchInterval(DeviceSearchIntervalMs);
 }
 
-bool tst_WizardUpgrade::runWizard(CMyWizard &wizard, int lastPage, int timeoutMs)
+// The user's choice on the device list: the first row, or the rows of ids. True once the choice
+// is made and every device chosen has granted access.
+bool tst_WizardUpgrade::chooseDevices(Ui::CPageSelectDevice *form, const QStringList &ids)
+{
+    CDeviceView *view = form->deviceView;
+    if (ids.isEmpty() && !view->currentItem() && view->topLevelItemCount() > 0) {
+        QTreeWidgetItem *row = view->topLevelItem(0);
+        view->setCurrentItem(row);
+        row->setSelected(true);
+    }
+    for (int i = 0; !ids.isEmpty() && i < view->topLevelItemCount(); ++i) {
+        QTreeWidgetItem *row = view->topLevelItem(i);
+        const bool wanted = ids.contains(row->text(CDeviceViewItem::SerialColumn));
+        if (row->isSelected() != wanted)
+            row->setSelected(wanted);
+    }
+    const QList<QTreeWidgetItem *> chosen = view->selectedItems();
+    return chosen.size() >= qMax(1, int(ids.size()))
+        && std::all_of(chosen.cbegin(), chosen.cend(), [](QTreeWidgetItem *row) {
+               return static_cast<CDeviceViewItem *>(row)->device()->isAccessGranted();
+           });
+}
+
+bool tst_WizardUpgrade::runWizard(
+    CMyWizard &wizard, int lastPage, int timeoutMs, const QStringList &chooseIds)
 {
     wizard.show();
     wizard.slotNext(); // welcome
@@ -319,21 +349,15 @@ bool tst_WizardUpgrade::runWizard(CMyWizard &wizard, int lastPage, int timeoutMs
     while (!deadline.hasExpired()) {
         if (!QTest::qWaitFor(
                 [&] {
-                    if (wizard.currentPage() == select && !selectForm->deviceView->currentItem()
-                        && selectForm->deviceView->topLevelItemCount() > 0) {
-                        QTreeWidgetItem *row = selectForm->deviceView->topLevelItem(0);
-                        selectForm->deviceView->setCurrentItem(row);
-                        row->setSelected(true);
-                    }
+                    const bool chosen
+                        = wizard.currentPage() == select && chooseDevices(selectForm, chooseIds);
                     // Where nothing is preselected, the user picks the first image.
                     if (wizard.currentPage() == image && !imageForm->listBuilds->currentItem()
                         && imageForm->listBuilds->topLevelItemCount() > 0)
                         imageForm->listBuilds->setCurrentItem(
                             imageForm->listBuilds->topLevelItem(0));
                     return wizard.indexOf(wizard.currentPage()) == lastPage
-                        || (wizard.currentPage() == select && select->enabledNext()
-                            && selectForm->deviceView->selectedItem()
-                            && selectForm->deviceView->selectedItem()->device()->isAccessGranted());
+                        || (chosen && select->enabledNext());
                 },
                 int(qMax<qint64>(deadline.remainingTime(), 1))))
             return false;
@@ -459,6 +483,110 @@ void tst_WizardUpgrade::upgradeFromDiscoveryToCompletion()
     QCOMPARE(CApplication::instance()->property(AppProperty::Finished), QStringLiteral("1"));
     QCOMPARE(CApplication::instance()->property(AppProperty::AutoRunCount), QStringLiteral("1"));
     QVERIFY(wizard.windowTitle().endsWith(QLatin1String(" - AutoRun:1")));
+    QVERIFY(wizard.close());
+}
+
+// An expert chooses two emulated modems on one link: one run upgrades both at once, each with
+// its own backup, image and address, and the completion page lists both.
+// NOLINTNEXTLINE(readability-function-cognitive-complexity)
+void tst_WizardUpgrade::twoDevicesAtOnceInExpertMode()
+{
+    const QString image = writeProgramDirImage(
+        QStringLiteral("tst_wizardupgrade_two_%1.bin").arg(QCoreApplication::applicationPid()),
+        {QStringLiteral("--image-version"), QStringLiteral("6.0.1.4.0"),
+            QStringLiteral("--image-size"), QStringLiteral("131072")});
+    QVERIFY(!image.isEmpty());
+    QFile imageFile(image);
+    QVERIFY(imageFile.open(QIODevice::ReadOnly));
+    const QString imageSha = QString::fromLatin1(
+        QCryptographicHash::hash(imageFile.readAll(), QCryptographicHash::Sha256).toHex());
+    // Identifiers of their own: nothing else on the link is chosen.
+    QVERIFY2(
+        startSim({QStringLiteral("--count"), QStringLiteral("2"), QStringLiteral("--id-prefix"),
+            QStringLiteral("FLEET"), QStringLiteral("--upgrade-delay"), QStringLiteral("500"),
+            QStringLiteral("--bootp-interval"), QStringLiteral("500"),
+            QStringLiteral("--flash-time"), QStringLiteral("1000"), QStringLiteral("--boot-time"),
+            QStringLiteral("1000"), QStringLiteral("--conf-date"), QStringLiteral("2026-12-01")}),
+        "the emulator did not start");
+    CApplication::instance()->setProperty(AppProperty::ExpertMode, QStringLiteral("1"));
+
+    CMyWizard wizard;
+    shortenHostTimings(wizard);
+    WizardTest::DialogCloser closer;
+    const QStringList ids {QStringLiteral("FLEET0001"), QStringLiteral("FLEET0002")};
+    const bool done = runWizard(wizard, CMyWizard::PageCompletion, 180000, ids);
+    auto *upgrade = static_cast<CPageUpgradeImpl *>(wizard.page(CMyWizard::PageUpgrade));
+    QStringList results;
+    for (const CMyWizard::DeviceResult &r : wizard.deviceResults())
+        results.append(r.antId + QStringLiteral(": ") + r.result);
+    QVERIFY2(done,
+        qPrintable(QStringLiteral("stopped on page %1, result %2/%3, devices: %4, dialogs %5")
+                       .arg(wizard.indexOf(wizard.currentPage()))
+                       .arg(wizard.upgradeResult())
+                       .arg(wizard.upgradeResultDetail())
+                       .arg(results.join(QStringLiteral("; ")))
+                       .arg(closer.closed.join(QLatin1Char(',')))));
+    QVERIFY(closer.closed.isEmpty());
+    QCOMPARE(wizard.upgradeResult(), 0);
+    const CFleetUpgrade *fleet = upgrade->fleet();
+    QVERIFY(fleet);
+    QCOMPARE(fleet->count(), 2);
+    QCOMPARE(fleet->sessionsStarted(), 2);
+    QCOMPARE(wizard.deviceResults().size(), 2);
+    for (const CMyWizard::DeviceResult &r : wizard.deviceResults()) {
+        QVERIFY2(r.succeeded, qPrintable(r.result));
+        QVERIFY(ids.contains(r.antId));
+        QCOMPARE(r.buildAfter, QStringLiteral("6.0.1.4.0"));
+    }
+
+    // Each device got the whole image once, and its own address.
+    QSet<QString> imaged;
+    for (const QJsonObject &e : events(QStringLiteral("tftp_done"))) {
+        imaged.insert(e.value(QStringLiteral("dev")).toString());
+        QCOMPARE(e.value(QStringLiteral("sha256")).toString(), imageSha);
+    }
+    QCOMPARE(imaged, QSet<QString>(ids.cbegin(), ids.cend()));
+    QCOMPARE(events(QStringLiteral("tftp_done")).size(), 2);
+    QMap<QString, QString> addresses;
+    for (const QJsonObject &e : events(QStringLiteral("address")))
+        addresses.insert(e.value(QStringLiteral("dev")).toString(),
+            e.value(QStringLiteral("address")).toString());
+    QCOMPARE(addresses.size(), 2);
+    QVERIFY2(addresses.first() != addresses.last(), qPrintable(addresses.first()));
+    QCOMPARE(events(QStringLiteral("flashed")).size(), 2);
+
+    // Each device's configuration went back to it byte for byte, and its backup says so.
+    for (const QString &id : ids) {
+        QMap<QString, QString> downloaded;
+        QMap<QString, QString> uploaded;
+        for (const QJsonObject &e : events(QStringLiteral("download"))) {
+            if (e.value(QStringLiteral("dev")).toString() == id)
+                downloaded.insert(e.value(QStringLiteral("file")).toString(),
+                    e.value(QStringLiteral("sha256")).toString());
+        }
+        for (const QJsonObject &e : events(QStringLiteral("upload"))) {
+            if (e.value(QStringLiteral("dev")).toString() == id)
+                uploaded.insert(e.value(QStringLiteral("file")).toString(),
+                    e.value(QStringLiteral("sha256")).toString());
+        }
+        QVERIFY2(downloaded.contains(QStringLiteral("isp.def")), qPrintable(id));
+        for (auto it = downloaded.cbegin(); it != downloaded.cend(); ++it)
+            QVERIFY2(uploaded.value(it.key()) == it.value(),
+                qPrintable(id + QLatin1Char(' ') + it.key()));
+    }
+    const QList<CConfigBackup> saved = backups();
+    QCOMPARE(saved.size(), 2);
+    for (const CConfigBackup &backup : saved) {
+        QVERIFY(ids.contains(backup.antId));
+        QCOMPARE(backup.state, CConfigBackup::StateRestored);
+    }
+    QVERIFY(saved.first().antId != saved.last().antId);
+
+    auto *completion = static_cast<CPageCompletionImpl *>(wizard.page(CMyWizard::PageCompletion));
+    QTextEdit *list = CPageTestAccess::form(completion)->editResults;
+    QVERIFY(list->isVisibleTo(completion));
+    for (const QString &id : ids)
+        QVERIFY2(list->toPlainText().contains(id), qPrintable(list->toPlainText()));
     QVERIFY(wizard.close());
 }
 

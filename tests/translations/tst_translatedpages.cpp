@@ -5,6 +5,7 @@
 #include "mywizard.h"
 #include "netnslab.h"
 #include "pageselectimageimpl.h"
+#include "pageupgradeimpl.h"
 #include "testsupport.h"
 #include "tscatalogue.h"
 #include "wizardpage.h"
@@ -47,9 +48,18 @@ private Q_SLOTS:
     void agreementInTheLanguage();
     void nothingIsCut_data();
     void nothingIsCut();
+    void severalDevicesInTheLanguage_data();
+    void severalDevicesInTheLanguage();
 
 private:
     void install(const QString &language);
+    /// The catalogue's English texts that have a translation, and its translations.
+    static void readCatalogues(
+        const QString &language, QSet<QString> *english, QSet<QString> *translated);
+    /// The shown texts that are English (known ones, or by their words).
+    QStringList englishTexts(CMyWizard &wizard, const QStringList &extra,
+        const QSet<QString> &english, const QSet<QString> &translated) const;
+    static QStringList severalDevicesFaults(const CWizardPage *page, const QStringList &results);
     QStringList shownTexts(CMyWizard &wizard) const;
     QStringList passwordDialogFaults(QWidget *parent) const;
 
@@ -155,16 +165,8 @@ void tst_TranslatedPages::pagesShowNoEnglish()
     // English texts of the catalogue that have a translation of their own.
     QSet<QString> english;
     QSet<QString> translated;
-    for (const char *catalogue : {"nerovia-upgrade-wizard_", "comwidgets_"}) {
-        const auto messages = TsCatalogue::read(QStringLiteral(NEROVIA_TRANSLATIONS_DIR "/")
-            + QLatin1String(catalogue) + language + QLatin1String(".ts"));
-        QVERIFY(!messages.isEmpty());
-        for (const TsCatalogue::Message &m : messages) {
-            translated.insert(plain(m.translation));
-            if (m.translation != m.source)
-                english.insert(plain(m.source));
-        }
-    }
+    readCatalogues(language, &english, &translated);
+    QVERIFY(!translated.isEmpty());
 
     const QString renderDir = qEnvironmentVariable("NEROVIA_RENDER_DIR");
     WizardTest::BoxAnswerer boxes(QMessageBox::Ok, 600000);
@@ -172,7 +174,6 @@ void tst_TranslatedPages::pagesShowNoEnglish()
     wizard.show();
     QVERIFY(QTest::qWaitForWindowExposed(&wizard));
     QStringList faults;
-    static const QRegularExpression word(QStringLiteral("[A-Za-z]+"));
     for (int index = 0; index < wizard.pageCount(); ++index) {
         wizard.showPage(wizard.page(index));
         QCOMPARE(wizard.currentPage(), wizard.page(index));
@@ -185,24 +186,47 @@ void tst_TranslatedPages::pagesShowNoEnglish()
                                    .arg(renderDir, language)
                                    .arg(index, 2, 10, QLatin1Char('0')));
         }
-        for (const QString &text : shownTexts(wizard) + boxes.texts) {
-            if (english.contains(text) && !translated.contains(text)) {
-                faults << pageName + QLatin1String(": English text \"") + text + QLatin1Char('"');
-                continue;
-            }
-            if (translated.contains(text))
-                continue;
-            for (auto it = word.globalMatch(text); it.hasNext();) {
-                if (englishWords().contains(it.next().captured(0).toLower())) {
-                    faults << pageName + QLatin1String(": text not in the catalogue \"") + text
-                            + QLatin1Char('"');
-                    break;
-                }
-            }
-        }
+        for (const QString &text : englishTexts(wizard, boxes.texts, english, translated))
+            faults << pageName + QLatin1String(": ") + text;
         boxes.texts.clear();
     }
     QVERIFY2(faults.isEmpty(), qPrintable(faults.join(QLatin1Char('\n'))));
+}
+
+void tst_TranslatedPages::readCatalogues(
+    const QString &language, QSet<QString> *english, QSet<QString> *translated)
+{
+    for (const char *catalogue : {"nerovia-upgrade-wizard_", "comwidgets_"}) {
+        const auto messages = TsCatalogue::read(QStringLiteral(NEROVIA_TRANSLATIONS_DIR "/")
+            + QLatin1String(catalogue) + language + QLatin1String(".ts"));
+        for (const TsCatalogue::Message &m : messages) {
+            translated->insert(plain(m.translation));
+            if (m.translation != m.source)
+                english->insert(plain(m.source));
+        }
+    }
+}
+
+QStringList tst_TranslatedPages::englishTexts(CMyWizard &wizard, const QStringList &extra,
+    const QSet<QString> &english, const QSet<QString> &translated) const
+{
+    static const QRegularExpression word(QStringLiteral("[A-Za-z]+"));
+    QStringList faults;
+    for (const QString &text : shownTexts(wizard) + extra) {
+        if (english.contains(text) && !translated.contains(text)) {
+            faults << QLatin1String("English text \"") + text + QLatin1Char('"');
+            continue;
+        }
+        if (translated.contains(text))
+            continue;
+        for (auto it = word.globalMatch(text); it.hasNext();) {
+            if (englishWords().contains(it.next().captured(0).toLower())) {
+                faults << QLatin1String("text not in the catalogue \"") + text + QLatin1Char('"');
+                break;
+            }
+        }
+    }
+    return faults;
 }
 
 void tst_TranslatedPages::agreementInTheLanguage_data()
@@ -388,6 +412,125 @@ void tst_TranslatedPages::nothingIsCut()
     faults += passwordDialogFaults(&wizard);
     QVERIFY2(wizard.width() >= 500 && wizard.height() >= 330,
         qPrintable(QStringLiteral("%1x%2").arg(wizard.width()).arg(wizard.height())));
+    CApplication::instance()->setProperty(AppProperty::Finished, QStringLiteral("1"));
+    wizard.close();
+    CApplication::instance()->removeProperty(AppProperty::Finished);
+    QVERIFY2(faults.isEmpty(), qPrintable(faults.join(QLatin1Char('\n'))));
+}
+
+// The list of the devices on a page of a run of several: two rows on the upgrade page; on the
+// last pages the results, whole, under the page's own column titles.
+QStringList tst_TranslatedPages::severalDevicesFaults(
+    const CWizardPage *page, const QStringList &results)
+{
+    QStringList faults;
+    const QString name = QString::fromLatin1(page->metaObject()->className());
+    if (const auto *rows = page->findChild<QTreeWidget *>(QStringLiteral("listProgress"));
+        rows && (!rows->isVisibleTo(page) || rows->topLevelItemCount() != 2))
+        faults << name
+                + QStringLiteral(": %1 rows shown")
+                      .arg(rows->isVisibleTo(page) ? rows->topLevelItemCount() : 0);
+    if (results.isEmpty())
+        return faults;
+    const auto *table = page->findChild<QTextEdit *>(QStringLiteral("editResults"));
+    if (!table || !table->isVisibleTo(page))
+        return faults << name + QStringLiteral(": no list of the devices");
+    const QString text = table->toPlainText();
+    const QString title = QCoreApplication::translate(page->metaObject()->className(), "Result");
+    for (const QString &expected : QStringList {title} + results) {
+        if (!text.contains(expected))
+            faults << name + QStringLiteral(": \"%1\" not in the results").arg(expected);
+    }
+    if (title != QLatin1String("Result") && text.contains(QLatin1String("Result")))
+        faults << name + QStringLiteral(": English column title");
+    return faults;
+}
+
+void tst_TranslatedPages::severalDevicesInTheLanguage_data()
+{
+    QTest::addColumn<QString>("language");
+    QTest::addColumn<int>("pointSize");
+    QTest::newRow("en, 16 pt") << QStringLiteral("en") << 16;
+    QTest::newRow("fr, 16 pt") << QStringLiteral("fr") << 16;
+    QTest::newRow("de, 16 pt") << QStringLiteral("de") << 16;
+}
+
+// The pages of a run of several devices: the overview's list, the upgrade page's rows and the
+// results on the last pages, in the language and with a large font, nothing cut.
+void tst_TranslatedPages::severalDevicesInTheLanguage()
+{
+    QFETCH(QString, language);
+    QFETCH(int, pointSize);
+    QSet<QString> english;
+    QSet<QString> translated;
+    if (language != QLatin1String("en")) {
+        install(language);
+        readCatalogues(language, &english, &translated);
+    }
+    const QFont before = QApplication::font();
+    const auto restoreFont = qScopeGuard([&before] { QApplication::setFont(before); });
+    QFont large = before;
+    large.setPointSize(pointSize);
+    QApplication::setFont(large);
+
+    QTemporaryDir folder;
+    QString error;
+    const QString image = WizardTest::writeImage(folder.filePath(QStringLiteral("image.bin")),
+        {QStringLiteral("--image-version"), QStringLiteral("6.0.1.4.0")}, &error);
+    QVERIFY2(!image.isEmpty(), qPrintable(error));
+    CMyWizard wizard;
+    CNeroviaDev first = WizardTest::operationalDevice();
+    CNeroviaDev second(QStringLiteral("Nerovia"), QStringLiteral("NV0002"), true);
+    for (const QString &key : {QStringLiteral("_BUILDVARIANT"), QStringLiteral("_BOARD_NAME"),
+             QStringLiteral("_TPVERSION")})
+        second.setProperty(key, first.property(key));
+    second.setProperty(QStringLiteral("_BUILD"), QStringLiteral("6.0.1.4.0"));
+    wizard.chooseDevices({first, second});
+    wizard.selectDevice(first);
+    QVERIFY(wizard.openImageFile(image));
+    const auto tr
+        = [](const char *text) { return QCoreApplication::translate("CPageUpgradeImpl", text); };
+    CMyWizard::DeviceResult done;
+    done.name = QStringLiteral("Nerovia 4410");
+    done.antId = first.antId();
+    done.buildBefore = first.build(false);
+    done.buildAfter = QStringLiteral("6.0.1.4.0");
+    done.succeeded = true;
+    done.result = tr("Upgraded to %1.").arg(done.buildAfter);
+    CMyWizard::DeviceResult left = done;
+    left.antId = second.antId();
+    left.succeeded = false;
+    left.result = CPageUpgradeImpl::refusalText(CUpgradePreflight::RefusalSameVersion, second);
+    wizard.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&wizard));
+
+    QStringList faults;
+    for (int index : {int(CMyWizard::PageOverview), int(CMyWizard::PageUpgrade),
+             int(CMyWizard::PageFailed), int(CMyWizard::PageCompletion)}) {
+        CWizardPage *page = wizard.page(index);
+        wizard.setDeviceResults(index == CMyWizard::PageCompletion
+                ? QList<CMyWizard::DeviceResult> {done, done}
+                : QList<CMyWizard::DeviceResult> {done, left});
+        wizard.showPage(page);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+        QVERIFY2(NeroviaTest::waitFor([&wizard] { return hasGrown(wizard); }, 5000),
+            qPrintable(QStringLiteral("page %1: the window does not grow").arg(index)));
+        const QString name = QString::fromLatin1(page->metaObject()->className());
+        const QString renderDir = qEnvironmentVariable("NEROVIA_RENDER_DIR");
+        if (!renderDir.isEmpty() && QDir().mkpath(renderDir))
+            wizard.grab().save(QStringLiteral("%1/several-%2-%3.png")
+                                   .arg(renderDir, language)
+                                   .arg(index, 2, 10, QLatin1Char('0')));
+        faults += cutLabels(page, &wizard, name);
+        faults += severalDevicesFaults(page,
+            index == CMyWizard::PageFailed           ? QStringList {done.result, left.result}
+                : index == CMyWizard::PageCompletion ? QStringList {done.result}
+                                                     : QStringList());
+        if (language != QLatin1String("en")) {
+            for (const QString &text : englishTexts(wizard, {}, english, translated))
+                faults << name + QLatin1String(": ") + text;
+        }
+    }
     CApplication::instance()->setProperty(AppProperty::Finished, QStringLiteral("1"));
     wizard.close();
     CApplication::instance()->removeProperty(AppProperty::Finished);
