@@ -1,5 +1,6 @@
 #include "appproperties.h"
 #include "bootloaderimage.h"
+#include "configbackup.h"
 #include "devwizard.h"
 #include "diagnosticlog.h"
 #include "fakedevice.h"
@@ -18,8 +19,11 @@
 #include "wizardtestsupport.h"
 
 #include <QCheckBox>
+#include <QDeadlineTimer>
+#include <QDialog>
 #include <QDir>
 #include <QFile>
+#include <QHash>
 #include <QLabel>
 #include <QProgressBar>
 #include <QPushButton>
@@ -32,6 +36,7 @@
 #include <QTextEdit>
 #include <QTextFrame>
 #include <QTextTable>
+#include <QTimer>
 #include <QTreeWidget>
 
 #include <memory>
@@ -42,6 +47,57 @@ using WizardTest::clearProperties;
 using WizardTest::operationalDevice;
 
 namespace {
+
+// Modems played in the process, chosen together as the device pages leave them (their
+// information read, access granted); the backups go below a folder of the bench's own.
+class ModemBench
+{
+public:
+    ModemBench()
+        : m_dataHome(qgetenv("XDG_DATA_HOME"))
+    {
+        qputenv("XDG_DATA_HOME", m_data.path().toLocal8Bit());
+    }
+    ~ModemBench()
+    {
+        if (m_dataHome.isEmpty())
+            qunsetenv("XDG_DATA_HOME");
+        else
+            qputenv("XDG_DATA_HOME", m_dataHome);
+    }
+    Q_DISABLE_COPY(ModemBench)
+
+    bool add(int count)
+    {
+        for (int i = 0; i < count; ++i) {
+            auto modem = std::make_unique<NeroviaTest::FakeDevice>(
+                QStringLiteral("NV%1").arg(int(modems.size()) + 1, 4, 10, QLatin1Char('0')));
+            modem->files.insert(QStringLiteral("isp.def"), "isp of " + modem->antId.toUtf8());
+            CNeroviaDev device(modem->name, modem->antId, true);
+            modem->attach(&device);
+            QSignalSpy answered(&device, &CNeroviaDev::actionFinished);
+            if (!device.getInfo() || !answered.wait(5000) || !device.isAccessGranted())
+                return false;
+            chosen.append(device);
+            modems.push_back(std::move(modem));
+        }
+        return m_data.isValid();
+    }
+
+    // The run's own copies talk to the modems; the run begins from the event loop.
+    void attach(const CFleetUpgrade *fleet)
+    {
+        for (int i = 0; i < fleet->count() && size_t(i) < modems.size(); ++i)
+            modems.at(size_t(i))->attach(fleet->device(i));
+    }
+
+    std::vector<std::unique_ptr<NeroviaTest::FakeDevice>> modems;
+    QList<CNeroviaDev> chosen;
+
+private:
+    QTemporaryDir m_data;
+    QByteArray m_dataHome;
+};
 
 // The cells of the first table in view, row by row.
 QList<QStringList> tableRows(const QTextEdit *view)
@@ -109,6 +165,8 @@ private Q_SLOTS:
     void upgradePageIdleInGuiTestMode();
     void severalDevicesRun_data();
     void severalDevicesRun();
+    void severalDevicesAskForTheirPasswordsInTurn();
+    void closingTheWindowEndsEveryDeviceAndKeepsTheBackups();
 
 private:
     WizardTest::ImageFolder imageFiles;
@@ -823,35 +881,12 @@ void tst_PageContents::severalDevicesRun()
         {QStringLiteral("--image-version"), QStringLiteral("6.0.1.4.0")});
     QVERIFY(!path.isEmpty());
 
-    std::vector<std::unique_ptr<NeroviaTest::FakeDevice>> modems;
-    QList<CNeroviaDev> chosen;
-    for (int i = 0; i < devices; ++i) {
-        auto modem = std::make_unique<NeroviaTest::FakeDevice>(
-            QStringLiteral("NV%1").arg(i + 1, 4, 10, QLatin1Char('0')));
-        modem->files.insert(QStringLiteral("isp.def"), "isp of " + modem->antId.toUtf8());
-        // As the device pages leave it: its information read, access granted.
-        CNeroviaDev device(modem->name, modem->antId, true);
-        modem->attach(&device);
-        QSignalSpy answered(&device, &CNeroviaDev::actionFinished);
-        QVERIFY(device.getInfo());
-        QVERIFY(answered.wait(5000));
-        QVERIFY(device.isAccessGranted());
-        chosen.append(device);
-        modems.push_back(std::move(modem));
-    }
+    ModemBench bench;
+    QVERIFY(bench.add(devices));
+    const auto &modems = bench.modems;
+    const QList<CNeroviaDev> &chosen = bench.chosen;
     if (secondFails)
         modems.at(1)->refuseUploads = true;
-    // The backups go below the test's own folder.
-    QTemporaryDir data;
-    QVERIFY(data.isValid());
-    const QByteArray dataHome = qgetenv("XDG_DATA_HOME");
-    const auto restoreDataHome = qScopeGuard([&dataHome] {
-        if (dataHome.isEmpty())
-            qunsetenv("XDG_DATA_HOME");
-        else
-            qputenv("XDG_DATA_HOME", dataHome);
-    });
-    qputenv("XDG_DATA_HOME", data.path().toLocal8Bit());
 
     CMyWizard wizard;
     wizard.chooseDevices(chosen);
@@ -1001,6 +1036,134 @@ void tst_PageContents::severalDevicesRun()
     }
     CApplication::instance()->setProperty(AppProperty::Finished, QStringLiteral("1"));
     QVERIFY(wizard.close());
+}
+
+// The restored configuration changes both devices' passwords: each asks for the new one in
+// turn, one dialog at a time. Without an answer both keep the new software and count as
+// upgraded, as one device would.
+void tst_PageContents::severalDevicesAskForTheirPasswordsInTurn()
+{
+    const QString path = imageFiles.image(QStringLiteral("fleet.bin"),
+        {QStringLiteral("--image-version"), QStringLiteral("6.0.1.4.0")});
+    QVERIFY(!path.isEmpty());
+    ModemBench bench;
+    QVERIFY(bench.add(2));
+    for (const auto &modem : bench.modems) {
+        // A configuration file of its own, put back and loaded after the flash.
+        modem->listed = {QStringLiteral("wan.ini")};
+        modem->files.insert(QStringLiteral("wan.ini"), "[wan]\r\npassword=changed\r\n");
+        modem->passwordAfterLoad = QStringLiteral("changed");
+    }
+    CMyWizard wizard;
+    wizard.chooseDevices(bench.chosen);
+    wizard.selectDevice(bench.chosen.first());
+    QVERIFY(wizard.openImageFile(path));
+    auto *upgrade = static_cast<CPageUpgradeImpl *>(wizard.page(CMyWizard::PageUpgrade));
+    CPageTestAccess::session(upgrade).setStepDelay(0);
+    // Each password dialog is left open a while, long enough for the other device to ask, and
+    // then cancelled; how many stand open at once is counted.
+    int mostOpen = 0;
+    int cancelled = 0;
+    QHash<QDialog *, QDeadlineTimer> shown;
+    QTimer watch;
+    watch.setInterval(5);
+    QObject::connect(&watch, &QTimer::timeout, &watch, [&] {
+        int open = 0;
+        for (QWidget *w : QApplication::topLevelWidgets()) {
+            auto *dialog = qobject_cast<QDialog *>(w);
+            if (!dialog || !dialog->isVisible() || !dialog->inherits("CEnterPasswordDlg"))
+                continue;
+            ++open;
+            if (!shown.contains(dialog))
+                shown.insert(dialog, QDeadlineTimer(300));
+        }
+        mostOpen = qMax(mostOpen, open);
+        if (auto *top = qobject_cast<QDialog *>(QApplication::activeModalWidget());
+            top && shown.contains(top) && shown.value(top).hasExpired()) {
+            shown.remove(top);
+            ++cancelled;
+            top->reject();
+        }
+    });
+    watch.start();
+    wizard.show();
+    wizard.showPage(upgrade);
+    QVERIFY(upgrade->fleet());
+    bench.attach(upgrade->fleet());
+    QVERIFY(QTest::qWaitFor(
+        [&] { return wizard.currentPage() == wizard.page(CMyWizard::PageCompletion); }, 60000));
+    QCOMPARE(cancelled, 2);
+    QCOMPARE(mostOpen, 1);
+    QVERIFY2(wizard.CWidget::isEnabled(), "the window must take input again");
+    QCOMPARE(wizard.upgradeResult(), 0);
+    const QList<CMyWizard::DeviceResult> results = wizard.deviceResults();
+    QCOMPARE(results.size(), 2);
+    for (const CMyWizard::DeviceResult &result : results) {
+        QVERIFY(result.succeeded);
+        QCOMPARE(result.result,
+            QStringLiteral("Upgraded to 6.0.1.4.0, but its configuration could not be restored: "
+                           "the device is password protected."));
+    }
+    for (const auto &modem : bench.modems)
+        QCOMPARE(modem->configLoads, 1);
+    QVERIFY(wizard.close());
+}
+
+// The window is closed while both devices wait for their bootloaders: the run ends with it,
+// nothing reaches the devices any more, and each device's backup stays on disk, pending.
+void tst_PageContents::closingTheWindowEndsEveryDeviceAndKeepsTheBackups()
+{
+    const QString path = imageFiles.image(QStringLiteral("fleet.bin"),
+        {QStringLiteral("--image-version"), QStringLiteral("6.0.1.4.0")});
+    QVERIFY(!path.isEmpty());
+    ModemBench bench;
+    QVERIFY(bench.add(2));
+    for (const auto &modem : bench.modems) {
+        // Slow enough to be caught waiting.
+        modem->timeScale = 1.0;
+        modem->bootLoaderSilentAfterFirstRequest = true;
+    }
+    auto wizard = std::make_unique<CMyWizard>();
+    wizard->chooseDevices(bench.chosen);
+    wizard->selectDevice(bench.chosen.first());
+    QVERIFY(wizard->openImageFile(path));
+    auto *upgrade = static_cast<CPageUpgradeImpl *>(wizard->page(CMyWizard::PageUpgrade));
+    CPageTestAccess::session(upgrade).setStepDelay(0);
+    wizard->show();
+    wizard->showPage(upgrade);
+    const CFleetUpgrade *fleet = upgrade->fleet();
+    QVERIFY(fleet);
+    bench.attach(fleet);
+    QVERIFY(QTest::qWaitFor(
+        [&] {
+            for (int i = 0; i < fleet->count(); ++i) {
+                if (!fleet->session(i)
+                    || fleet->session(i)->currentStep() != CUpgradeSession::StepStartUpgrade)
+                    return false;
+            }
+            return true;
+        },
+        20000));
+    BoxAnswerer yes(QMessageBox::Yes);
+    QVERIFY(wizard->close());
+    QCOMPARE(yes.texts.size(), 1);
+    wizard.reset();
+    // Nothing more is asked of the devices once the window is gone.
+    const auto asked = [&bench] {
+        qsizetype n = 0;
+        for (const auto &modem : bench.modems)
+            n += modem->requests.size() + modem->commands.size();
+        return n;
+    };
+    const qsizetype before = asked();
+    QTest::qWait(300);
+    QCOMPARE(asked(), before);
+    for (const auto &modem : bench.modems)
+        QCOMPARE(modem->imagesReceived, 0);
+    const QList<CConfigBackup> saved = CConfigBackup::list(CConfigBackup::defaultRoot());
+    QCOMPARE(saved.size(), 2);
+    for (const CConfigBackup &backup : saved)
+        QCOMPARE(CConfigBackup::load(backup.folder()).state, CConfigBackup::StatePending);
 }
 
 NEROVIA_WIZARD_TEST_MAIN(tst_PageContents)
