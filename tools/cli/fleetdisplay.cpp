@@ -26,7 +26,8 @@ CFleetDisplay::~CFleetDisplay()
 
 QString CFleetDisplay::rowText(const QString &id, const QString &step, int percent, int idWidth)
 {
-    QString text = CCliOutput::cleanPeerText(id, false).leftJustified(idWidth, QLatin1Char(' '), true)
+    QString text
+        = CCliOutput::cleanPeerText(id, false).leftJustified(idWidth, QLatin1Char(' '), true)
         + QStringLiteral("  ");
     // A step with its percent in a column; a result as long as it is (a row never wraps).
     if (percent < 0)
