@@ -1,16 +1,9 @@
 #include "downloadports.h"
 
 #include "applog_p.h"
-#include "bootloaderusbrelay.h"
-#include "ipmonitor.h"
-#include "neroviadev.h"
-#include "portaccess.h"
-#include "sockethelper.h"
-#include "udpportusers.h"
+#include "downloadportcheck.h"
 
 #include <QCoreApplication>
-
-#include <cstring>
 
 namespace CDownloadPorts {
 
@@ -19,38 +12,6 @@ namespace {
 QString tr(const char *text)
 {
     return QCoreApplication::translate("CDownloadPorts", text);
-}
-
-QString interfaceName(const CIpInterface &intf)
-{
-    return intf.adapterName().isEmpty() ? intf.description() : intf.adapterName();
-}
-
-QString problem(CBootLoaderClient::PortState state, int error, quint16 port, int tiedTo,
-    const CIpInterface &intf)
-{
-    const QString where = interfaceName(intf);
-    switch (state) {
-    case CBootLoaderClient::PortFree:
-        return QString();
-    case CBootLoaderClient::PortHeld: {
-        const QHostAddress address = tiedTo > 0 ? QHostAddress(QHostAddress::AnyIPv4)
-                                                : QHostAddress(intf.address(0).ip4Addr());
-        const QList<CUdpPortUsers::Socket> sockets
-            = CUdpPortUsers::clashing(CUdpPortUsers::sockets(port), tiedTo, address);
-        const QString holder = CUdpPortUsers::describe(CUdpPortUsers::holders(sockets), sockets);
-        return holder.isEmpty()
-            ? tr("port %1 on %2 is held by another program").arg(port).arg(where)
-            : tr("port %1 on %2 is held by %3").arg(port).arg(where, holder);
-    }
-    case CBootLoaderClient::PortNotPermitted:
-        return tr("port %1 on %2 may not be opened by this user").arg(port).arg(where);
-    case CBootLoaderClient::PortFailed:
-        break;
-    }
-    return tr("port %1 on %2 cannot be opened: %3")
-        .arg(port)
-        .arg(where, QString::fromLocal8Bit(std::strerror(error)));
 }
 
 QString capitalised(const QString &text)
@@ -72,18 +33,7 @@ QString privilegeText(const QString &remedy)
 
 QStringList problems(const CBootLoaderClient::InterfacePorts &ports, bool heldOnly)
 {
-    const auto counts = [heldOnly](CBootLoaderClient::PortState s) {
-        return heldOnly ? s == CBootLoaderClient::PortHeld || s == CBootLoaderClient::PortFailed
-                        : s != CBootLoaderClient::PortFree;
-    };
-    QStringList out;
-    if (counts(ports.bootp))
-        out.append(problem(ports.bootp, ports.bootpError, CBootpServer::ServerPort,
-            ports.interface.index(), ports.interface));
-    if (counts(ports.tftp))
-        out.append(
-            problem(ports.tftp, ports.tftpError, CTftpServer::DefaultPort, 0, ports.interface));
-    return out;
+    return CDownloadPortCheck::problems(ports, heldOnly);
 }
 
 Verdict judge(const QList<CBootLoaderClient::InterfacePorts> &ports)
@@ -120,42 +70,24 @@ Verdict judge(const QList<CBootLoaderClient::InterfacePorts> &ports)
 
 QString blocker(const CNeroviaDev &device)
 {
-    // A device behind the USB relay is served inside the program: no port is needed.
-    CIpInterface intf = device.interface();
-    if (CBootLoaderUsbRelay::isRelayedInterface(intf)
-        || intf.description().toLower().contains(QLatin1String("nerovia")))
-        return QString();
-    // The interface as it is now.
-    const CIpHostConfig config = CIpMonitor::hostConfig();
-    if (const CIpInterface *now = config.findByIndex(intf.index()))
-        intf = *now;
-    if (intf.addressCount() == 0 || intf.address(0).ip4Addr() == 0)
-        return QString();
-    // First whether this user has a way to the ports at all (the group, polkit, root): that
-    // opens nothing and asks nobody.
-    const CPortAccess access = CPortAccess::query(true);
+    const CDownloadPortCheck check = CDownloadPortCheck::forDevice(device);
     QString text;
-    if (!access.isAvailable()) {
-        text = privilegeText(access.remedy());
-    } else {
-        CSocketHelper::forgetLastFailure();
-        CBootLoaderClient client;
-        const CBootLoaderClient::InterfacePorts ports = client.checkPortsOn(intf);
-        if (ports.isUsable())
-            return QString();
-        if (ports.bootp == CBootLoaderClient::PortNotPermitted
-            || ports.tftp == CBootLoaderClient::PortNotPermitted) {
-            const QString remedy = CSocketHelper::privilegeRemedy();
-            text = privilegeText(remedy.isEmpty() ? access.remedy() : remedy);
-        } else {
-            QStringList lines;
-            for (const QString &line : problems(ports, false))
-                lines.append(capitalised(line) + QLatin1Char('.'));
-            text = tr("The Wizard can't answer the device's bootloader, so it does not start the "
-                      "upgrade; the device is left as it is.\n%1\nStop that program while "
-                      "upgrading, or connect the device to another network interface.")
-                       .arg(lines.join(QLatin1Char('\n')));
-        }
+    switch (check.verdict()) {
+    case CDownloadPortCheck::Usable:
+        return QString();
+    case CDownloadPortCheck::NoPrivilege:
+        text = privilegeText(check.remedy());
+        break;
+    case CDownloadPortCheck::Held: {
+        QStringList lines;
+        for (const QString &line : check.problems())
+            lines.append(capitalised(line) + QLatin1Char('.'));
+        text = tr("The Wizard can't answer the device's bootloader, so it does not start the "
+                  "upgrade; the device is left as it is.\n%1\nStop that program while "
+                  "upgrading, or connect the device to another network interface.")
+                   .arg(lines.join(QLatin1Char('\n')));
+        break;
+    }
     }
     qCWarning(lcWizard).noquote() << "the upgrade cannot start:"
                                   << QString(text).replace(QLatin1Char('\n'), QLatin1Char(' '));

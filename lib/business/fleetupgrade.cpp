@@ -1,8 +1,11 @@
 #include "fleetupgrade.h"
 
 #include "bootloaderimage.h"
+#include "bootloaderservice.h"
+#include "bootloaderusbrelay.h"
 #include "businesslog_p.h"
 #include "diagnosticlog.h"
+#include "ipmonitor.h"
 #include "neroviadevfinder.h"
 
 #include <QElapsedTimer>
@@ -43,6 +46,7 @@ struct Entry
     QString buildAfter;
     CConfigBackup backup;
     CIpAddress address;
+    CDownloadPortCheck portCheck;
 };
 
 } // namespace
@@ -77,6 +81,8 @@ public:
     void onDeviceFound(const CNeroviaDev &device);
     void notePort(const QString &port, const QString &reason);
     void onBootLoaderSearchFailed(const QString &details);
+    static bool listensForBootLoaders();
+    static QStringList unheardInterfaces();
     void onSearchTimer();
     void armSearchTimer();
 
@@ -97,6 +103,7 @@ public:
     int searchIntervalMs = 0;
     int recoveryWaitMs = 0;
     bool giveAddresses = false;
+    bool checkPorts = true;
     QList<QPair<QString, QString>> portsWithoutAddress;
 
     std::vector<std::unique_ptr<Entry>> entries;
@@ -179,7 +186,10 @@ void CFleetUpgradePrivate::begin(Entry *e)
     e->searchEndsMs = clock.elapsed() + searchMs;
     qCDebug(lcFleet, "looking for %s", qPrintable(CDiagnosticLog::oneLine(e->antId)));
     Q_EMIT q->statusChanged(indexOf(e));
-    if (mode == CUpgradeSession::ModeRecovery && !bootLoaderSearchError.isEmpty()) {
+    // A search that runs already and listens nowhere will not hear this one either; one that
+    // starts tells anew.
+    if (mode == CUpgradeSession::ModeRecovery && !bootLoaderSearchError.isEmpty() && finder
+        && finder->isRunning() && !listensForBootLoaders()) {
         e->details = bootLoaderSearchError;
         end(e, F::OutcomeNoBootLoaderSearch);
         return;
@@ -276,6 +286,19 @@ void CFleetUpgradePrivate::check(Entry *e)
     if (e->refusal != CUpgradePreflight::RefusalNone) {
         end(e, F::OutcomeRefused);
         return;
+    }
+    // Asked before the device leaves its software: a bootloader that nobody can answer waits
+    // for a recovery. Only its own interface counts.
+    if (checkPorts
+        && (mode == CUpgradeSession::ModeUpgrade || mode == CUpgradeSession::ModeRecovery)) {
+        e->portCheck = CDownloadPortCheck::forDevice(*dev);
+        if (!e->portCheck.isUsable()) {
+            e->details = e->portCheck.verdict() == CDownloadPortCheck::NoPrivilege
+                ? e->portCheck.remedy()
+                : e->portCheck.problems().join(QLatin1String("; "));
+            end(e, F::OutcomeNoPorts);
+            return;
+        }
     }
     Q_EMIT q->checked(indexOf(e));
     if (e->status != F::StatusEnded)
@@ -525,10 +548,15 @@ void CFleetUpgradePrivate::onDeviceFound(const CNeroviaDev &device)
 
 void CFleetUpgradePrivate::onBootLoaderSearchFailed(const QString &details)
 {
-    bootLoaderSearchError = details;
-    qCWarning(lcFleet, "cannot listen for bootloaders: %s", qPrintable(details));
-    // Only a recovery needs to hear bootloaders: the others find their devices by MDAP.
+    qCWarning(lcFleet, "cannot listen for bootloaders everywhere: %s", qPrintable(details));
+    // Only a recovery needs to hear bootloaders: the others find their devices by MDAP. A port
+    // held on one interface (a DHCP server for virtual machines) leaves the others: the search
+    // goes on while it listens anywhere.
     if (mode != CUpgradeSession::ModeRecovery)
+        return;
+    const QStringList unheard = unheardInterfaces();
+    bootLoaderSearchError = unheard.isEmpty() ? details : unheard.join(QLatin1String("; "));
+    if (listensForBootLoaders())
         return;
     for (const auto &e : entries) {
         if (e->status == F::StatusSearching) {
@@ -538,6 +566,44 @@ void CFleetUpgradePrivate::onBootLoaderSearchFailed(const QString &details)
     }
     if (allFound)
         allSearchOver = true;
+}
+
+namespace {
+
+// The interfaces a bootloader on the network can ask on.
+bool isNetworkInterface(const CIpInterface &intf)
+{
+    return intf.type() != CIpInterface::TypeLoopback && intf.addressCount() > 0
+        && intf.address(0).ip4Addr() != 0 && (intf.address(0).ip4Addr() >> 24) != 127
+        && !CBootLoaderUsbRelay::isRelayedInterface(intf);
+}
+
+} // namespace
+
+bool CFleetUpgradePrivate::listensForBootLoaders()
+{
+    const CIpHostConfig config = CIpMonitor::hostConfig();
+    for (const CIpInterface &intf : config.interfaces()) {
+        if (isNetworkInterface(intf) && CBootLoaderService::holdsBootpPort(intf))
+            return true;
+    }
+    return false;
+}
+
+// Where the search does not listen, and who holds the port there.
+QStringList CFleetUpgradePrivate::unheardInterfaces()
+{
+    QStringList out;
+    const CIpHostConfig config = CIpMonitor::hostConfig();
+    for (const CIpInterface &intf : config.interfaces()) {
+        if (!isNetworkInterface(intf) || CBootLoaderService::holdsBootpPort(intf))
+            continue;
+        CBootLoaderClient::InterfacePorts ports = CBootLoaderClient().checkPortsOn(intf);
+        // Only the BOOTP port counts for hearing them.
+        ports.tftp = CBootLoaderClient::PortFree;
+        out += CDownloadPortCheck::problems(ports, false);
+    }
+    return out;
 }
 
 void CFleetUpgradePrivate::armSearchTimer()
@@ -563,8 +629,12 @@ void CFleetUpgradePrivate::onSearchTimer()
         allSearchOver = true;
     for (size_t i = 0; i < entries.size(); ++i) {
         Entry *e = entries.at(i).get();
-        if (e->status == F::StatusSearching && now >= e->searchEndsMs)
+        if (e->status == F::StatusSearching && now >= e->searchEndsMs) {
+            // Perhaps it asked where another program holds the BOOTP port.
+            if (mode == CUpgradeSession::ModeRecovery)
+                e->details = bootLoaderSearchError;
             end(e, F::OutcomeNotFound);
+        }
     }
     updateSearch();
     schedule();
@@ -641,6 +711,11 @@ void CFleetUpgrade::setGiveTemporaryAddresses(bool on)
 QList<QPair<QString, QString>> CFleetUpgrade::portsWithoutAddress() const
 {
     return d->portsWithoutAddress;
+}
+
+void CFleetUpgrade::setCheckPorts(bool on)
+{
+    d->checkPorts = on;
 }
 
 void CFleetUpgrade::setSearchTime(int ms)
@@ -875,6 +950,12 @@ CIpAddress CFleetUpgrade::address(int index) const
 {
     const Entry *e = d->entry(index);
     return e ? e->address : CIpAddress();
+}
+
+CDownloadPortCheck CFleetUpgrade::portCheck(int index) const
+{
+    const Entry *e = d->entry(index);
+    return e ? e->portCheck : CDownloadPortCheck();
 }
 
 void CFleetUpgrade::retryAccess(int index)

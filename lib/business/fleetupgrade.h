@@ -2,6 +2,7 @@
 #define FLEETUPGRADE_H
 
 #include "configbackup.h"
+#include "downloadportcheck.h"
 #include "neroviadev.h"
 #include "object.h"
 #include "upgradepreflight.h"
@@ -56,7 +57,9 @@ public:
         OutcomeNone, ///< not ended yet
         OutcomeDone, ///< its session succeeded
         OutcomeFailed, ///< its session failed: error(), failedStep()
-        OutcomeNotFound, ///< nothing answered with its identifier within the search time
+        /// Nothing answered with its identifier within the search time; details() has why
+        /// bootloaders could not be listened for on some interface, where that happened.
+        OutcomeNotFound,
         /// It answered in the other mode than the run needs: in its bootloader for a backup or
         /// a restore, running its software for a recovery.
         OutcomeOtherMode,
@@ -65,7 +68,10 @@ public:
         OutcomeNotStarted, ///< its session refused to start
         /// Bootloaders could not be listened for (the BOOTP port): details().
         OutcomeNoBootLoaderSearch,
-        OutcomeCancelled ///< abort() ended it
+        OutcomeCancelled, ///< abort() ended it
+        /// The download ports cannot be had on its interface (setCheckPorts()): portCheck();
+        /// the device was left as it is.
+        OutcomeNoPorts
     };
     Q_ENUM(Outcome)
 
@@ -93,6 +99,11 @@ public:
     /// The ports without an IPv4 address that the search saw, each with why it got no
     /// temporary address (empty where none was asked for).
     QList<QPair<QString, QString>> portsWithoutAddress() const;
+    /// Before a device is sent into its bootloader (or its recovery starts), the download
+    /// ports are checked on the interface it is reached on (CDownloadPortCheck), and only
+    /// there: a device whose ports cannot be had ends with OutcomeNoPorts, untouched. On by
+    /// default.
+    void setCheckPorts(bool on);
     /// How long each device is looked for, and how long addAllFound() searches.
     void setSearchTime(int ms);
     int searchTime() const;
@@ -154,6 +165,8 @@ public:
     CConfigBackup backup(int index) const;
     /// The address its bootloader was given; invalid before.
     CIpAddress address(int index) const;
+    /// What the port check found (OutcomeNoPorts).
+    CDownloadPortCheck portCheck(int index) const;
 
     /// After authenticationRequired(index): the device's credentials were changed (device()):
     /// try again, or give up on it.

@@ -4,6 +4,7 @@
 #include "devicelookup.h"
 #include "deviceproperties.h"
 #include "devwizard.h"
+#include "downloadportcheck.h"
 #include "mdapclient.h"
 #include "passwordsource.h"
 
@@ -214,6 +215,19 @@ QString CDeviceCommand::portsWithoutAddressText(const QList<QPair<QString, QStri
                       .arg(port.first, port.second));
     }
     return parts.join(QStringLiteral("; "));
+}
+
+QString CDeviceCommand::downloadPortsText(const CDownloadPortCheck &check)
+{
+    if (check.verdict() == CDownloadPortCheck::NoPrivilege)
+        return tr("cannot open BOOTP port 67 and TFTP port 69 to answer its bootloader: %1 (see "
+                  "nerovia-cli check); it is left as it is")
+            .arg(check.remedy());
+    return tr("cannot answer its bootloader on %1: %2; stop that program while upgrading, or "
+              "connect the device to another interface (see nerovia-cli check); it is left as "
+              "it is")
+        .arg(CCliOutput::cleanPeerText(check.interfaceName(), false),
+            check.problems().join(QStringLiteral("; ")));
 }
 
 QString CDeviceCommand::missingUserHint()

@@ -7,6 +7,7 @@
 #include <memory>
 
 class CDeviceLookup;
+class CDownloadPortCheck;
 
 /// The commands that talk to one operational device: find it by identifier, give it the
 /// credentials (password from a file, the environment or the terminal, never from the
@@ -52,6 +53,9 @@ public:
     /// each one got no temporary address (an empty reason where none was asked for); empty
     /// when there were none.
     static QString portsWithoutAddressText(const QList<QPair<QString, QString>> &ports);
+    /// Why the device's bootloader cannot be answered on its interface (a port check that
+    /// failed), with what to do; the device was left as it is.
+    static QString downloadPortsText(const CDownloadPortCheck &check);
 
 protected:
     /// The device file the action works on, named when the device cannot open it.

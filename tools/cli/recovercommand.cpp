@@ -318,15 +318,25 @@ void CRecoverCommand::entryEnded(int index)
         return;
     case CFleetUpgrade::OutcomeNotFound: {
         const QString ports = CDeviceCommand::portsWithoutAddressText(f->portsWithoutAddress());
+        // Bootloaders were heard elsewhere, but not where another program holds the port.
+        const QString unheard = f->details(index).isEmpty()
+            ? QString()
+            : tr("; bootloaders are not heard everywhere: %1 (see nerovia-cli check)")
+                  .arg(f->details(index));
         report(index, ExitNotFound,
             tr("no bootloader of %1 heard within %2 s (is it connected and in its "
                "bootloader? see nerovia-cli list)")
                     .arg(antId)
                     .arg(m_searchSeconds)
-                + (ports.isEmpty() ? QString() : QStringLiteral("; ") + ports),
+                + (ports.isEmpty() ? QString() : QStringLiteral("; ") + ports) + unheard,
             tr("not found"));
         return;
     }
+    case CFleetUpgrade::OutcomeNoPorts:
+        report(index, ExitHost,
+            named(index, CDeviceCommand::downloadPortsText(f->portCheck(index))),
+            tr("bootloader cannot be answered"));
+        return;
     case CFleetUpgrade::OutcomeRefused:
         report(index, ExitTransfer,
             tr("%1 is not compatible with %2: the image is for board %3, the "

@@ -1,6 +1,5 @@
 #include "upgradecommand.h"
 
-#include "bootloaderclient.h"
 #include "clioutput.h"
 #include "cliusage.h"
 #include "configbackup.h"
@@ -8,7 +7,6 @@
 #include "fleetupgrade.h"
 #include "passwordsource.h"
 #include "progressprinter.h"
-#include "sockethelper.h"
 #include "startupprogress.h"
 #include "upgradepreflight.h"
 #include "upgradesession.h"
@@ -200,9 +198,6 @@ void CUpgradeCommand::start()
     }
     if (!warning.isEmpty())
         output()->warning(warning);
-    if (m_mode == ModeUpgrade && !hostCanAnswerBootLoaders())
-        return;
-
     CFleetUpgrade *f = fleet();
     f->setMode(m_mode == ModeBackup ? CUpgradeSession::ModeBackup
             : m_mode == ModeRestore ? CUpgradeSession::ModeRestore
@@ -232,27 +227,6 @@ void CUpgradeCommand::start()
     if (m_mode == ModeRestore)
         f->setRestoreBackup(0, m_backup);
     runFleet();
-}
-
-bool CUpgradeCommand::hostCanAnswerBootLoaders()
-{
-    // Asked before any device leaves its operational software: a bootloader that nobody
-    // answers waits for a recover.
-    CSocketHelper::forgetLastFailure();
-    if (CBootLoaderClient().checkPorts())
-        return true;
-    const QString remedy = CSocketHelper::privilegeRemedy();
-    if (!remedy.isEmpty())
-        fail(ExitHost,
-            tr("cannot open BOOTP port 67 and TFTP port 69 to answer the devices' bootloaders: "
-               "%1 (see nerovia-cli check)")
-                .arg(remedy));
-    else
-        fail(ExitHost,
-            tr("cannot open BOOTP port 67 and TFTP port 69 to answer the devices' bootloaders: "
-               "another program holds them, a DHCP or BOOTP server perhaps (see nerovia-cli "
-               "check)"));
-    return false;
 }
 
 void CUpgradeCommand::entrySearching(int index)
@@ -382,6 +356,10 @@ void CUpgradeCommand::entryEnded(int index)
         return;
     case CFleetUpgrade::OutcomeNotStarted:
         failed(ExitTransfer, tr("the upgrade could not start"), tr("not started"));
+        return;
+    case CFleetUpgrade::OutcomeNoPorts:
+        failed(ExitHost, CDeviceCommand::downloadPortsText(f->portCheck(index)),
+            tr("bootloader cannot be answered"));
         return;
     case CFleetUpgrade::OutcomeNoBootLoaderSearch:
     case CFleetUpgrade::OutcomeCancelled:

@@ -62,7 +62,6 @@ protected:
 
 private:
     bool loadBackup(QString *error);
-    bool hostCanAnswerBootLoaders();
     void reportRefusal(int index);
     void reportSession(int index);
     QString failedText(int index) const;
