@@ -476,6 +476,9 @@ QString CPageUpgradeImpl::fleetResultText(int index) const
         return tr("Bootloaders cannot be listened for: %1").arg(details);
     case CFleetUpgrade::OutcomeCancelled:
         return tr("Cancelled.");
+    case CFleetUpgrade::OutcomeNoPorts:
+        return tr("Left as it is: its bootloader cannot be answered on its network interface: %1")
+            .arg(details);
     }
     if (fleetSucceeded(index))
         return tr("Upgraded to %1, but its configuration could not be restored: the device is "

@@ -818,6 +818,14 @@ Stellen Sie sicher, dass die Datei nicht von einem anderen Programm gesperrt ist
         <source>port %1 has no IPv4 address and got no temporary one: %2</source>
         <translation>Anschluss %1 hat keine IPv4-Adresse und hat keine vorübergehende erhalten: %2</translation>
     </message>
+    <message>
+        <source>cannot open BOOTP port 67 and TFTP port 69 to answer its bootloader: %1 (see nerovia-cli check); it is left as it is</source>
+        <translation>BOOTP-Port 67 und TFTP-Port 69 können nicht geöffnet werden, um seinem Bootloader zu antworten: %1 (siehe nerovia-cli check); es bleibt, wie es ist</translation>
+    </message>
+    <message>
+        <source>cannot answer its bootloader on %1: %2; stop that program while upgrading, or connect the device to another interface (see nerovia-cli check); it is left as it is</source>
+        <translation>seinem Bootloader kann auf %1 nicht geantwortet werden: %2; beenden Sie dieses Programm während der Aktualisierung oder schließen Sie das Gerät an eine andere Schnittstelle an (siehe nerovia-cli check); es bleibt, wie es ist</translation>
+    </message>
 </context>
 <context>
     <name>CDeviceView</name>
@@ -955,6 +963,77 @@ Beenden Sie dieses Programm während der Aktualisierung oder schließen Sie das 
     <message>
         <source>the command may not contain control characters</source>
         <translation>der Befehl darf keine Steuerzeichen enthalten</translation>
+    </message>
+</context>
+<context>
+    <name>CFleetCommand</name>
+    <message>
+        <source>Work on up to N devices at once (default 1: one after the other).</source>
+        <translation>Bis zu N Geräte gleichzeitig bearbeiten (Vorgabe 1: eines nach dem anderen).</translation>
+    </message>
+    <message>
+        <source>Every operational device found within the search time whose board IMAGE fits; the others are listed as skipped, with the reason.</source>
+        <translation>Jedes betriebsbereite Gerät, das innerhalb der Suchzeit gefunden wird und zu dessen Platine IMAGE passt; die anderen werden mit dem Grund als übersprungen aufgeführt.</translation>
+    </message>
+    <message>
+        <source>--parallel wants a number of devices from 1 to %1</source>
+        <translation>--parallel erwartet eine Anzahl von Geräten von 1 bis %1</translation>
+    </message>
+    <message>
+        <source>waiting</source>
+        <translation>wartet</translation>
+    </message>
+    <message>
+        <source>looking for it</source>
+        <translation>wird gesucht</translation>
+    </message>
+    <message>
+        <source>reading its information</source>
+        <translation>liest seine Informationen</translation>
+    </message>
+    <message>
+        <source>%1 skipped: %2</source>
+        <translation>%1 übersprungen: %2</translation>
+    </message>
+    <message>
+        <source>Password for %1%2: </source>
+        <translation>Passwort für %1%2: </translation>
+    </message>
+    <message>
+        <source>no device answered within %1 s (is one connected and running? see nerovia-cli list)</source>
+        <translation>kein Gerät hat innerhalb von %1 s geantwortet (ist eines angeschlossen und eingeschaltet? siehe nerovia-cli list)</translation>
+    </message>
+    <message>
+        <source>interrupted in step &quot;%1&quot;</source>
+        <translation>im Schritt „%1“ unterbrochen</translation>
+    </message>
+    <message>
+        <source>interrupted</source>
+        <translation>unterbrochen</translation>
+    </message>
+    <message>
+        <source>device</source>
+        <translation>Gerät</translation>
+    </message>
+    <message>
+        <source>before</source>
+        <translation>vorher</translation>
+    </message>
+    <message>
+        <source>after</source>
+        <translation>nachher</translation>
+    </message>
+    <message>
+        <source>result</source>
+        <translation>Ergebnis</translation>
+    </message>
+    <message>
+        <source>backup</source>
+        <translation>Sicherung</translation>
+    </message>
+    <message>
+        <source> (not restored)</source>
+        <translation> (nicht wiederhergestellt)</translation>
     </message>
 </context>
 <context>
@@ -2042,6 +2121,10 @@ Bitte wählen Sie eine gültige Datei bzw. einen gültigen Pfad.</translation>
         <source>A copy of its configuration is kept in %1.</source>
         <translation>Eine Kopie seiner Konfiguration liegt in %1.</translation>
     </message>
+    <message>
+        <source>Left as it is: its bootloader cannot be answered on its network interface: %1</source>
+        <translation>Unverändert gelassen: seinem Bootloader kann an seiner Netzwerkschnittstelle nicht geantwortet werden: %1</translation>
+    </message>
 </context>
 <context>
     <name>CPageWelcome</name>
@@ -2165,10 +2248,6 @@ Bitte wählen Sie eine gültige Datei bzw. einen gültigen Pfad.</translation>
         <translation>Ein im Bootloader hängendes Gerät wieder zum Leben erwecken.</translation>
     </message>
     <message>
-        <source>Finds the device in its bootloader, checks that IMAGE fits it, gives the device a free address (BOOTP) and serves it the image (TFTP), waits until it runs its operational software again and reports the build it runs. Needs the privilege to open ports 67 and 69 (see nerovia-cli check). Progress is a bar on a terminal, plain lines otherwise and JSON lines with --json.</source>
-        <translation>Findet das Gerät im Bootloader, prüft, ob IMAGE dazu passt, gibt dem Gerät eine freie Adresse (BOOTP) und liefert ihm das Abbild (TFTP), wartet, bis es wieder seine Betriebssoftware ausführt, und meldet den laufenden Build. Braucht die Berechtigung, die Ports 67 und 69 zu öffnen (siehe nerovia-cli check). Der Fortschritt erscheint am Terminal als Balken, sonst als einfache Zeilen und mit --json als JSON-Zeilen.</translation>
-    </message>
-    <message>
         <source>Wait at most SECONDS for the device&apos;s bootloader to be heard (default %1).</source>
         <translation>Höchstens SECONDS Sekunden auf den Bootloader des Geräts warten (Vorgabe %1).</translation>
     </message>
@@ -2191,10 +2270,6 @@ Bitte wählen Sie eine gültige Datei bzw. einen gültigen Pfad.</translation>
     <message>
         <source>recover needs ID and IMAGE</source>
         <translation>recover braucht ID und IMAGE</translation>
-    </message>
-    <message>
-        <source>unexpected argument &quot;%1&quot;</source>
-        <translation>unerwartetes Argument „%1“</translation>
     </message>
     <message>
         <source>--timeout wants a number of seconds from 1 to 3600</source>
@@ -2283,6 +2358,58 @@ Bitte wählen Sie eine gültige Datei bzw. einen gültigen Pfad.</translation>
     <message>
         <source>%1 runs its operational software, not its bootloader; recover serves devices in their bootloader (upgrade it with nerovia-cli upgrade %1 %2)</source>
         <translation>%1 führt seine Betriebssoftware aus, nicht seinen Bootloader; recover bedient Geräte im Bootloader (aktualisieren Sie es mit nerovia-cli upgrade %1 %2)</translation>
+    </message>
+    <message>
+        <source>Finds the device in its bootloader, checks that IMAGE fits it, gives the device a free address (BOOTP) and serves it the image (TFTP), waits until it runs its operational software again and reports the build it runs. Needs the privilege to open ports 67 and 69 (see nerovia-cli check). Progress is a bar on a terminal, plain lines otherwise and JSON lines with --json. With --parallel N up to N devices are recovered at once; several devices end with a summary and the exit code 0 when all came back, 4 when some did not and 5 when none could start.</source>
+        <translation>Findet das Gerät in seinem Bootloader, prüft, ob IMAGE zu ihm passt, gibt dem Gerät eine freie Adresse (BOOTP) und liefert ihm das Image (TFTP), wartet, bis es wieder seine Betriebssoftware ausführt, und meldet den Build, den es ausführt. Braucht das Recht, die Ports 67 und 69 zu öffnen (siehe nerovia-cli check). Der Fortschritt ist ein Balken auf einem Terminal, sonst einfache Zeilen und mit --json JSON-Zeilen. Mit --parallel N werden bis zu N Geräte gleichzeitig wiederhergestellt; mehrere Geräte enden mit einer Zusammenfassung und dem Exit-Code 0, wenn alle zurückkamen, 4, wenn einige nicht zurückkamen, und 5, wenn keines beginnen konnte.</translation>
+    </message>
+    <message>
+        <source>%1: %2</source>
+        <translation>%1: %2</translation>
+    </message>
+    <message>
+        <source>bootloaders not heard</source>
+        <translation>Bootloader nicht gehört</translation>
+    </message>
+    <message>
+        <source>runs its software</source>
+        <translation>führt seine Software aus</translation>
+    </message>
+    <message>
+        <source>; bootloaders are not heard everywhere: %1 (see nerovia-cli check)</source>
+        <translation>; Bootloader werden nicht überall gehört: %1 (siehe nerovia-cli check)</translation>
+    </message>
+    <message>
+        <source>not found</source>
+        <translation>nicht gefunden</translation>
+    </message>
+    <message>
+        <source>bootloader cannot be answered</source>
+        <translation>Bootloader kann nicht beantwortet werden</translation>
+    </message>
+    <message>
+        <source>image for another board</source>
+        <translation>Image für eine andere Platine</translation>
+    </message>
+    <message>
+        <source>not started</source>
+        <translation>nicht begonnen</translation>
+    </message>
+    <message>
+        <source>back in its bootloader</source>
+        <translation>wieder im Bootloader</translation>
+    </message>
+    <message>
+        <source>failed in step &quot;%1&quot;</source>
+        <translation>im Schritt „%1“ fehlgeschlagen</translation>
+    </message>
+    <message>
+        <source>recovered</source>
+        <translation>wiederhergestellt</translation>
+    </message>
+    <message>
+        <source>runs build %1</source>
+        <translation>führt Build %1 aus</translation>
     </message>
 </context>
 <context>
@@ -2450,10 +2577,6 @@ Die Konfigurationsdatei wird nicht beachtet!</translation>
         <translation>das Gerät hat die Anfrage abgelehnt</translation>
     </message>
     <message>
-        <source>Password for %1%2: </source>
-        <translation>Kennwort für %1%2: </translation>
-    </message>
-    <message>
         <source>%1 is not compatible: the image is for board %2, the device is a %3 (--force upgrades anyway)</source>
         <translation>%1 passt nicht: das Abbild ist für die Platine %2, das Gerät ist ein %3 (--force aktualisiert trotzdem)</translation>
     </message>
@@ -2510,14 +2633,6 @@ Die Konfigurationsdatei wird nicht beachtet!</translation>
         <translation>Eine gesicherte Konfiguration auf ein Gerät zurückspielen.</translation>
     </message>
     <message>
-        <source>cannot open BOOTP port 67 and TFTP port 69 to answer the devices&apos; bootloaders: %1 (see nerovia-cli check)</source>
-        <translation>BOOTP-Port 67 und TFTP-Port 69 lassen sich nicht öffnen, um den Bootloadern der Geräte zu antworten: %1 (siehe nerovia-cli check)</translation>
-    </message>
-    <message>
-        <source>cannot open BOOTP port 67 and TFTP port 69 to answer the devices&apos; bootloaders: another program holds them, a DHCP or BOOTP server perhaps (see nerovia-cli check)</source>
-        <translation>BOOTP-Port 67 und TFTP-Port 69 lassen sich nicht öffnen, um den Bootloadern der Geräte zu antworten: ein anderes Programm belegt sie, vielleicht ein DHCP- oder BOOTP-Server (siehe nerovia-cli check)</translation>
-    </message>
-    <message>
         <source>Upgrade even when the image is not meant for the device&apos;s board, or is the version the device runs already or an older one.</source>
         <translation>Auch aktualisieren, wenn das Abbild nicht für die Platine des Geräts bestimmt ist oder die Version ist, die das Gerät schon hat, oder eine ältere.</translation>
     </message>
@@ -2536,6 +2651,86 @@ Die Konfigurationsdatei wird nicht beachtet!</translation>
     <message>
         <source>the device&apos;s bootloader %1 cannot take an upgrade over its USB link; connect it by Ethernet (--force upgrades anyway)</source>
         <translation>der Bootloader %1 des Geräts kann keine Aktualisierung über seine USB-Verbindung annehmen; schließen Sie es über Ethernet an (--force aktualisiert trotzdem)</translation>
+    </message>
+    <message>
+        <source>With --parallel N up to N devices are upgraded at once, each with its own backup; one that fails ends alone. With --all every operational device that answers within the search time is upgraded whose board IMAGE fits (and that does not run its version or a newer one, unless --force). Several devices end with a summary: device, build before and after, result, backup folder; the exit code is then 0 when all succeeded, 4 when some failed and 5 when none could start.</source>
+        <translation>Mit --parallel N werden bis zu N Geräte gleichzeitig aktualisiert, jedes mit seiner eigenen Sicherung; eines, das fehlschlägt, endet allein. Mit --all wird jedes betriebsbereite Gerät aktualisiert, das innerhalb der Suchzeit antwortet und zu dessen Platine IMAGE passt (und das nicht dessen Version oder eine neuere ausführt, außer mit --force). Mehrere Geräte enden mit einer Zusammenfassung: Gerät, Build vorher und nachher, Ergebnis, Sicherungsordner; der Exit-Code ist dann 0, wenn alle erfolgreich waren, 4, wenn einige fehlschlugen, und 5, wenn keines beginnen konnte.</translation>
+    </message>
+    <message>
+        <source>upgrade --all needs the IMAGE and no ID</source>
+        <translation>upgrade --all braucht IMAGE und keine ID</translation>
+    </message>
+    <message>
+        <source>not found</source>
+        <translation>nicht gefunden</translation>
+    </message>
+    <message>
+        <source>runs its bootloader (nerovia-cli recover brings it back)</source>
+        <translation>führt seinen Bootloader aus (nerovia-cli recover holt es zurück)</translation>
+    </message>
+    <message>
+        <source>skipped: in its bootloader</source>
+        <translation>übersprungen: im Bootloader</translation>
+    </message>
+    <message>
+        <source>in its bootloader</source>
+        <translation>im Bootloader</translation>
+    </message>
+    <message>
+        <source>refused the request</source>
+        <translation>Anfrage abgelehnt</translation>
+    </message>
+    <message>
+        <source>password refused</source>
+        <translation>Passwort abgelehnt</translation>
+    </message>
+    <message>
+        <source>information not read</source>
+        <translation>Informationen nicht gelesen</translation>
+    </message>
+    <message>
+        <source>not started</source>
+        <translation>nicht begonnen</translation>
+    </message>
+    <message>
+        <source>bootloader cannot be answered</source>
+        <translation>Bootloader kann nicht beantwortet werden</translation>
+    </message>
+    <message>
+        <source>failed</source>
+        <translation>fehlgeschlagen</translation>
+    </message>
+    <message>
+        <source>image for another board</source>
+        <translation>Image für eine andere Platine</translation>
+    </message>
+    <message>
+        <source>image older than %1</source>
+        <translation>Image älter als %1</translation>
+    </message>
+    <message>
+        <source>runs %1 already</source>
+        <translation>führt %1 bereits aus</translation>
+    </message>
+    <message>
+        <source>bootloader cannot take it over USB</source>
+        <translation>Bootloader kann es nicht über USB annehmen</translation>
+    </message>
+    <message>
+        <source>skipped: %1</source>
+        <translation>übersprungen: %1</translation>
+    </message>
+    <message>
+        <source>upgraded, configuration not back</source>
+        <translation>aktualisiert, Konfiguration nicht zurück</translation>
+    </message>
+    <message>
+        <source>failed in step &quot;%1&quot;</source>
+        <translation>im Schritt „%1“ fehlgeschlagen</translation>
+    </message>
+    <message>
+        <source>upgraded</source>
+        <translation>aktualisiert</translation>
     </message>
 </context>
 <context>

@@ -818,6 +818,14 @@ Vérifiez que le fichier n’est pas verrouillé par un autre programme et que l
         <source>port %1 has no IPv4 address and got no temporary one: %2</source>
         <translation>le port %1 n’a pas d’adresse IPv4 et n’en a reçu aucune temporaire : %2</translation>
     </message>
+    <message>
+        <source>cannot open BOOTP port 67 and TFTP port 69 to answer its bootloader: %1 (see nerovia-cli check); it is left as it is</source>
+        <translation>impossible d’ouvrir le port BOOTP 67 et le port TFTP 69 pour répondre à son chargeur d’amorçage : %1 (voir nerovia-cli check) ; il reste tel quel</translation>
+    </message>
+    <message>
+        <source>cannot answer its bootloader on %1: %2; stop that program while upgrading, or connect the device to another interface (see nerovia-cli check); it is left as it is</source>
+        <translation>impossible de répondre à son chargeur d’amorçage sur %1 : %2 ; arrêtez ce programme pendant la mise à niveau ou branchez l’appareil sur une autre interface (voir nerovia-cli check) ; il reste tel quel</translation>
+    </message>
 </context>
 <context>
     <name>CDeviceView</name>
@@ -955,6 +963,77 @@ Arrêtez ce programme pendant la mise à niveau ou connectez l’appareil à une
     <message>
         <source>the command may not contain control characters</source>
         <translation>la commande ne doit pas contenir de caractères de contrôle</translation>
+    </message>
+</context>
+<context>
+    <name>CFleetCommand</name>
+    <message>
+        <source>Work on up to N devices at once (default 1: one after the other).</source>
+        <translation>Traiter jusqu’à N appareils à la fois (par défaut 1 : l’un après l’autre).</translation>
+    </message>
+    <message>
+        <source>Every operational device found within the search time whose board IMAGE fits; the others are listed as skipped, with the reason.</source>
+        <translation>Chaque appareil en fonctionnement trouvé pendant la durée de recherche et dont la carte convient à IMAGE ; les autres sont listés comme ignorés, avec la raison.</translation>
+    </message>
+    <message>
+        <source>--parallel wants a number of devices from 1 to %1</source>
+        <translation>--parallel attend un nombre d’appareils de 1 à %1</translation>
+    </message>
+    <message>
+        <source>waiting</source>
+        <translation>en attente</translation>
+    </message>
+    <message>
+        <source>looking for it</source>
+        <translation>recherche en cours</translation>
+    </message>
+    <message>
+        <source>reading its information</source>
+        <translation>lecture de ses informations</translation>
+    </message>
+    <message>
+        <source>%1 skipped: %2</source>
+        <translation>%1 ignoré : %2</translation>
+    </message>
+    <message>
+        <source>Password for %1%2: </source>
+        <translation>Mot de passe pour %1%2 : </translation>
+    </message>
+    <message>
+        <source>no device answered within %1 s (is one connected and running? see nerovia-cli list)</source>
+        <translation>aucun appareil n’a répondu en %1 s (un appareil est-il branché et allumé ? voir nerovia-cli list)</translation>
+    </message>
+    <message>
+        <source>interrupted in step &quot;%1&quot;</source>
+        <translation>interrompu à l’étape « %1 »</translation>
+    </message>
+    <message>
+        <source>interrupted</source>
+        <translation>interrompu</translation>
+    </message>
+    <message>
+        <source>device</source>
+        <translation>appareil</translation>
+    </message>
+    <message>
+        <source>before</source>
+        <translation>avant</translation>
+    </message>
+    <message>
+        <source>after</source>
+        <translation>après</translation>
+    </message>
+    <message>
+        <source>result</source>
+        <translation>résultat</translation>
+    </message>
+    <message>
+        <source>backup</source>
+        <translation>sauvegarde</translation>
+    </message>
+    <message>
+        <source> (not restored)</source>
+        <translation> (non restaurée)</translation>
     </message>
 </context>
 <context>
@@ -2042,6 +2121,10 @@ Veuillez sélectionner un fichier ou un chemin valide.</translation>
         <source>A copy of its configuration is kept in %1.</source>
         <translation>Une copie de sa configuration est conservée dans %1.</translation>
     </message>
+    <message>
+        <source>Left as it is: its bootloader cannot be answered on its network interface: %1</source>
+        <translation>Laissé tel quel : impossible de répondre à son chargeur d’amorçage sur son interface réseau : %1</translation>
+    </message>
 </context>
 <context>
     <name>CPageWelcome</name>
@@ -2165,10 +2248,6 @@ Veuillez sélectionner un fichier ou un chemin valide.</translation>
         <translation>Ramener à la vie un appareil bloqué dans son chargeur d’amorçage.</translation>
     </message>
     <message>
-        <source>Finds the device in its bootloader, checks that IMAGE fits it, gives the device a free address (BOOTP) and serves it the image (TFTP), waits until it runs its operational software again and reports the build it runs. Needs the privilege to open ports 67 and 69 (see nerovia-cli check). Progress is a bar on a terminal, plain lines otherwise and JSON lines with --json.</source>
-        <translation>Trouve l’appareil dans son chargeur d’amorçage, vérifie qu’IMAGE lui convient, donne à l’appareil une adresse libre (BOOTP) et lui sert l’image (TFTP), attend qu’il exécute de nouveau son logiciel opérationnel et indique le build qu’il exécute. Nécessite le privilège d’ouvrir les ports 67 et 69 (voir nerovia-cli check). La progression s’affiche sous forme de barre dans un terminal, en lignes simples sinon, et en lignes JSON avec --json.</translation>
-    </message>
-    <message>
         <source>Wait at most SECONDS for the device&apos;s bootloader to be heard (default %1).</source>
         <translation>Attendre au plus SECONDS secondes que le chargeur d’amorçage de l’appareil se manifeste (par défaut %1).</translation>
     </message>
@@ -2191,10 +2270,6 @@ Veuillez sélectionner un fichier ou un chemin valide.</translation>
     <message>
         <source>recover needs ID and IMAGE</source>
         <translation>recover exige ID et IMAGE</translation>
-    </message>
-    <message>
-        <source>unexpected argument &quot;%1&quot;</source>
-        <translation>argument inattendu « %1 »</translation>
     </message>
     <message>
         <source>--timeout wants a number of seconds from 1 to 3600</source>
@@ -2283,6 +2358,58 @@ Veuillez sélectionner un fichier ou un chemin valide.</translation>
     <message>
         <source>%1 runs its operational software, not its bootloader; recover serves devices in their bootloader (upgrade it with nerovia-cli upgrade %1 %2)</source>
         <translation>%1 exécute son logiciel opérationnel, pas son chargeur d’amorçage ; recover sert les appareils dans leur chargeur d’amorçage (mettez-le à niveau avec nerovia-cli upgrade %1 %2)</translation>
+    </message>
+    <message>
+        <source>Finds the device in its bootloader, checks that IMAGE fits it, gives the device a free address (BOOTP) and serves it the image (TFTP), waits until it runs its operational software again and reports the build it runs. Needs the privilege to open ports 67 and 69 (see nerovia-cli check). Progress is a bar on a terminal, plain lines otherwise and JSON lines with --json. With --parallel N up to N devices are recovered at once; several devices end with a summary and the exit code 0 when all came back, 4 when some did not and 5 when none could start.</source>
+        <translation>Trouve l’appareil dans son chargeur d’amorçage, vérifie qu’IMAGE lui convient, donne à l’appareil une adresse libre (BOOTP) et lui sert l’image (TFTP), attend qu’il exécute de nouveau son logiciel opérationnel et indique le build qu’il exécute. Nécessite le droit d’ouvrir les ports 67 et 69 (voir nerovia-cli check). La progression est une barre sur un terminal, des lignes simples sinon et des lignes JSON avec --json. Avec --parallel N, jusqu’à N appareils sont récupérés à la fois ; plusieurs appareils se terminent par un récapitulatif et le code de sortie 0 quand tous sont revenus, 4 quand certains ne le sont pas et 5 quand aucun n’a pu commencer.</translation>
+    </message>
+    <message>
+        <source>%1: %2</source>
+        <translation>%1 : %2</translation>
+    </message>
+    <message>
+        <source>bootloaders not heard</source>
+        <translation>chargeurs d’amorçage non entendus</translation>
+    </message>
+    <message>
+        <source>runs its software</source>
+        <translation>exécute son logiciel</translation>
+    </message>
+    <message>
+        <source>; bootloaders are not heard everywhere: %1 (see nerovia-cli check)</source>
+        <translation>; les chargeurs d’amorçage ne sont pas entendus partout : %1 (voir nerovia-cli check)</translation>
+    </message>
+    <message>
+        <source>not found</source>
+        <translation>introuvable</translation>
+    </message>
+    <message>
+        <source>bootloader cannot be answered</source>
+        <translation>impossible de répondre au chargeur d’amorçage</translation>
+    </message>
+    <message>
+        <source>image for another board</source>
+        <translation>image pour une autre carte</translation>
+    </message>
+    <message>
+        <source>not started</source>
+        <translation>non commencé</translation>
+    </message>
+    <message>
+        <source>back in its bootloader</source>
+        <translation>de retour dans son chargeur d’amorçage</translation>
+    </message>
+    <message>
+        <source>failed in step &quot;%1&quot;</source>
+        <translation>échec à l’étape « %1 »</translation>
+    </message>
+    <message>
+        <source>recovered</source>
+        <translation>récupéré</translation>
+    </message>
+    <message>
+        <source>runs build %1</source>
+        <translation>exécute le build %1</translation>
     </message>
 </context>
 <context>
@@ -2450,10 +2577,6 @@ Le fichier de configuration est ignoré !</translation>
         <translation>l’appareil a refusé la requête</translation>
     </message>
     <message>
-        <source>Password for %1%2: </source>
-        <translation>Mot de passe pour %1%2 : </translation>
-    </message>
-    <message>
         <source>%1 is not compatible: the image is for board %2, the device is a %3 (--force upgrades anyway)</source>
         <translation>%1 n’est pas compatible : l’image est destinée à la carte %2, l’appareil est un %3 (--force met à niveau quand même)</translation>
     </message>
@@ -2510,14 +2633,6 @@ Le fichier de configuration est ignoré !</translation>
         <translation>Remettre une configuration sauvegardée sur un appareil.</translation>
     </message>
     <message>
-        <source>cannot open BOOTP port 67 and TFTP port 69 to answer the devices&apos; bootloaders: %1 (see nerovia-cli check)</source>
-        <translation>impossible d’ouvrir le port BOOTP 67 et le port TFTP 69 pour répondre aux chargeurs d’amorçage des appareils : %1 (voir nerovia-cli check)</translation>
-    </message>
-    <message>
-        <source>cannot open BOOTP port 67 and TFTP port 69 to answer the devices&apos; bootloaders: another program holds them, a DHCP or BOOTP server perhaps (see nerovia-cli check)</source>
-        <translation>impossible d’ouvrir le port BOOTP 67 et le port TFTP 69 pour répondre aux chargeurs d’amorçage des appareils : un autre programme les occupe, peut-être un serveur DHCP ou BOOTP (voir nerovia-cli check)</translation>
-    </message>
-    <message>
         <source>Upgrade even when the image is not meant for the device&apos;s board, or is the version the device runs already or an older one.</source>
         <translation>Mettre à niveau même si l’image n’est pas destinée à la carte de l’appareil, ou s’il s’agit de la version que l’appareil exécute déjà ou d’une version antérieure.</translation>
     </message>
@@ -2536,6 +2651,86 @@ Le fichier de configuration est ignoré !</translation>
     <message>
         <source>the device&apos;s bootloader %1 cannot take an upgrade over its USB link; connect it by Ethernet (--force upgrades anyway)</source>
         <translation>le chargeur d’amorçage %1 de l’appareil ne peut pas recevoir de mise à niveau par sa liaison USB ; connectez-le par Ethernet (--force met à niveau malgré tout)</translation>
+    </message>
+    <message>
+        <source>With --parallel N up to N devices are upgraded at once, each with its own backup; one that fails ends alone. With --all every operational device that answers within the search time is upgraded whose board IMAGE fits (and that does not run its version or a newer one, unless --force). Several devices end with a summary: device, build before and after, result, backup folder; the exit code is then 0 when all succeeded, 4 when some failed and 5 when none could start.</source>
+        <translation>Avec --parallel N, jusqu’à N appareils sont mis à niveau à la fois, chacun avec sa propre sauvegarde ; celui qui échoue s’arrête seul. Avec --all, chaque appareil en fonctionnement qui répond pendant la durée de recherche est mis à niveau si IMAGE convient à sa carte (et s’il n’exécute pas déjà cette version ou une plus récente, sauf avec --force). Plusieurs appareils se terminent par un récapitulatif : appareil, build avant et après, résultat, dossier de sauvegarde ; le code de sortie est alors 0 quand tous ont réussi, 4 quand certains ont échoué et 5 quand aucun n’a pu commencer.</translation>
+    </message>
+    <message>
+        <source>upgrade --all needs the IMAGE and no ID</source>
+        <translation>upgrade --all attend IMAGE et aucun ID</translation>
+    </message>
+    <message>
+        <source>not found</source>
+        <translation>introuvable</translation>
+    </message>
+    <message>
+        <source>runs its bootloader (nerovia-cli recover brings it back)</source>
+        <translation>exécute son chargeur d’amorçage (nerovia-cli recover le ramène)</translation>
+    </message>
+    <message>
+        <source>skipped: in its bootloader</source>
+        <translation>ignoré : dans son chargeur d’amorçage</translation>
+    </message>
+    <message>
+        <source>in its bootloader</source>
+        <translation>dans son chargeur d’amorçage</translation>
+    </message>
+    <message>
+        <source>refused the request</source>
+        <translation>requête refusée</translation>
+    </message>
+    <message>
+        <source>password refused</source>
+        <translation>mot de passe refusé</translation>
+    </message>
+    <message>
+        <source>information not read</source>
+        <translation>informations non lues</translation>
+    </message>
+    <message>
+        <source>not started</source>
+        <translation>non commencé</translation>
+    </message>
+    <message>
+        <source>bootloader cannot be answered</source>
+        <translation>impossible de répondre au chargeur d’amorçage</translation>
+    </message>
+    <message>
+        <source>failed</source>
+        <translation>échec</translation>
+    </message>
+    <message>
+        <source>image for another board</source>
+        <translation>image pour une autre carte</translation>
+    </message>
+    <message>
+        <source>image older than %1</source>
+        <translation>image plus ancienne que %1</translation>
+    </message>
+    <message>
+        <source>runs %1 already</source>
+        <translation>exécute déjà %1</translation>
+    </message>
+    <message>
+        <source>bootloader cannot take it over USB</source>
+        <translation>le chargeur d’amorçage ne peut pas le recevoir par USB</translation>
+    </message>
+    <message>
+        <source>skipped: %1</source>
+        <translation>ignoré : %1</translation>
+    </message>
+    <message>
+        <source>upgraded, configuration not back</source>
+        <translation>mis à niveau, configuration non restaurée</translation>
+    </message>
+    <message>
+        <source>failed in step &quot;%1&quot;</source>
+        <translation>échec à l’étape « %1 »</translation>
+    </message>
+    <message>
+        <source>upgraded</source>
+        <translation>mis à niveau</translation>
     </message>
 </context>
 <context>

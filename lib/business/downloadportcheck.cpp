@@ -15,12 +15,7 @@
 
 namespace {
 
-// The wizard's catalogue has these lines under this context.
-QString tr(const char *text)
-{
-    return QCoreApplication::translate("CDownloadPorts", text);
-}
-
+// The wizard's catalogue has these lines under the context of its port checks.
 QString nameOf(const CIpInterface &intf)
 {
     return intf.adapterName().isEmpty() ? intf.description() : intf.adapterName();
@@ -40,15 +35,23 @@ QString problem(CBootLoaderClient::PortState state, int error, quint16 port, int
             = CUdpPortUsers::clashing(CUdpPortUsers::sockets(port), tiedTo, address);
         const QString holder = CUdpPortUsers::describe(CUdpPortUsers::holders(sockets), sockets);
         return holder.isEmpty()
-            ? tr("port %1 on %2 is held by another program").arg(port).arg(where)
-            : tr("port %1 on %2 is held by %3").arg(port).arg(where, holder);
+            ? QCoreApplication::translate(
+                "CDownloadPorts", "port %1 on %2 is held by another program")
+                  .arg(port)
+                  .arg(where)
+            : QCoreApplication::translate("CDownloadPorts", "port %1 on %2 is held by %3")
+                  .arg(port)
+                  .arg(where, holder);
     }
     case CBootLoaderClient::PortNotPermitted:
-        return tr("port %1 on %2 may not be opened by this user").arg(port).arg(where);
+        return QCoreApplication::translate(
+            "CDownloadPorts", "port %1 on %2 may not be opened by this user")
+            .arg(port)
+            .arg(where);
     case CBootLoaderClient::PortFailed:
         break;
     }
-    return tr("port %1 on %2 cannot be opened: %3")
+    return QCoreApplication::translate("CDownloadPorts", "port %1 on %2 cannot be opened: %3")
         .arg(port)
         .arg(where, QString::fromLocal8Bit(std::strerror(error)));
 }
