@@ -228,13 +228,13 @@ void tst_CliFleet::severalAtOnce()
         }
     }
     QCOMPARE(upgraded.size(), count);
-    const QJsonObject summary = lines.last();
+    const QJsonObject &summary = lines.last();
     QCOMPARE(summary.value("event").toString(), QString("summary"));
     QCOMPARE(summary.value("exit_code").toInt(-1), 0);
     const QJsonArray rows = summary.value("devices").toArray();
     QCOMPARE(rows.size(), count);
     QSet<QString> addresses;
-    for (const QJsonValue &row : rows) {
+    for (const QJsonValue row : rows) {
         const QJsonObject o = row.toObject();
         QCOMPARE(o.value("after").toString(), QString("6.0.1.4.0"));
         QCOMPARE(o.value("backup_state").toString(), QString("restored"));
@@ -303,7 +303,7 @@ void tst_CliFleet::oneDeviceKilledMidTransfer()
     const QJsonObject summary = run.result();
     QCOMPARE(summary.value("event").toString(), QString("summary"));
     QMap<QString, QJsonObject> rows;
-    for (const QJsonValue &row : summary.value("devices").toArray())
+    for (const QJsonValue row : summary.value("devices").toArray())
         rows.insert(row.toObject().value("id").toString(), row.toObject());
     QCOMPARE(rows.size(), 4);
     for (const QString &id : bench) {
@@ -403,7 +403,7 @@ void tst_CliFleet::interruptLeavesEveryBackupPending()
     const QJsonObject summary = run.result();
     QCOMPARE(summary.value("event").toString(), QString("summary"));
     QCOMPARE(summary.value("devices").toArray().size(), 4);
-    for (const QJsonValue &row : summary.value("devices").toArray()) {
+    for (const QJsonValue row : summary.value("devices").toArray()) {
         QVERIFY2(row.toObject().value("result").toString().startsWith("interrupted"),
             qPrintable(run.describe()));
         QCOMPARE(row.toObject().value("backup_state").toString(), QString("pending"));
