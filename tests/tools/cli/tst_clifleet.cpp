@@ -11,6 +11,7 @@
 #include <QJsonObject>
 #include <QMap>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QSet>
 #include <QStandardPaths>
 #include <QTemporaryDir>
@@ -56,6 +57,8 @@ private Q_SLOTS:
     void oneDeviceKilledMidTransfer();
     void foreignReadRequestChangesNothing();
     void interruptLeavesEveryBackupPending();
+    void rowsOnATerminalLinesOtherwise_data();
+    void rowsOnATerminalLinesOtherwise();
 
 private:
     QProcess *startSim(const QStringList &args, const QString &logName);
@@ -426,6 +429,76 @@ void tst_CliFleet::interruptLeavesEveryBackupPending()
     QString sockets;
     QVERIFY(m_lab->run(m_host, {"ss", "-H", "-a", "-n", "-u", "-w"}, &sockets));
     QCOMPARE(sockets.trimmed(), QString());
+}
+
+void tst_CliFleet::rowsOnATerminalLinesOtherwise_data()
+{
+    QTest::addColumn<bool>("terminal");
+    QTest::newRow("terminal") << true;
+    QTest::newRow("pipe") << false;
+}
+
+// On a terminal each device has a row of its own, redrawn in place; through a pipe each step is
+// a plain line naming its device. Both end with the summary table: device, build before and
+// after, result, backup folder.
+void tst_CliFleet::rowsOnATerminalLinesOtherwise()
+{
+    QFETCH(bool, terminal);
+    const QString image = writeImage(64 * 1024);
+    QVERIFY(!image.isEmpty());
+    QVERIFY(startSim({"--count", "3", "--flash-time", "500"}, "sim"));
+    const QStringList devices = ids(3);
+    const QStringList args = QStringList {"upgrade"} + devices
+        + QStringList {image, "--parallel", "3", "--timeout", "20"};
+    std::unique_ptr<QProcess> cli;
+    if (terminal) {
+        const QString script = QStandardPaths::findExecutable("script");
+        QVERIFY2(!script.isEmpty(), "script (util-linux) is missing");
+        // script gives the program a terminal of its own; its output comes through script.
+        cli = std::make_unique<QProcess>();
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert("XDG_DATA_HOME", m_xdg);
+        cli->setProcessEnvironment(env);
+        const QString command
+            = QStringList {NeroviaTest::NetnsLab::ipProgram(), "netns", "exec", m_host, cliPath()}
+                  .join(' ')
+            + ' ' + args.join(' ');
+        cli->start(script, {"-qec", command, "/dev/null"});
+        cli->closeWriteChannel();
+    } else {
+        cli = startCli(args);
+    }
+    const CliRun run = collect(*cli, 240000);
+    QVERIFY2(run.finished && run.exitCode == 0, qPrintable(run.describe()));
+    const QString out = QString::fromUtf8(run.out).remove('\r');
+    const QStringList lines = out.split('\n');
+    const QRegularExpression head("^device +before +after +result +backup$");
+    const qsizetype table = lines.indexOf(head);
+    QVERIFY2(table >= 0, qPrintable(run.describe()));
+    for (int i = 0; i < devices.size(); ++i) {
+        const QRegularExpression row("^" + devices.at(i)
+            + " +5\\.2\\.0\\.8\\.1 +6\\.0\\.1\\.4\\.0 +upgraded +"
+            + QRegularExpression::escape(backupRoot() + "/" + devices.at(i) + "/")
+            + "\\d{8}T\\d{6}Z$");
+        QVERIFY2(lines.value(table + 1 + i).contains(row), qPrintable(run.describe()));
+    }
+    if (terminal) {
+        // The three rows are lifted and drawn again, and stand at the end with their results.
+        QVERIFY2(out.contains("\x1b[3A\x1b[J"), qPrintable(run.describe()));
+        const QString last = out.mid(out.lastIndexOf("\x1b[J") + 3);
+        for (const QString &id : devices)
+            QVERIFY2(last.contains(QRegularExpression(
+                         "^" + id + " +upgraded$", QRegularExpression::MultilineOption)),
+                qPrintable(run.describe()));
+        QVERIFY2(!out.contains(devices.first() + ": transfer"), qPrintable(run.describe()));
+    } else {
+        QVERIFY2(!out.contains('\x1b'), qPrintable(run.describe()));
+        for (const QString &id : devices) {
+            QVERIFY2(lines.contains(id + ": transfer"), qPrintable(run.describe()));
+            QVERIFY2(lines.contains(id + ": flashing and starting"), qPrintable(run.describe()));
+            QVERIFY2(lines.contains(id + ": upgraded"), qPrintable(run.describe()));
+        }
+    }
 }
 
 QTEST_GUILESS_MAIN(tst_CliFleet)
