@@ -54,6 +54,7 @@ private Q_SLOTS:
     void cleanup();
     void severalAtOnce_data();
     void severalAtOnce();
+    void allTakesWhatTheImageFitsAndSkipsTheRest();
     void oneDeviceKilledMidTransfer();
     void foreignReadRequestChangesNothing();
     void interruptLeavesEveryBackupPending();
@@ -277,6 +278,65 @@ void tst_CliFleet::severalAtOnce()
     QCOMPARE(backups.size(), count);
     for (const CConfigBackup &backup : backups)
         QCOMPARE(backup.state, CConfigBackup::StateRestored);
+}
+
+// --all upgrades every operational device that answers the search and whose board the image
+// fits; a device of another board and one that runs the image's version already are listed
+// as skipped with their reason, left as they are, and do not make the run a failure.
+void tst_CliFleet::allTakesWhatTheImageFitsAndSkipsTheRest()
+{
+    const QString image = writeImage(64 * 1024);
+    QVERIFY(!image.isEmpty());
+    QVERIFY(startSim({"--count", "2", "--mac", "02:4e:56:00:00:01"}, "bench"));
+    QVERIFY(startSim(
+        {"--id-prefix", "NVOTH", "--mac", "02:4e:56:00:01:01", "--board", "OTHERBRD"}, "other"));
+    QVERIFY(startSim(
+        {"--id-prefix", "NVSAM", "--mac", "02:4e:56:00:02:01", "--build", "6.0.1.4.0"}, "same"));
+    const QStringList bench = ids(2);
+
+    std::unique_ptr<QProcess> cli
+        = startCli({"upgrade", "--all", image, "--parallel", "4", "--timeout", "4", "--json"});
+    const CliRun run = collect(*cli, 240000);
+    QVERIFY2(run.finished && run.exitCode == 0, qPrintable(run.describe()));
+
+    QMap<QString, QString> skipped;
+    int bad = 0;
+    for (const QJsonObject &o : run.jsonLines(&bad)) {
+        if (o.value("event").toString() == "skipped")
+            skipped.insert(o.value("id").toString(), o.value("reason").toString());
+    }
+    QCOMPARE(bad, 0);
+    QCOMPARE(skipped.keys(), QStringList({"NVOTH0001", "NVSAM0001"}));
+    QVERIFY2(skipped.value("NVOTH0001").contains("OTHERBRD"), qPrintable(run.describe()));
+    QVERIFY2(skipped.value("NVSAM0001").contains("the same version"), qPrintable(run.describe()));
+
+    const QJsonObject summary = run.result();
+    QCOMPARE(summary.value("event").toString(), QString("summary"));
+    QMap<QString, QJsonObject> rows;
+    for (const QJsonValue row : summary.value("devices").toArray())
+        rows.insert(row.toObject().value("id").toString(), row.toObject());
+    QCOMPARE(rows.keys(), QStringList({"NVOTH0001", "NVSAM0001", "NVSIM0001", "NVSIM0002"}));
+    for (const QString &id : bench) {
+        QCOMPARE(rows.value(id).value("result").toString(), QString("upgraded"));
+        QCOMPARE(rows.value(id).value("skipped").toBool(true), false);
+        QCOMPARE(rows.value(id).value("backup_state").toString(), QString("restored"));
+    }
+    QCOMPARE(rows.value("NVOTH0001").value("result").toString(),
+        QString("skipped: image for another board"));
+    QCOMPARE(rows.value("NVSAM0001").value("result").toString(),
+        QString("skipped: runs 6.0.1.4.0 already"));
+    for (const QString &id : {QString("NVOTH0001"), QString("NVSAM0001")})
+        QVERIFY2(rows.value(id).value("skipped").toBool(), qPrintable(id));
+
+    // The skipped devices were left as they were: never sent into their bootloaders.
+    QCOMPARE(countOf("bench", "flashed"), 2);
+    checkConfigurationsBack("bench", bench);
+    for (const QString &log : {QString("other"), QString("same")}) {
+        QCOMPARE(countOf(log, "bootloader_started"), 0);
+        QCOMPARE(countOf(log, "flashed"), 0);
+        QCOMPARE(countOf(log, "upload"), 0);
+    }
+    QCOMPARE(CConfigBackup::list(backupRoot()).size(), 2);
 }
 
 // One device of four dies while its image is sent (its emulator is stopped mid-transfer, then
