@@ -173,7 +173,9 @@ bool CBootLoaderClient::startSearch()
         return false;
     d->lastError = NoError;
     d->state = 2;
-    if (!listen()) {
+    // A port held on one interface (a DHCP server of virtual machines) leaves the others: the
+    // search goes on where it listens, with the warning that names the rest.
+    if (!listen() && !CBootLoaderService::listensOnNetwork()) {
         stopListening();
         d->state = 0;
         return false;

@@ -92,6 +92,9 @@ public:
     /// Ports other than 67/68/69 for the port check (checkPortsOn()), for tests.
     void setPorts(quint16 bootpServerPort, quint16 bootpClientPort, quint16 tftpPort);
 
+    /// Listens for bootloaders on every interface where the BOOTP port can be had. Where it
+    /// cannot, startSearchFailed() names the interfaces; false only when it can be had on no
+    /// network interface at all.
     bool startSearch();
     void stopSearch();
     /// False when a download is already running.

@@ -12,8 +12,10 @@
 
 #include <QHash>
 #include <QPointer>
+#include <QStringList>
 #include <QThread>
 
+#include <algorithm>
 #include <memory>
 
 class CBootLoaderServicePrivate
@@ -130,18 +132,19 @@ bool CBootLoaderServiceHub::attach(CBootLoaderClient *client, QString *error)
             serviceFor(intf);
     }
     serviceFor(CRelayChannelLink::relayInterface());
-    bool ok = true;
+    QStringList failures;
     const QList<CBootLoaderService *> all = services;
     for (CBootLoaderService *s : all) {
         // A port that failed for an earlier client is tried again: it may be free now.
         QString why;
-        if (!s->d->bootpRunning && !s->startBootp(&why)) {
-            if (ok && error)
-                *error = why;
-            ok = false;
-        }
+        if (!s->d->bootpRunning && !s->startBootp(&why))
+            failures.append(s->d->relayPath
+                    ? why
+                    : QStringLiteral("%1 on %2").arg(why, s->d->intf.adapterName()));
     }
-    return ok;
+    if (error)
+        *error = failures.join(QLatin1String("; "));
+    return failures.isEmpty();
 }
 
 void CBootLoaderServiceHub::detach(CBootLoaderClient *client)
@@ -376,6 +379,15 @@ bool CBootLoaderService::holdsBootpPort(const CIpInterface &intf)
 {
     const CBootLoaderService *s = find(intf);
     return s && s->d->bootpRunning;
+}
+
+bool CBootLoaderService::listensOnNetwork()
+{
+    CBootLoaderServiceHub *hub = CBootLoaderServiceHub::instance(false);
+    if (!hub)
+        return false;
+    return std::any_of(hub->services.cbegin(), hub->services.cend(),
+        [](const CBootLoaderService *s) { return !s->d->relayPath && s->d->bootpRunning; });
 }
 
 bool CBootLoaderService::holdsTftpPort(const CIpInterface &intf)

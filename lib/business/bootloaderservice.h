@@ -42,9 +42,9 @@ public:
     ~CBootLoaderService() override;
 
     /// Listens for client: opens the BOOTP port of every host interface and the relay path
-    /// where no other client has. False, with *error set ("AlreadyBound", ...), when a port
-    /// could not be opened on some interface; the client stays attached all the same (it
-    /// hears the others) until detach().
+    /// where no other client has. False, with *error set ("AlreadyBound on eth1", one entry
+    /// per interface), when a port could not be opened on some interface; the client stays
+    /// attached all the same (it hears the others) until detach().
     static bool attach(CBootLoaderClient *client, QString *error = nullptr);
     static void detach(CBootLoaderClient *client);
     static bool isAttached(const CBootLoaderClient *client);
@@ -55,6 +55,9 @@ public:
     static int clientCount();
     /// True when this process holds the port on intf itself, for the port check.
     static bool holdsBootpPort(const CIpInterface &intf);
+    /// True while the BOOTP port is held on at least one network interface (the relay path
+    /// does not count): bootloaders on a LAN can be heard somewhere.
+    static bool listensOnNetwork();
     static bool holdsTftpPort(const CIpInterface &intf);
 
     /// Keeps address for holder: the free-address probe of every other download skips it.

@@ -6,9 +6,14 @@
 #include "neroviadevfinder.h"
 #include "testsupport.h"
 
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QTest>
 #include <QUdpSocket>
+
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 namespace {
 
@@ -81,6 +86,7 @@ private Q_SLOTS:
     void stopForgetsAndStartReportsAgain();
     void mdap10();
     void bootLoaderPortBusyIsAWarning();
+    void bootLoaderHeardBesideAPortHeldElsewhere();
     void checkPorts();
     void portsWithoutAddress();
     void temporaryAddressesWhileSearching();
@@ -299,6 +305,37 @@ void tst_NeroviaDevFinder::bootLoaderPortBusyIsAWarning()
         qPrintable(warnings.first().at(1).toString()));
     // The search by protocol goes on.
     QVERIFY(log.waitFor(1, 5000));
+}
+
+// A DHCP server of virtual machines holds the BOOTP port of its own interface, without sharing
+// it: a bootloader on the cable into the other port is still heard there, and the warning
+// names the interface where none can be.
+void tst_NeroviaDevFinder::bootLoaderHeardBesideAPortHeldElsewhere()
+{
+    QVERIFY(lab->lab.addVeth(lab->hostNs, QStringLiteral("h1"), lab->devNs, QStringLiteral("d1")));
+    QVERIFY(lab->lab.addAddress(lab->hostNs, QStringLiteral("h1"), QStringLiteral("10.78.0.1/24")));
+    const int holder = ::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+    QVERIFY(holder >= 0);
+    auto closeHolder = qScopeGuard([holder] { ::close(holder); });
+    QVERIFY(::setsockopt(holder, SOL_SOCKET, SO_BINDTODEVICE, "h1", 3) == 0);
+    sockaddr_in any {};
+    any.sin_family = AF_INET;
+    any.sin_port = htons(67);
+    QVERIFY(::bind(holder, reinterpret_cast<const sockaddr *>(&any), sizeof any) == 0);
+    QVERIFY(lab->startSim({QStringLiteral("--bootloader")}));
+
+    CNeroviaDevFinder finder;
+    finder.setSearchBootLoader(true);
+    Log log(&finder);
+    QSignalSpy warnings(&finder, &CNeroviaDevFinder::warning);
+    finder.start(500);
+    QVERIFY2(log.waitFor(1, 10000), "the bootloader on h0 was not heard");
+    QCOMPARE(log.events.first().antId, DevId);
+    QCOMPARE(log.events.first().operational, false);
+    QCOMPARE(warnings.count(), 1);
+    const QString details = warnings.first().at(1).toString();
+    QVERIFY2(details.contains(QLatin1String("h1")) && !details.contains(QLatin1String("h0")),
+        qPrintable(details));
 }
 
 void tst_NeroviaDevFinder::checkPorts()
