@@ -131,12 +131,10 @@ void tst_BootLoaderClient::initTestCase()
     QVERIFY2(
         !m_host.isEmpty() && !m_dev.isEmpty() && !m_peer.isEmpty(), qPrintable(m_lab->lastError()));
     QVERIFY(m_lab->addBridge(m_host, QStringLiteral("br0")));
-    QVERIFY(m_lab->addVeth(m_host, QStringLiteral("pd"), m_dev, QStringLiteral("d0")));
-    QVERIFY(m_lab->addVeth(m_host, QStringLiteral("pp"), m_peer, QStringLiteral("e0")));
-    for (const char *port : {"pd", "pp"})
-        QVERIFY(m_lab->ip(m_host,
-            {QStringLiteral("link"), QStringLiteral("set"), QLatin1String(port),
-                QStringLiteral("master"), QStringLiteral("br0")}));
+    QVERIFY(m_lab->plugIntoBridge(
+        m_host, QStringLiteral("br0"), QStringLiteral("pd"), m_dev, QStringLiteral("d0")));
+    QVERIFY(m_lab->plugIntoBridge(
+        m_host, QStringLiteral("br0"), QStringLiteral("pp"), m_peer, QStringLiteral("e0")));
     QVERIFY(m_lab->enter(m_host));
     QVERIFY(m_dir.isValid());
 }

@@ -120,12 +120,10 @@ void tst_BootLoaderImpostor::initTestCase()
     // One link for all three: the impostor is a neighbour of the device, not of another
     // interface of the host.
     QVERIFY(m_lab->addBridge(m_host, QStringLiteral("br0")));
-    QVERIFY(m_lab->addVeth(m_host, QStringLiteral("pd"), m_dev, QStringLiteral("d0")));
-    QVERIFY(m_lab->addVeth(m_host, QStringLiteral("pt"), m_third, QStringLiteral("t0")));
-    for (const char *port : {"pd", "pt"})
-        QVERIFY(m_lab->ip(m_host,
-            {QStringLiteral("link"), QStringLiteral("set"), QLatin1String(port),
-                QStringLiteral("master"), QStringLiteral("br0")}));
+    QVERIFY(m_lab->plugIntoBridge(
+        m_host, QStringLiteral("br0"), QStringLiteral("pd"), m_dev, QStringLiteral("d0")));
+    QVERIFY(m_lab->plugIntoBridge(
+        m_host, QStringLiteral("br0"), QStringLiteral("pt"), m_third, QStringLiteral("t0")));
     QVERIFY(m_lab->addAddress(m_host, QStringLiteral("br0"), QStringLiteral("10.77.0.1/24")));
     QVERIFY(m_lab->addAddress(m_dev, QStringLiteral("d0"), QStringLiteral("10.77.0.2/24")));
     QVERIFY(m_lab->addAddress(m_third, QStringLiteral("t0"), QStringLiteral("10.77.0.250/24")));

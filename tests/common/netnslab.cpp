@@ -165,6 +165,15 @@ bool NetnsLab::addBridge(const QString &ns, const QString &name)
         && ip(ns, {QStringLiteral("link"), QStringLiteral("set"), name, QStringLiteral("up")});
 }
 
+bool NetnsLab::plugIntoBridge(const QString &ns, const QString &bridge, const QString &port,
+    const QString &otherNs, const QString &ifName)
+{
+    return addVeth(ns, port, otherNs, ifName)
+        && ip(ns,
+            {QStringLiteral("link"), QStringLiteral("set"), port, QStringLiteral("master"),
+                bridge});
+}
+
 bool NetnsLab::addAddress(
     const QString &ns, const QString &ifName, const QString &cidr, const QStringList &extra)
 {

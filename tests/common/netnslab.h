@@ -57,6 +57,10 @@ public:
         QString *host, QString *dev);
     /// A bridge in ns, up.
     bool addBridge(const QString &ns, const QString &name);
+    /// A cable from bridge (in ns) to ifName in otherNs: a veth pair whose end port in ns
+    /// joins the bridge, both ends up.
+    bool plugIntoBridge(const QString &ns, const QString &bridge, const QString &port,
+        const QString &otherNs, const QString &ifName);
     /// "ip addr add <cidr> dev <ifName>" plus extra words ("valid_lft", "300", ...).
     bool addAddress(const QString &ns, const QString &ifName, const QString &cidr,
         const QStringList &extra = {});

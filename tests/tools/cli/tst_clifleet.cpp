@@ -104,10 +104,10 @@ void tst_CliFleet::init()
     QVERIFY2(
         !m_host.isEmpty() && !m_dev.isEmpty() && !m_far.isEmpty(), qPrintable(m_lab->lastError()));
     QVERIFY2(m_lab->addBridge(m_dev, "br0"), qPrintable(m_lab->lastError()));
-    QVERIFY2(m_lab->addVeth(m_host, "h0", m_dev, "p0"), qPrintable(m_lab->lastError()));
-    QVERIFY2(m_lab->addVeth(m_far, "e0", m_dev, "p1"), qPrintable(m_lab->lastError()));
-    QVERIFY(m_lab->ip(m_dev, {"link", "set", "p0", "master", "br0"}));
-    QVERIFY(m_lab->ip(m_dev, {"link", "set", "p1", "master", "br0"}));
+    QVERIFY2(
+        m_lab->plugIntoBridge(m_dev, "br0", "p0", m_host, "h0"), qPrintable(m_lab->lastError()));
+    QVERIFY2(
+        m_lab->plugIntoBridge(m_dev, "br0", "p1", m_far, "e0"), qPrintable(m_lab->lastError()));
     QVERIFY(m_lab->addAddress(m_host, "h0", "10.77.0.1/24"));
     QVERIFY(m_lab->addAddress(m_dev, "br0", "10.77.0.2/24"));
     QVERIFY(m_lab->addAddress(m_far, "e0", "10.77.0.250/24"));

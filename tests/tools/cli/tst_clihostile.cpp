@@ -84,10 +84,10 @@ void tst_CliHostile::init()
     // One link for the three: a bridge that passes the group's datagrams to every port.
     QVERIFY2(m_lab->addBridge(m_host, "br0"), qPrintable(m_lab->lastError()));
     QVERIFY(m_lab->ip(m_host, {"link", "set", "br0", "type", "bridge", "mcast_snooping", "0"}));
-    QVERIFY2(m_lab->addVeth(m_host, "p1", m_dev, "d0"), qPrintable(m_lab->lastError()));
-    QVERIFY2(m_lab->addVeth(m_host, "p2", m_evil, "e0"), qPrintable(m_lab->lastError()));
-    QVERIFY(m_lab->ip(m_host, {"link", "set", "p1", "master", "br0"}));
-    QVERIFY(m_lab->ip(m_host, {"link", "set", "p2", "master", "br0"}));
+    QVERIFY2(
+        m_lab->plugIntoBridge(m_host, "br0", "p1", m_dev, "d0"), qPrintable(m_lab->lastError()));
+    QVERIFY2(
+        m_lab->plugIntoBridge(m_host, "br0", "p2", m_evil, "e0"), qPrintable(m_lab->lastError()));
     QVERIFY(m_lab->addAddress(m_host, "br0", "10.77.0.1/24"));
     QVERIFY(m_lab->addAddress(m_dev, "d0", "10.77.0.2/24"));
     QVERIFY(m_lab->addAddress(m_evil, "e0", "10.77.0.3/24"));

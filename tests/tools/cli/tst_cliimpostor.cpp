@@ -53,12 +53,10 @@ void tst_CliImpostor::initTestCase()
     QVERIFY2(!m_host.isEmpty() && !m_dev.isEmpty() && !m_third.isEmpty(),
         qPrintable(m_lab->lastError()));
     QVERIFY(m_lab->addBridge(m_host, QStringLiteral("br0")));
-    QVERIFY(m_lab->addVeth(m_host, QStringLiteral("pd"), m_dev, QStringLiteral("d0")));
-    QVERIFY(m_lab->addVeth(m_host, QStringLiteral("pt"), m_third, QStringLiteral("t0")));
-    for (const char *port : {"pd", "pt"})
-        QVERIFY(m_lab->ip(m_host,
-            {QStringLiteral("link"), QStringLiteral("set"), QLatin1String(port),
-                QStringLiteral("master"), QStringLiteral("br0")}));
+    QVERIFY(m_lab->plugIntoBridge(
+        m_host, QStringLiteral("br0"), QStringLiteral("pd"), m_dev, QStringLiteral("d0")));
+    QVERIFY(m_lab->plugIntoBridge(
+        m_host, QStringLiteral("br0"), QStringLiteral("pt"), m_third, QStringLiteral("t0")));
     QVERIFY(m_lab->addAddress(m_host, QStringLiteral("br0"), QStringLiteral("10.77.0.1/24")));
     QVERIFY(m_lab->addAddress(m_dev, QStringLiteral("d0"), QStringLiteral("10.77.0.200/24")));
     QVERIFY(m_lab->addAddress(m_third, QStringLiteral("t0"), QStringLiteral("10.77.0.250/24")));
