@@ -278,39 +278,32 @@ bool CFleetCommand::askPassword(int index, const QString &question, QString *err
 
 void CFleetCommand::accessRequired(int index)
 {
-    const CNeroviaDev *device = m_fleet->device(index);
-    const QString user = device->userId().isEmpty() ? QString() : device->userId() + '@';
-    QString error;
-    bool cancelled = false;
-    if (askPassword(index, tr("Password for %1%2: ").arg(user, m_fleet->antId(index)), &error,
-            &cancelled)) {
-        m_fleet->retryAccess(index);
-        return;
-    }
-    if (cancelled) {
-        interrupt();
-        return;
-    }
-    m_fleet->giveUpAccess(index);
+    askAgain(index, &CFleetUpgrade::retryAccess, &CFleetUpgrade::giveUpAccess);
 }
 
 void CFleetCommand::sessionAccessRequired(int index)
 {
     // The restored configuration changed the password.
+    askAgain(index, &CFleetUpgrade::retryStep, &CFleetUpgrade::failAuthentication);
+}
+
+void CFleetCommand::askAgain(
+    int index, void (CFleetUpgrade::*retry)(int), void (CFleetUpgrade::*giveUp)(int))
+{
     const CNeroviaDev *device = m_fleet->device(index);
     const QString user = device->userId().isEmpty() ? QString() : device->userId() + '@';
     QString error;
     bool cancelled = false;
     if (askPassword(index, tr("Password for %1%2: ").arg(user, m_fleet->antId(index)), &error,
             &cancelled)) {
-        m_fleet->retryStep(index);
+        (m_fleet.get()->*retry)(index);
         return;
     }
     if (cancelled) {
         interrupt();
         return;
     }
-    m_fleet->failAuthentication(index);
+    (m_fleet.get()->*giveUp)(index);
 }
 
 int CFleetCommand::fleetExitCode(int failed, int sessionsStarted)

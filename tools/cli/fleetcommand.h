@@ -93,6 +93,8 @@ protected:
 
 private:
     void connectFleet();
+    /// Asks for the device's password again; retry with it, or giveUp without one.
+    void askAgain(int index, void (CFleetUpgrade::*retry)(int), void (CFleetUpgrade::*giveUp)(int));
     void showRow(int index, bool stepEntered = false);
     void slotFinished();
     QString summaryResult(int index) const;
