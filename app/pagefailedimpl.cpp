@@ -69,7 +69,7 @@ void CPageFailedImpl::showResults(
                            "The result of each device:"));
     WizardHelpers::showDeviceResults(
         editResults, {tr("Name"), tr("Serial #"), tr("Version"), tr("Result")}, results);
-    QString text = tr("%1 of %2 devices were upgraded.").arg(upgraded).arg(results.size());
+    QString text = tr("%n of %1 devices were upgraded.", nullptr, upgraded).arg(results.size());
     const QString logs = logText(paragraph);
     if (!logs.isEmpty())
         text += paragraph + logs;

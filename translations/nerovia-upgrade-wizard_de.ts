@@ -1585,9 +1585,12 @@ Das Ergebnis jedes Geräts:</translation>
         <source>Result</source>
         <translation>Ergebnis</translation>
     </message>
-    <message>
-        <source>%1 of %2 devices were upgraded.</source>
-        <translation>%1 von %2 Geräten wurden aktualisiert.</translation>
+    <message numerus="yes">
+        <source>%n of %1 devices were upgraded.</source>
+        <translation>
+            <numerusform>%n von %1 Geräten wurde aktualisiert.</numerusform>
+            <numerusform>%n von %1 Geräten wurden aktualisiert.</numerusform>
+        </translation>
     </message>
 </context>
 <context>

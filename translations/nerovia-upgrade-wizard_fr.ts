@@ -1585,9 +1585,12 @@ Le résultat de chaque appareil :</translation>
         <source>Result</source>
         <translation>Résultat</translation>
     </message>
-    <message>
-        <source>%1 of %2 devices were upgraded.</source>
-        <translation>%1 appareils sur %2 ont été mis à jour.</translation>
+    <message numerus="yes">
+        <source>%n of %1 devices were upgraded.</source>
+        <translation>
+            <numerusform>%n appareil sur %1 a été mis à jour.</numerusform>
+            <numerusform>%n appareils sur %1 ont été mis à jour.</numerusform>
+        </translation>
     </message>
 </context>
 <context>

@@ -15,6 +15,7 @@
 #include <QDir>
 #include <QFile>
 #include <QGroupBox>
+#include <QHash>
 #include <QHeaderView>
 #include <QLabel>
 #include <QLayout>
@@ -522,6 +523,16 @@ void tst_TranslatedPages::severalDevicesInTheLanguage()
                                    .arg(renderDir, language)
                                    .arg(index, 2, 10, QLatin1Char('0')));
         faults += cutLabels(page, &wizard, name);
+        // One device of two upgraded: the count in the language's singular.
+        if (index == CMyWizard::PageFailed) {
+            const QHash<QString, QString> counted {
+                {QStringLiteral("en"), QStringLiteral("1 of 2 devices")},
+                {QStringLiteral("de"), QStringLiteral("1 von 2 Geräten wurde aktualisiert.")},
+                {QStringLiteral("fr"), QStringLiteral("1 appareil sur 2 a été mis à jour.")}};
+            const auto *label = page->findChild<QLabel *>(QStringLiteral("labelError"));
+            if (!label || !label->text().startsWith(counted.value(language)))
+                faults << name + QLatin1String(": count ") + (label ? label->text() : QString());
+        }
         faults += severalDevicesFaults(page,
             index == CMyWizard::PageFailed           ? QStringList {done.result, left.result}
                 : index == CMyWizard::PageCompletion ? QStringList {done.result}
