@@ -61,6 +61,8 @@ private:
     QStringList englishTexts(CMyWizard &wizard, const QStringList &extra,
         const QSet<QString> &english, const QSet<QString> &translated) const;
     static QStringList severalDevicesFaults(const CWizardPage *page, const QStringList &results);
+    static QStringList upgradedCountFaults(
+        const CWizardPage *page, const QString &language, const QString &name);
     QStringList shownTexts(CMyWizard &wizard) const;
     QStringList passwordDialogFaults(QWidget *parent) const;
 
@@ -447,6 +449,19 @@ QStringList tst_TranslatedPages::severalDevicesFaults(
     return faults;
 }
 
+// One device of two upgraded: the failed page counts it in the language's singular.
+QStringList tst_TranslatedPages::upgradedCountFaults(
+    const CWizardPage *page, const QString &language, const QString &name)
+{
+    const QHash<QString, QString> counted {{QStringLiteral("en"), QStringLiteral("1 of 2 devices")},
+        {QStringLiteral("de"), QStringLiteral("1 von 2 Geräten wurde aktualisiert.")},
+        {QStringLiteral("fr"), QStringLiteral("1 appareil sur 2 a été mis à jour.")}};
+    const auto *label = page->findChild<QLabel *>(QStringLiteral("labelError"));
+    if (label && label->text().startsWith(counted.value(language)))
+        return {};
+    return {name + QLatin1String(": count ") + (label ? label->text() : QString())};
+}
+
 void tst_TranslatedPages::severalDevicesInTheLanguage_data()
 {
     QTest::addColumn<QString>("language");
@@ -523,16 +538,8 @@ void tst_TranslatedPages::severalDevicesInTheLanguage()
                                    .arg(renderDir, language)
                                    .arg(index, 2, 10, QLatin1Char('0')));
         faults += cutLabels(page, &wizard, name);
-        // One device of two upgraded: the count in the language's singular.
-        if (index == CMyWizard::PageFailed) {
-            const QHash<QString, QString> counted {
-                {QStringLiteral("en"), QStringLiteral("1 of 2 devices")},
-                {QStringLiteral("de"), QStringLiteral("1 von 2 Geräten wurde aktualisiert.")},
-                {QStringLiteral("fr"), QStringLiteral("1 appareil sur 2 a été mis à jour.")}};
-            const auto *label = page->findChild<QLabel *>(QStringLiteral("labelError"));
-            if (!label || !label->text().startsWith(counted.value(language)))
-                faults << name + QLatin1String(": count ") + (label ? label->text() : QString());
-        }
+        if (index == CMyWizard::PageFailed)
+            faults += upgradedCountFaults(page, language, name);
         faults += severalDevicesFaults(page,
             index == CMyWizard::PageFailed           ? QStringList {done.result, left.result}
                 : index == CMyWizard::PageCompletion ? QStringList {done.result}
