@@ -6,6 +6,7 @@
 #include <QFile>
 #include <QList>
 #include <QString>
+#include <QStringList>
 #include <QXmlStreamReader>
 
 namespace TsCatalogue {
@@ -35,7 +36,31 @@ inline QString readText(QXmlStreamReader &xml)
     return text;
 }
 
-/// Empty when the file cannot be read or is no well-formed XML.
+// A translation's text; for a message with %n, each of its numerus forms.
+inline QStringList readForms(QXmlStreamReader &xml)
+{
+    QStringList forms;
+    QString text;
+    bool numerus = false;
+    while (!xml.atEnd()) {
+        xml.readNext();
+        if (xml.isStartElement() && xml.name() == QLatin1String("numerusform")) {
+            numerus = true;
+            forms.append(readText(xml));
+        } else if (xml.isStartElement() && xml.name() == QLatin1String("byte")) {
+            const QString value = xml.attributes().value(QLatin1String("value")).toString();
+            text += QChar(value.mid(1).toUShort(nullptr, 16));
+        } else if (xml.isCharacters()) {
+            text += xml.text();
+        } else if (xml.isEndElement() && xml.name() == QLatin1String("translation")) {
+            break;
+        }
+    }
+    return numerus ? forms : QStringList {text};
+}
+
+/// One message for each translation text (each numerus form of a message with %n). Empty
+/// when the file cannot be read or is no well-formed XML.
 inline QList<Message> read(const QString &path)
 {
     QFile file(path);
@@ -57,8 +82,10 @@ inline QList<Message> read(const QString &path)
             message.source = readText(xml);
         } else if (name == QLatin1String("translation")) {
             message.type = xml.attributes().value(QLatin1String("type")).toString();
-            message.translation = readText(xml);
-            messages.append(message);
+            for (const QString &form : readForms(xml)) {
+                message.translation = form;
+                messages.append(message);
+            }
         }
     }
     return xml.hasError() ? QList<Message>() : messages;
