@@ -112,21 +112,11 @@ void tst_BootLoaderImpostor::initTestCase()
     QVERIFY(QFile::exists(QStringLiteral(NEROVIA_DEVSIM_PATH)));
     QVERIFY(m_dir.isValid());
     m_lab = std::make_unique<NeroviaTest::NetnsLab>();
-    m_host = m_lab->addNamespace(QStringLiteral("host"));
-    m_dev = m_lab->addNamespace(QStringLiteral("dev"));
-    m_third = m_lab->addNamespace(QStringLiteral("third"));
-    QVERIFY2(!m_host.isEmpty() && !m_dev.isEmpty() && !m_third.isEmpty(),
-        qPrintable(m_lab->lastError()));
     // One link for all three: the impostor is a neighbour of the device, not of another
     // interface of the host.
-    QVERIFY(m_lab->addBridge(m_host, QStringLiteral("br0")));
-    QVERIFY(m_lab->plugIntoBridge(
-        m_host, QStringLiteral("br0"), QStringLiteral("pd"), m_dev, QStringLiteral("d0")));
-    QVERIFY(m_lab->plugIntoBridge(
-        m_host, QStringLiteral("br0"), QStringLiteral("pt"), m_third, QStringLiteral("t0")));
-    QVERIFY(m_lab->addAddress(m_host, QStringLiteral("br0"), QStringLiteral("10.77.0.1/24")));
-    QVERIFY(m_lab->addAddress(m_dev, QStringLiteral("d0"), QStringLiteral("10.77.0.2/24")));
-    QVERIFY(m_lab->addAddress(m_third, QStringLiteral("t0"), QStringLiteral("10.77.0.250/24")));
+    QVERIFY2(
+        m_lab->addHostDeviceAndThird(QStringLiteral("10.77.0.2/24"), &m_host, &m_dev, &m_third),
+        qPrintable(m_lab->lastError()));
     QVERIFY(m_lab->enter(m_host));
 }
 

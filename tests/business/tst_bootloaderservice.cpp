@@ -90,20 +90,10 @@ void tst_BootLoaderService::initTestCase()
     QVERIFY(QFile::exists(QStringLiteral(NEROVIA_DEVSIM_PATH)));
     QVERIFY(m_dir.isValid());
     m_lab = std::make_unique<NeroviaTest::NetnsLab>();
-    m_host = m_lab->addNamespace(QStringLiteral("host"));
-    m_dev = m_lab->addNamespace(QStringLiteral("dev"));
-    m_third = m_lab->addNamespace(QStringLiteral("third"));
-    QVERIFY2(!m_host.isEmpty() && !m_dev.isEmpty() && !m_third.isEmpty(),
-        qPrintable(m_lab->lastError()));
     // One link: the bench's devices and a third host beside them.
-    QVERIFY(m_lab->addBridge(m_host, QStringLiteral("br0")));
-    QVERIFY(m_lab->plugIntoBridge(
-        m_host, QStringLiteral("br0"), QStringLiteral("pd"), m_dev, QStringLiteral("d0")));
-    QVERIFY(m_lab->plugIntoBridge(
-        m_host, QStringLiteral("br0"), QStringLiteral("pt"), m_third, QStringLiteral("t0")));
-    QVERIFY(m_lab->addAddress(m_host, QStringLiteral("br0"), QStringLiteral("10.77.0.1/24")));
-    QVERIFY(m_lab->addAddress(m_dev, QStringLiteral("d0"), QStringLiteral("10.77.0.200/24")));
-    QVERIFY(m_lab->addAddress(m_third, QStringLiteral("t0"), QStringLiteral("10.77.0.250/24")));
+    QVERIFY2(
+        m_lab->addHostDeviceAndThird(QStringLiteral("10.77.0.200/24"), &m_host, &m_dev, &m_third),
+        qPrintable(m_lab->lastError()));
     QVERIFY(m_lab->enter(m_host));
     // Large enough that the transfers of a bench overlap, and that one can be cut short.
     m_image = writeImage(2 * 1024 * 1024);

@@ -157,6 +157,21 @@ bool NetnsLab::addHostAndDevice(const QString &suffix, const QString &hostCidr,
         && addAddress(*dev, QStringLiteral("d0"), devCidr);
 }
 
+bool NetnsLab::addHostDeviceAndThird(
+    const QString &devCidr, QString *host, QString *dev, QString *third)
+{
+    *host = addNamespace(QStringLiteral("host"));
+    *dev = addNamespace(QStringLiteral("dev"));
+    *third = addNamespace(QStringLiteral("third"));
+    const QString bridge = QStringLiteral("br0");
+    return !host->isEmpty() && !dev->isEmpty() && !third->isEmpty() && addBridge(*host, bridge)
+        && plugIntoBridge(*host, bridge, QStringLiteral("pd"), *dev, QStringLiteral("d0"))
+        && plugIntoBridge(*host, bridge, QStringLiteral("pt"), *third, QStringLiteral("t0"))
+        && addAddress(*host, bridge, QStringLiteral("10.77.0.1/24"))
+        && addAddress(*dev, QStringLiteral("d0"), devCidr)
+        && addAddress(*third, QStringLiteral("t0"), QStringLiteral("10.77.0.250/24"));
+}
+
 bool NetnsLab::addBridge(const QString &ns, const QString &name)
 {
     return ip(ns,

@@ -55,6 +55,10 @@ public:
     /// d0 with the given addresses: a network of their own. Their names go to host and dev.
     bool addHostAndDevice(const QString &suffix, const QString &hostCidr, const QString &devCidr,
         QString *host, QString *dev);
+    /// Three namespaces on one link: "host", whose bridge br0 (10.77.0.1/24) has the cables
+    /// to "dev" (d0, devCidr) and "third" (t0, 10.77.0.250/24), a neighbour of the device on
+    /// the same link rather than behind another interface of the host.
+    bool addHostDeviceAndThird(const QString &devCidr, QString *host, QString *dev, QString *third);
     /// A bridge in ns, up.
     bool addBridge(const QString &ns, const QString &name);
     /// A cable from bridge (in ns) to ifName in otherNs: a veth pair whose end port in ns
